@@ -1,0 +1,66 @@
+// File helpers over POSIX calls. Errors are Go-style path errors
+// ("open /x: no such file or directory"); err.IsNotExist() tells absence.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace nuv::fs {
+
+struct FileInfo {
+  bool exists = false;
+  bool is_dir = false;
+  bool is_regular = false;
+  bool is_symlink = false;  // only from Lstat
+  bool is_char_device = false;
+  mode_t mode = 0;          // permission bits (07777)
+  uint64_t size = 0;
+  struct timespec mtime {};
+  uid_t uid = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  nlink_t nlink = 0;
+};
+
+// Stat follows symbolic links, Lstat does not. Errors: "stat <p>: ..." / "lstat <p>: ...".
+Result<FileInfo> Stat(const std::string& p);
+Result<FileInfo> Lstat(const std::string& p);
+bool Exists(const std::string& p);  // Stat succeeds
+
+Result<std::string> ReadFile(const std::string& p);
+// Reads at most n bytes from the start of the file.
+Result<std::string> ReadHead(const std::string& p, size_t n);
+// Creates or truncates p with mode (before umask) and writes data.
+Error WriteFile(const std::string& p, std::string_view data, mode_t mode);
+// Writes data to "<p>.tmp" in the same directory (mode applied exactly with
+// fchmod), optionally fsyncs it, then renames it over p. On failure the
+// temporary file is removed unless keep_tmp_on_error.
+Error WriteFileAtomic(const std::string& p, std::string_view data, mode_t mode, bool sync = false,
+                      bool keep_tmp_on_error = false);
+
+Error MkdirAll(const std::string& p, mode_t mode);  // "mkdir <p>: ..."
+Error Remove(const std::string& p);                 // file, link or empty dir: "remove <p>: ..."
+Error RemoveAll(const std::string& p);              // absent is success
+Error Rename(const std::string& from, const std::string& to);  // "rename <from> <to>: ..."
+Error Chmod(const std::string& p, mode_t mode);
+
+Error Symlink(const std::string& target, const std::string& link);  // "symlink <t> <l>: ..."
+Result<std::string> Readlink(const std::string& p);                 // "readlink <p>: ..."
+// Resolves every symbolic link in p (Go's filepath.EvalSymlinks): the result
+// is cleaned; relative p gives a relative result. Fails when a component is missing.
+Result<std::string> EvalSymlinks(const std::string& p);
+
+// Names in a directory (no "." or ".."), sorted by byte order.
+Result<std::vector<std::string>> ReadDir(const std::string& p);  // "open <p>: ..."
+
+Result<std::string> Getwd();
+// A new empty directory under TMPDIR (or /tmp) named <prefix>XXXXXX.
+Result<std::string> MkdirTemp(const std::string& prefix);
+
+}  // namespace nuv::fs

@@ -1,0 +1,61 @@
+// JSON: one writer for every byte the program writes, one strict reader.
+//
+// Values are nlohmann::json (objects keep keys in byte order, as Go's maps
+// are written) or nlohmann::ordered_json (records: members in the order they
+// were added; leave out omit-when-empty fields by not adding them).
+//
+// The writer produces Go's encoding/json bytes exactly:
+//  - "<", ">", "&", U+2028, U+2029 escaped as \u003c, \u003e, \u0026, \u2028, \u2029;
+//    \n \r \t \b \f and \" \\ short escapes; other control bytes as \u00XX;
+//    invalid UTF-8 as \ufffd;
+//  - floats as the shortest round-trip text: plain decimal for 1e-6 <= |x| < 1e21,
+//    exponent form otherwise with a two-digit negative exponent shortened
+//    (1e-7, 1e+21); -0 as "-0"; integers exactly;
+//  - compact (no spaces) or indented (two spaces a level, "key": value, empty
+//    objects and arrays as {} and []).
+//
+// The reader follows Go's decoder: numbers decode as double (Go's float64 in
+// an interface value), duplicate keys keep the last, errors carry Go's texts
+// ("unexpected end of JSON input", "invalid character 'x' looking for
+// beginning of value", ...).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace nuv::json {
+
+using Value = nlohmann::json;           // generic: keys sorted
+using Record = nlohmann::ordered_json;  // record: fields in declared order
+
+// Compact encoding, no trailing newline.
+std::string Encode(const Value& v);
+std::string Encode(const Record& v);
+// Two-space indented encoding, no trailing newline.
+std::string EncodeIndent(const Value& v);
+std::string EncodeIndent(const Record& v);
+// A JSON string literal with Go's escaping (quotes included).
+std::string EncodeString(std::string_view s);
+
+// Parses one JSON document (surrounding white space allowed). Numbers become
+// doubles. Errors have Go's decoder texts.
+Result<Value> Parse(std::string_view text);
+// True when text is one well-formed JSON document.
+bool Valid(std::string_view text);
+
+// Strict member readers for records: a member that is absent or null gives
+// the fallback; a member of the wrong type is an error naming the field:
+// "json: cannot unmarshal <kind> into Go struct field <record>.<key> of type <type>".
+Result<std::string> GetString(const Value& obj, const std::string& record, const std::string& key,
+                              std::string fallback = "");
+Result<bool> GetBool(const Value& obj, const std::string& record, const std::string& key,
+                     bool fallback = false);
+Result<std::vector<std::string>> GetStringList(const Value& obj, const std::string& record,
+                                               const std::string& key);
+
+}  // namespace nuv::json

@@ -1,0 +1,41 @@
+// Text helpers: UTF-8, Go-style quoting, Unicode-aware trimming and lower-casing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::text {
+
+// Go's strconv.Quote / %q: double-quoted, \a \b \f \n \r \t \v \\ \" escapes,
+// printable runes (unicode.IsPrint) kept, other runes as \xNN, \uNNNN or
+// \UNNNNNNNN, invalid UTF-8 bytes as \xNN.
+std::string Quote(std::string_view s);
+
+// Decodes one rune at s[i]; sets *size (>= 1). Invalid bytes give U+FFFD, size 1.
+char32_t DecodeRune(std::string_view s, size_t i, size_t* size);
+void AppendRune(std::string* out, char32_t r);
+bool ValidUTF8(std::string_view s);
+size_t RuneCount(std::string_view s);
+
+bool IsSpace(char32_t r);   // Go's unicode.IsSpace
+bool IsPrint(char32_t r);   // Go's unicode.IsPrint
+bool IsLetter(char32_t r);  // Go's unicode.IsLetter
+bool IsDigit(char32_t r);   // Go's unicode.IsDigit (Nd)
+char32_t ToLower(char32_t r);
+
+// strings.TrimSpace, strings.ToLower (Unicode-aware).
+std::string TrimSpace(std::string_view s);
+std::string ToLower(std::string_view s);
+std::string TrimRight(std::string_view s, std::string_view cutset);
+std::string TrimLeft(std::string_view s, std::string_view cutset);
+
+bool HasPrefix(std::string_view s, std::string_view prefix);
+bool HasSuffix(std::string_view s, std::string_view suffix);
+// strings.Split: n+1 pieces for n separators; "" gives {""}.
+std::vector<std::string> Split(std::string_view s, std::string_view sep);
+// strings.Fields: split around runs of Unicode white space.
+std::vector<std::string> Fields(std::string_view s);
+std::string JoinStrings(const std::vector<std::string>& parts, std::string_view sep);
+
+}  // namespace nuv::text

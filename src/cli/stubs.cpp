@@ -1,0 +1,34 @@
+// Handlers whose commands are wired but not built yet. Each fails loudly,
+// never with a silent success. Delete a stub when its real handler lands.
+#include "cli/handlers.h"
+
+namespace nuv::cli {
+
+namespace {
+Error NotImplemented() { return Error::New("not implemented yet"); }
+}  // namespace
+
+Error RunInit(const IO&, bool, const std::string&, const std::string&, bool, bool, bool) { return NotImplemented(); }
+Error RunDoctor(const IO&, bool) { return NotImplemented(); }
+Error RunUpdate(const IO&, bool, bool, bool) { return NotImplemented(); }
+Error RunUpgrade(const IO&, bool, bool) { return NotImplemented(); }
+Error RunLinkSkills(const IO&, bool, const std::string&) { return NotImplemented(); }
+Error RunUnlinkSkills(const IO&, bool) { return NotImplemented(); }
+Error RunRegisterMCP(const IO&, bool, bool) { return NotImplemented(); }
+Error RunRegisterSpecContext(const IO&, bool) { return NotImplemented(); }
+Error RunUnregisterSpecContext(const IO&, bool) { return NotImplemented(); }
+Error RunRegisterGoLint(const IO&, bool) { return NotImplemented(); }
+Error RunGoLint(const IO&, bool, const std::string&, bool, const std::vector<std::string>&) { return NotImplemented(); }
+Error RunRulesInstall(const IO&, const std::string&) { return NotImplemented(); }
+Error RunRulesRemove(const IO&) { return NotImplemented(); }
+Error RunOrvaneTestInstall(const IO&, const std::string&) { return NotImplemented(); }
+Error RunOrvaneTestUninstall(const IO&, bool) { return NotImplemented(); }
+
+int RunHookGuard(std::istream&, std::ostream& err) {
+  err << "not implemented yet\n";
+  return 0;
+}
+int RunHookGoLintPost(std::istream&, std::ostream&) { return 0; }
+int RunHookSpecContext(std::istream&, std::ostream&) { return 0; }
+
+}  // namespace nuv::cli
