@@ -1,0 +1,46 @@
+// Black-box test support: run the built nuv in a throw-away HOME.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/process.h"
+
+namespace nuv::testutil {
+
+// A temporary directory used as HOME (and as the working directory unless told
+// otherwise); removed with everything in it when the object goes away.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() joined with rel.
+  std::string operator/(const std::string& rel) const;
+  // Writes a file below HOME, creating parent directories.
+  void Write(const std::string& rel, const std::string& content) const;
+  std::string Read(const std::string& rel) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunOptions {
+  std::string stdin_data;                 // fed on standard input (empty: /dev/null)
+  std::string dir;                        // working directory (empty: HOME)
+  std::vector<std::string> env_set;       // extra NAME=value entries
+  std::vector<std::string> env_unset;
+};
+
+// Runs build/nuv with args, HOME set to home, NO_NUV_UPDATE_NOTIFIER=1 unless
+// env_set overrides it, and both streams captured.
+process::Outcome RunNuv(const TempHome& home, const std::vector<std::string>& args,
+                        const RunOptions& opts = {});
+
+// Runs a command (git, ...) to completion with HOME set; fails the test on a non-zero exit.
+std::string MustRun(const TempHome& home, const std::vector<std::string>& argv, const std::string& dir);
+
+}  // namespace nuv::testutil
