@@ -1,0 +1,49 @@
+// The program's hook entries in ~/.claude/settings.json: the PostToolUse
+// "hook go-lint-post" and PreToolUse "hook spec-context" groups it writes,
+// and the retired PreToolUse "hook go-lint" / "hook go-rules" entries it
+// removes. Each operation is one mutateJSONAtomic call on the settings path.
+//
+// A written group is {"hooks": [{"command": "<exe> hook <name>", "type":
+// "command"}], "matcher": "<tools>"}, always appended at the end of its event
+// list after any earlier entry of the same kind under the same matcher has
+// been stripped. The executable path is written as it is, or single-quoted
+// for the shell when it holds characters outside A-Za-z0-9_./+@%:,=-.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/json.h"
+
+namespace nuv::registrar {
+
+inline constexpr const char* kGoLintPostMatcher = "Edit|Write|MultiEdit";
+inline constexpr const char* kSpecContextMatcher = "Bash|Edit|Write|MultiEdit";
+
+// Recognisers: the command, trimmed and lower-cased, ends with the subcommand.
+bool isGoLintPostCommand(std::string_view command);  // "hook go-lint-post"
+bool isSpecContextCommand(std::string_view command); // "hook spec-context"
+bool isGoLintCommand(std::string_view command);      // "hook go-lint" (retired)
+bool isGoRulesCommand(std::string_view command);     // "hook go-rules" (retired)
+
+using Recogniser = bool (*)(std::string_view);
+
+// "<executable> <subcommand>", the executable quoted only when needed.
+std::string hookCommand(const std::string& executable, std::string_view subcommand);
+
+// A new group list: in every group whose matcher equals `matcher` exactly, the
+// entries the recogniser accepts are removed and a group left without entries
+// is dropped; every other group is copied unchanged.
+json::Value stripHookCommand(const json::Value& groups, const std::string& matcher, Recogniser recognise);
+
+Error InjectGoLintPostHook(const std::string& settings_path, const std::string& executable);
+Error InjectSpecContextHook(const std::string& settings_path, const std::string& executable);
+
+// The removals do nothing at all (no lock, no backup, no file) when the
+// settings file does not exist; otherwise they always rewrite it.
+Error RemoveGoLintHook(const std::string& settings_path);
+Error RemoveGoRulesHook(const std::string& settings_path);
+Error RemoveSpecContextHook(const std::string& settings_path);
+
+}  // namespace nuv::registrar

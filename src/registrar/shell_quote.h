@@ -1,0 +1,16 @@
+// POSIX shell quoting for the commands written into Claude Code's files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nuv::registrar {
+
+// 'text' with every ' written as '\'' : one word for /bin/sh whatever it holds.
+std::string shellQuote(std::string_view text);
+
+// The text itself when every character is in A-Za-z0-9_./+@%:,=- (a word the
+// shell takes literally), otherwise shellQuote(text).
+std::string shellQuoteIfNeeded(std::string_view text);
+
+}  // namespace nuv::registrar
