@@ -1,0 +1,3 @@
+module orders-service
+
+go 1.19
