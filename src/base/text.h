@@ -1,6 +1,7 @@
 // Text helpers: UTF-8, Go-style quoting, Unicode-aware trimming and lower-casing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,9 @@ namespace nuv::text {
 // printable runes (unicode.IsPrint) kept, other runes as \xNN, \uNNNN or
 // \UNNNNNNNN, invalid UTF-8 bytes as \xNN.
 std::string Quote(std::string_view s);
+// Go's strconv.Unquote: the value of a Go string, raw string or rune literal
+// (quotes included in s); nullopt on a syntax error. Implemented in unquote.cpp.
+std::optional<std::string> Unquote(std::string_view s);
 
 // Decodes one rune at s[i]; sets *size (>= 1). Invalid bytes give U+FFFD, size 1.
 char32_t DecodeRune(std::string_view s, size_t i, size_t* size);
