@@ -18,6 +18,8 @@ std::optional<std::string> Unquote(std::string_view s);
 
 // Decodes one rune at s[i]; sets *size (>= 1). Invalid bytes give U+FFFD, size 1.
 char32_t DecodeRune(std::string_view s, size_t i, size_t* size);
+// Decodes the last rune of s like Go's utf8.DecodeLastRuneInString.
+char32_t DecodeLastRune(std::string_view s, size_t* size);
 void AppendRune(std::string* out, char32_t r);
 bool ValidUTF8(std::string_view s);
 size_t RuneCount(std::string_view s);

@@ -1,0 +1,340 @@
+#include "base/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/env.h"
+#include "base/path.h"
+
+namespace nuv::fs {
+
+namespace {
+
+FileInfo FromStat(const struct stat& st) {
+  FileInfo fi;
+  fi.exists = true;
+  fi.is_dir = S_ISDIR(st.st_mode);
+  fi.is_regular = S_ISREG(st.st_mode);
+  fi.is_symlink = S_ISLNK(st.st_mode);
+  fi.is_char_device = S_ISCHR(st.st_mode);
+  fi.mode = st.st_mode & 07777;
+  fi.size = static_cast<uint64_t>(st.st_size);
+#if defined(__APPLE__)
+  fi.mtime = st.st_mtimespec;
+#else
+  fi.mtime = st.st_mtim;
+#endif
+  fi.uid = st.st_uid;
+  fi.dev = st.st_dev;
+  fi.ino = st.st_ino;
+  fi.nlink = st.st_nlink;
+  return fi;
+}
+
+// Closes fd on scope exit.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+int OpenRetry(const char* p, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(p, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Reads up to limit bytes (all when limit is npos).
+Error ReadAll(int fd, const std::string& p, size_t limit, std::string* out) {
+  char buf[65536];
+  while (out->size() < limit) {
+    const size_t want = std::min(sizeof(buf), limit - out->size());
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error::FromErrno("read", p, errno);
+    }
+    if (n == 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  return Error();
+}
+
+Error WriteAll(int fd, const std::string& p, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error::FromErrno("write", p, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return Error();
+}
+
+Error WriteTemp(const std::string& tmp, std::string_view data, mode_t mode, bool sync) {
+  // A leftover (or planted) temporary name is replaced, never written through.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return Error::FromErrno("remove", tmp, errno);
+  Fd f{OpenRetry(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)};
+  if (f.fd < 0) return Error::FromErrno("open", tmp, errno);
+  if (Error err = WriteAll(f.fd, tmp, data)) return err;
+  if (::fchmod(f.fd, mode) != 0) return Error::FromErrno("chmod", tmp, errno);
+  if (sync && ::fsync(f.fd) != 0) return Error::FromErrno("sync", tmp, errno);
+  if (::close(f.release()) != 0) return Error::FromErrno("close", tmp, errno);
+  return Error();
+}
+
+}  // namespace
+
+Result<FileInfo> Stat(const std::string& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return Error::FromErrno("stat", p, errno);
+  return FromStat(st);
+}
+
+Result<FileInfo> Lstat(const std::string& p) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return Error::FromErrno("lstat", p, errno);
+  return FromStat(st);
+}
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+Result<std::string> ReadFile(const std::string& p) { return ReadHead(p, std::string::npos); }
+
+Result<std::string> ReadHead(const std::string& p, size_t n) {
+  Fd f{OpenRetry(p.c_str(), O_RDONLY)};
+  if (f.fd < 0) return Error::FromErrno("open", p, errno);
+  std::string out;
+  if (n == std::string::npos) {
+    struct stat st;
+    if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
+  }
+  if (Error err = ReadAll(f.fd, p, n, &out)) return err;
+  return out;
+}
+
+Error WriteFile(const std::string& p, std::string_view data, mode_t mode) {
+  Fd f{OpenRetry(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode)};
+  if (f.fd < 0) return Error::FromErrno("open", p, errno);
+  if (Error err = WriteAll(f.fd, p, data)) return err;
+  if (::close(f.release()) != 0) return Error::FromErrno("close", p, errno);
+  return Error();
+}
+
+Error WriteFileAtomic(const std::string& p, std::string_view data, mode_t mode, bool sync,
+                      bool keep_tmp_on_error) {
+  const std::string tmp = p + ".tmp";
+  Error err = WriteTemp(tmp, data, mode, sync);
+  if (!err && ::rename(tmp.c_str(), p.c_str()) != 0) err = Error::FromErrno("rename", tmp + " " + p, errno);
+  if (err && !keep_tmp_on_error) ::unlink(tmp.c_str());
+  return err;
+}
+
+Error MkdirAll(const std::string& p, mode_t mode) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Error();
+    return Error::FromErrno("mkdir", p, ENOTDIR);
+  }
+  size_t i = p.size();
+  while (i > 0 && p[i - 1] == '/') --i;
+  size_t j = i;
+  while (j > 0 && p[j - 1] != '/') --j;
+  if (j > 1) {
+    if (Error err = MkdirAll(p.substr(0, j - 1), mode)) return err;
+  }
+  if (::mkdir(p.c_str(), mode) != 0) {
+    const int e = errno;
+    if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Error();
+    return Error::FromErrno("mkdir", p, e);
+  }
+  return Error();
+}
+
+Error Remove(const std::string& p) {
+  if (::unlink(p.c_str()) == 0) return Error();
+  const int e = errno;
+  if (::rmdir(p.c_str()) == 0) return Error();
+  const int e1 = errno;
+  return Error::FromErrno("remove", p, e1 == ENOTDIR ? e : e1);
+}
+
+Error RemoveAll(const std::string& p) {
+  if (p.empty()) return Error();
+  if (p == "." || (p.size() >= 2 && p.compare(p.size() - 2, 2, "/.") == 0)) {
+    return Error::FromErrno("RemoveAll", p, EINVAL);
+  }
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Error();
+    return Error::FromErrno("lstat", p, errno);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    DIR* d = ::opendir(p.c_str());
+    if (d != nullptr) {
+      std::vector<std::string> names;
+      while (dirent* ent = ::readdir(d)) {
+        const std::string name = ent->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      ::closedir(d);
+      for (const std::string& n : names) {
+        if (Error err = RemoveAll(p + "/" + n)) return err;
+      }
+    }
+    if (::rmdir(p.c_str()) != 0 && errno != ENOENT) return Error::FromErrno("unlinkat", p, errno);
+    return Error();
+  }
+  if (::unlink(p.c_str()) != 0 && errno != ENOENT) return Error::FromErrno("unlinkat", p, errno);
+  return Error();
+}
+
+Error Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Error::FromErrno("rename", from + " " + to, errno);
+  return Error();
+}
+
+Error Chmod(const std::string& p, mode_t mode) {
+  if (::chmod(p.c_str(), mode) != 0) return Error::FromErrno("chmod", p, errno);
+  return Error();
+}
+
+Error Symlink(const std::string& target, const std::string& link) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) {
+    return Error::FromErrno("symlink", target + " " + link, errno);
+  }
+  return Error();
+}
+
+Result<std::string> Readlink(const std::string& p) {
+  for (size_t len = 256;; len *= 2) {
+    std::string buf(len, '\0');
+    const ssize_t n = ::readlink(p.c_str(), buf.data(), len);
+    if (n < 0) return Error::FromErrno("readlink", p, errno);
+    if (static_cast<size_t>(n) < len) {
+      buf.resize(static_cast<size_t>(n));
+      return buf;
+    }
+  }
+}
+
+Result<std::string> EvalSymlinks(const std::string& input) {
+  std::string p = input;
+  size_t vol_len = (!p.empty() && p[0] == '/') ? 1 : 0;
+  std::string vol = p.substr(0, vol_len);
+  std::string dest = vol;
+  int links = 0;
+  for (size_t start = vol_len, end = vol_len; start < p.size(); start = end) {
+    while (start < p.size() && p[start] == '/') ++start;
+    end = start;
+    while (end < p.size() && p[end] != '/') ++end;
+    const std::string_view elem = std::string_view(p).substr(start, end - start);
+    if (elem.empty()) break;
+    if (elem == ".") continue;
+    if (elem == "..") {
+      // Back up to the previous element if possible: r is the last slash
+      // after the volume, if any.
+      ptrdiff_t r = static_cast<ptrdiff_t>(dest.size()) - 1;
+      while (r >= static_cast<ptrdiff_t>(vol_len) && dest[static_cast<size_t>(r)] != '/') --r;
+      if (r < static_cast<ptrdiff_t>(vol_len) || dest.compare(static_cast<size_t>(r) + 1, std::string::npos, "..") == 0) {
+        // No slash, or a ".." that had to be kept: keep this one too.
+        if (dest.size() > vol_len) dest += "/";
+        dest += "..";
+      } else {
+        dest.resize(static_cast<size_t>(r));
+      }
+      continue;
+    }
+    if (!dest.empty() && dest.back() != '/') dest += "/";
+    dest += elem;
+    struct stat st;
+    if (::lstat(dest.c_str(), &st) != 0) return Error::FromErrno("lstat", dest, errno);
+    if (!S_ISLNK(st.st_mode)) {
+      if (!S_ISDIR(st.st_mode) && end < p.size()) return Error::New("not a directory");
+      continue;
+    }
+    if (++links > 255) return Error::New("EvalSymlinks: too many links");
+    Result<std::string> link = Readlink(dest);
+    if (!link) return link.error();
+    p = *link + p.substr(end);
+    if (!link->empty() && (*link)[0] == '/') {
+      dest = "/";
+      end = 1;
+      vol = "/";
+      vol_len = 1;
+    } else {
+      // A relative link replaces the last element of dest.
+      ptrdiff_t r = static_cast<ptrdiff_t>(dest.size()) - 1;
+      while (r >= static_cast<ptrdiff_t>(vol_len) && dest[static_cast<size_t>(r)] != '/') --r;
+      if (r < static_cast<ptrdiff_t>(vol_len)) {
+        dest = vol;
+      } else {
+        dest.resize(static_cast<size_t>(r));
+      }
+      end = 0;
+    }
+  }
+  return path::Clean(dest);
+}
+
+Result<std::vector<std::string>> ReadDir(const std::string& p) {
+  DIR* d = ::opendir(p.c_str());
+  if (d == nullptr) return Error::FromErrno("open", p, errno);
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* ent = ::readdir(d)) {
+    std::string name = ent->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  const int e = errno;
+  ::closedir(d);
+  if (e != 0) return Error::FromErrno("readdirent", p, e);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Result<std::string> Getwd() {
+  struct stat dot;
+  if (::stat(".", &dot) != 0) return Error::FromErrno("stat", ".", errno);
+  // $PWD when it names the same directory, as Go does.
+  if (std::optional<std::string> pwd = env::Get("PWD"); pwd && !pwd->empty() && (*pwd)[0] == '/') {
+    struct stat st;
+    if (::stat(pwd->c_str(), &st) == 0 && st.st_dev == dot.st_dev && st.st_ino == dot.st_ino) return *pwd;
+  }
+  std::string buf(4096, '\0');
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return Error::FromErrno("getwd", "", errno);
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
+Result<std::string> MkdirTemp(const std::string& prefix) {
+  std::string dir = env::GetOr("TMPDIR");
+  if (dir.empty()) dir = "/tmp";
+  std::string templ = dir;
+  if (templ.back() != '/') templ += "/";
+  templ += prefix + "XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) return Error::FromErrno("mkdirtemp", templ, errno);
+  return templ;
+}
+
+}  // namespace nuv::fs

@@ -1,0 +1,424 @@
+#include "base/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "base/env.h"
+#include "base/path.h"
+#include "base/text.h"
+
+extern char** environ;  // NOLINT: POSIX
+
+namespace nuv::process {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Error ExecError(const std::string& name, const std::string& reason) {
+  return Error::New("exec: " + text::Quote(name) + ": " + reason);
+}
+
+std::string ErrnoText(int e) {
+  std::string s = std::strerror(e);
+  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+// Go's findExecutable: empty string when file is an executable regular file.
+std::string FindExecutable(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return Error::FromErrno("stat", file, errno).text();
+  if (S_ISDIR(st.st_mode)) return ErrnoText(EISDIR);
+  if (::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0) return "";
+  if (errno != ENOSYS && errno != EPERM) return ErrnoText(errno);
+  if ((st.st_mode & 0111) != 0) return "";
+  return ErrnoText(EACCES);
+}
+
+// Go's names of the signals (syscall.Signal.String on Linux).
+std::string SignalName(int sig) {
+  switch (sig) {
+    case SIGHUP: return "hangup";
+    case SIGINT: return "interrupt";
+    case SIGQUIT: return "quit";
+    case SIGILL: return "illegal instruction";
+    case SIGTRAP: return "trace/breakpoint trap";
+    case SIGABRT: return "aborted";
+    case SIGBUS: return "bus error";
+    case SIGFPE: return "floating point exception";
+    case SIGKILL: return "killed";
+    case SIGUSR1: return "user defined signal 1";
+    case SIGSEGV: return "segmentation fault";
+    case SIGUSR2: return "user defined signal 2";
+    case SIGPIPE: return "broken pipe";
+    case SIGALRM: return "alarm clock";
+    case SIGTERM: return "terminated";
+    case SIGCHLD: return "child exited";
+    case SIGCONT: return "continued";
+    case SIGSTOP: return "stopped (signal)";
+    case SIGTSTP: return "stopped";
+    case SIGTTIN: return "stopped (tty input)";
+    case SIGTTOU: return "stopped (tty output)";
+    case SIGURG: return "urgent I/O condition";
+    case SIGXCPU: return "CPU time limit exceeded";
+    case SIGXFSZ: return "file size limit exceeded";
+    case SIGVTALRM: return "virtual timer expired";
+    case SIGPROF: return "profiling timer expired";
+    case SIGWINCH: return "window changed";
+    case SIGIO: return "I/O possible";
+    case SIGSYS: return "bad system call";
+#ifdef SIGPWR
+    case SIGPWR: return "power failure";
+#endif
+#ifdef SIGSTKFLT
+    case SIGSTKFLT: return "stack fault";
+#endif
+    default: return "signal " + std::to_string(sig);
+  }
+}
+
+// The error for a finished child (Go's ProcessState.String), empty on success.
+Error StatusError(int status, Outcome* outcome) {
+  if (WIFEXITED(status)) {
+    outcome->exit_code = WEXITSTATUS(status);
+    if (outcome->exit_code == 0) return Error();
+    return Error::New("exit status " + std::to_string(outcome->exit_code));
+  }
+  outcome->exit_code = -1;
+  if (WIFSIGNALED(status)) {
+    std::string text = "signal: " + SignalName(WTERMSIG(status));
+    if (WCOREDUMP(status)) text += " (core dumped)";
+    return Error::New(text);
+  }
+  return Error::New("exit status unknown");
+}
+
+std::string_view EnvName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+std::vector<std::string> BuildEnv(const Command& cmd) {
+  if (cmd.env) return *cmd.env;
+  std::vector<std::string> out = Environ();
+  const bool edited = !cmd.env_unset.empty() || !cmd.env_set.empty();
+  if (edited) {
+    std::vector<std::string_view> drop(cmd.env_unset.begin(), cmd.env_unset.end());
+    for (const std::string& e : cmd.env_set) drop.push_back(EnvName(e));
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const std::string& e) {
+                               return std::find(drop.begin(), drop.end(), EnvName(e)) != drop.end();
+                             }),
+              out.end());
+    out.insert(out.end(), cmd.env_set.begin(), cmd.env_set.end());
+  } else if (!cmd.dir.empty()) {
+    // With the inherited environment, PWD follows the directory change.
+    if (Result<std::string> pwd = path::Abs(cmd.dir)) {
+      out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& e) { return EnvName(e) == "PWD"; }),
+                out.end());
+      out.push_back("PWD=" + *pwd);
+    }
+  }
+  return out;
+}
+
+struct Pipe {
+  int r = -1, w = -1;
+  ~Pipe() {
+    CloseR();
+    CloseW();
+  }
+  bool Open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    r = fds[0];
+    w = fds[1];
+    return true;
+  }
+  void CloseR() {
+    if (r >= 0) ::close(r);
+    r = -1;
+  }
+  void CloseW() {
+    if (w >= 0) ::close(w);
+    w = -1;
+  }
+};
+
+void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Reads what is available; closes the pipe's read end at end of file or error.
+void Drain(Pipe* p, std::string* out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(p->r, buf, sizeof(buf));
+    if (n > 0) {
+      out->append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    p->CloseR();
+    return;
+  }
+}
+
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  return static_cast<int>(std::min<long long>(left + 1, 1 << 30));
+}
+
+// Waits for the child until the deadline; false when the deadline passed first.
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status) {
+#ifdef SYS_pidfd_open
+  const int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pfd >= 0) {
+    for (;;) {
+      struct pollfd p = {pfd, POLLIN, 0};
+      const int n = ::poll(&p, 1, RemainingMs(deadline));
+      if (n < 0 && errno == EINTR) continue;
+      ::close(pfd);
+      if (n == 0) return false;
+      break;
+    }
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+#endif
+  auto step = std::chrono::milliseconds(1);
+  for (;;) {
+    const pid_t r = ::waitpid(pid, status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(step, deadline - Clock::now()));
+    step = std::min(step * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// Keeps SIGPIPE from killing the process while this thread writes to the
+// child's standard input; a SIGPIPE raised meanwhile is consumed.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &set_, &old_);
+  }
+  ~SigpipeGuard() {
+    if (!was_pending_) {
+      sigset_t pending;
+      sigemptyset(&pending);
+      sigpending(&pending);
+      if (sigismember(&pending, SIGPIPE) == 1) {
+        struct timespec zero = {0, 0};
+        while (sigtimedwait(&set_, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t set_;
+  sigset_t old_;
+  bool was_pending_ = false;
+};
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&fa_);
+    posix_spawnattr_init(&attr_);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&fa_);
+    posix_spawnattr_destroy(&attr_);
+  }
+  posix_spawn_file_actions_t fa_;
+  posix_spawnattr_t attr_;
+};
+
+}  // namespace
+
+std::vector<std::string> Environ() {
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) out.emplace_back(*e);
+  return out;
+}
+
+Result<std::string> LookPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) {
+    std::string err = FindExecutable(name);
+    if (err.empty()) return name;
+    return ExecError(name, err);
+  }
+  const std::string path_list = env::GetOr("PATH");
+  for (std::string dir : text::Split(path_list, ":")) {
+    if (dir.empty()) dir = ".";  // shell rule: an empty element is the current directory
+    const std::string candidate = path::Join({dir, name});
+    if (FindExecutable(candidate).empty()) {
+      if (!path::IsAbs(candidate)) {
+        return ExecError(name, "cannot run executable found relative to current directory");
+      }
+      return candidate;
+    }
+  }
+  return ExecError(name, "executable file not found in $PATH");
+}
+
+Error Run(const Command& cmd, Outcome* outcome) {
+  *outcome = Outcome{};
+  if (cmd.argv.empty()) return Error::New("exec: no command");
+  std::string prog = cmd.argv[0];
+  if (prog.find('/') == std::string::npos) {
+    Result<std::string> found = LookPath(prog);
+    if (!found) return found.error();
+    prog = *found;
+  }
+  if (!cmd.dir.empty()) {
+    struct stat st;
+    if (::stat(cmd.dir.c_str(), &st) != 0) return Error::FromErrno("chdir", cmd.dir, errno);
+  }
+
+  const std::vector<std::string> envv = BuildEnv(cmd);
+  std::vector<char*> argp;
+  for (const std::string& a : cmd.argv) argp.push_back(const_cast<char*>(a.c_str()));
+  argp.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : envv) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  Pipe in, out, err;
+  const bool feed = cmd.stdin_data.has_value();
+  if ((feed && !in.Open()) || (cmd.out == Stream::kCapture && !out.Open()) ||
+      (cmd.err == Stream::kCapture && !err.Open())) {
+    return Error::FromErrno("pipe", "", errno);
+  }
+
+  SpawnSetup s;
+  if (feed) {
+    posix_spawn_file_actions_adddup2(&s.fa_, in.r, 0);
+  } else if (cmd.stdin_null) {
+    posix_spawn_file_actions_addopen(&s.fa_, 0, "/dev/null", O_RDONLY, 0);
+  }
+  const auto route = [&](Stream how, Pipe& p, int fd) {
+    if (how == Stream::kCapture) posix_spawn_file_actions_adddup2(&s.fa_, p.w, fd);
+    if (how == Stream::kDiscard) posix_spawn_file_actions_addopen(&s.fa_, fd, "/dev/null", O_WRONLY, 0);
+  };
+  route(cmd.out, out, 1);
+  route(cmd.err, err, 2);
+  if (!cmd.dir.empty()) posix_spawn_file_actions_addchdir_np(&s.fa_, cmd.dir.c_str());
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Descriptors opened elsewhere without close-on-exec stay out of the child.
+  posix_spawn_file_actions_addclosefrom_np(&s.fa_, 3);
+#endif
+  // The child starts with default signal handling and an empty mask, whatever
+  // this process ignores or blocks.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&s.attr_, &all);
+  posix_spawnattr_setsigmask(&s.attr_, &none);
+  posix_spawnattr_setflags(&s.attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid;
+  const int rc = ::posix_spawn(&pid, prog.c_str(), &s.fa_, &s.attr_, argp.data(), envp.data());
+  if (rc != 0) return Error::FromErrno("fork/exec", prog, rc);
+  in.CloseR();
+  out.CloseW();
+  err.CloseW();
+
+  const bool limited = cmd.timeout.count() > 0;
+  const Clock::time_point deadline = Clock::now() + cmd.timeout;
+  std::string_view pending = feed ? std::string_view(*cmd.stdin_data) : std::string_view();
+  if (feed && pending.empty()) in.CloseW();
+  for (Pipe* p : {&in}) {
+    if (p->w >= 0) SetNonBlocking(p->w);
+  }
+  for (Pipe* p : {&out, &err}) {
+    if (p->r >= 0) SetNonBlocking(p->r);
+  }
+
+  bool timed_out = false;
+  {
+    SigpipeGuard guard;
+    while (in.w >= 0 || out.r >= 0 || err.r >= 0) {
+      struct pollfd fds[3];
+      nfds_t n = 0;
+      int idx_in = -1, idx_out = -1, idx_err = -1;
+      if (in.w >= 0) {
+        idx_in = static_cast<int>(n);
+        fds[n++] = {in.w, POLLOUT, 0};
+      }
+      if (out.r >= 0) {
+        idx_out = static_cast<int>(n);
+        fds[n++] = {out.r, POLLIN, 0};
+      }
+      if (err.r >= 0) {
+        idx_err = static_cast<int>(n);
+        fds[n++] = {err.r, POLLIN, 0};
+      }
+      const int wait_ms = limited ? RemainingMs(deadline) : -1;
+      if (limited && wait_ms == 0) {
+        timed_out = true;
+        break;
+      }
+      const int ready = ::poll(fds, n, wait_ms);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (ready == 0) continue;  // the deadline check above decides
+      if (idx_in >= 0 && fds[idx_in].revents != 0) {
+        const ssize_t w = ::write(in.w, pending.data(), std::min<size_t>(pending.size(), 65536));
+        if (w > 0) pending.remove_prefix(static_cast<size_t>(w));
+        if ((w < 0 && errno != EINTR && errno != EAGAIN) || pending.empty()) in.CloseW();
+      }
+      if (idx_out >= 0 && fds[idx_out].revents != 0) Drain(&out, &outcome->out);
+      if (idx_err >= 0 && fds[idx_err].revents != 0) Drain(&err, &outcome->err);
+    }
+    in.CloseW();
+  }
+
+  int status = 0;
+  if (!timed_out) {
+    if (limited) {
+      timed_out = !WaitUntil(pid, deadline, &status);
+    } else {
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (timed_out) {
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Keep what the child wrote before it died, without waiting for
+    // descendants that may still hold the pipes open.
+    if (out.r >= 0) Drain(&out, &outcome->out);
+    if (err.r >= 0) Drain(&err, &outcome->err);
+    // A child that ended on its own before the kill keeps its own status.
+    outcome->timed_out = !WIFEXITED(status);
+  }
+  return StatusError(status, outcome);
+}
+
+}  // namespace nuv::process
