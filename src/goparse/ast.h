@@ -278,6 +278,7 @@ enum ChanDir : uint8_t { kSend = 1, kRecv = 2 };
 struct ChanType : Node {  // pos: "chan" or the "<-" before it
   static constexpr Kind kKind = Kind::ChanType;
   uint8_t dir;  // kSend | kRecv for a bidirectional channel
+  Pos arrow;    // the "<-" of the type, or kNoPos
   const Expr* value;
 };
 

@@ -1,0 +1,314 @@
+#include "goparse/ast.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "goparse/file_data.h"
+
+namespace nuv::goparse {
+
+std::string_view KindName(Kind k) {
+  static constexpr std::string_view kNames[] = {
+      "Ident", "Ellipsis", "BasicLit", "FuncLit", "CompositeLit", "ParenExpr", "SelectorExpr",
+      "IndexExpr", "IndexListExpr", "SliceExpr", "TypeAssertExpr", "CallExpr", "StarExpr",
+      "UnaryExpr", "BinaryExpr", "KeyValueExpr", "ArrayType", "StructType", "FuncType",
+      "InterfaceType", "MapType", "ChanType", "Field", "FieldList", "DeclStmt", "EmptyStmt",
+      "LabeledStmt", "ExprStmt", "SendStmt", "IncDecStmt", "AssignStmt", "GoStmt", "DeferStmt",
+      "ReturnStmt", "BranchStmt", "BlockStmt", "IfStmt", "CaseClause", "SwitchStmt",
+      "TypeSwitchStmt", "CommClause", "SelectStmt", "ForStmt", "RangeStmt", "ImportSpec",
+      "ValueSpec", "TypeSpec", "GenDecl", "FuncDecl", "File",
+  };
+  static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(Kind::File) + 1);
+  return kNames[static_cast<size_t>(k)];
+}
+
+File::File(std::unique_ptr<detail::FileData> d) : d_(std::move(d)) {}
+File::File(File&&) noexcept = default;
+File& File::operator=(File&&) noexcept = default;
+File::~File() = default;
+
+const FileNode& File::root() const { return *d_->root; }
+std::string_view File::filename() const { return d_->filename; }
+std::string_view File::source() const { return {d_->source.get(), d_->source_size}; }
+std::span<const Comment> File::comments() const { return d_->comments; }
+
+Position File::RawPositionOf(Pos pos) const {
+  if (pos == kNoPos || pos > d_->source_size + 1) return {};
+  uint32_t off = pos - 1;
+  const auto& ls = d_->line_starts;
+  size_t i = static_cast<size_t>(std::upper_bound(ls.begin(), ls.end(), off) - ls.begin()) - 1;
+  return Position{d_->filename, static_cast<int>(i + 1), static_cast<int>(off - ls[i] + 1)};
+}
+
+Position File::PositionOf(Pos pos) const {
+  Position p = RawPositionOf(pos);
+  if (!p.valid() || d_->directives.empty()) return p;
+  uint32_t off = pos - 1;
+  const auto& ds = d_->directives;
+  auto it = std::upper_bound(ds.begin(), ds.end(), off,
+                             [](uint32_t o, const LineDirective& d) { return o < d.offset; });
+  if (it == ds.begin()) return p;
+  const LineDirective& alt = *(it - 1);
+  const auto& ls = d_->line_starts;
+  size_t base = static_cast<size_t>(std::upper_bound(ls.begin(), ls.end(), alt.offset) - ls.begin());
+  int delta = p.line - static_cast<int>(base);
+  p.filename = alt.filename;
+  p.line = alt.line + delta;
+  if (alt.column == 0) {
+    p.column = 0;
+  } else if (delta == 0) {
+    p.column = alt.column + p.column - 1;
+  }
+  return p;
+}
+
+namespace {
+
+// Calls fn for each direct child of n in source order.
+template <typename F>
+void Children(const Node* n, F&& fn) {
+  auto one = [&](const Node* c) {
+    if (c != nullptr) fn(c);
+  };
+  auto list = [&](auto l) {
+    for (const Node* c : l) one(c);
+  };
+  switch (n->kind) {
+    case Kind::Ident:
+    case Kind::BasicLit:
+    case Kind::EmptyStmt:
+      break;
+    case Kind::Ellipsis: one(static_cast<const Ellipsis*>(n)->elt); break;
+    case Kind::FuncLit: {
+      auto* x = static_cast<const FuncLit*>(n);
+      one(x->type);
+      one(x->body);
+      break;
+    }
+    case Kind::CompositeLit: {
+      auto* x = static_cast<const CompositeLit*>(n);
+      one(x->type);
+      list(x->elts);
+      break;
+    }
+    case Kind::ParenExpr: one(static_cast<const ParenExpr*>(n)->x); break;
+    case Kind::SelectorExpr: {
+      auto* x = static_cast<const SelectorExpr*>(n);
+      one(x->x);
+      one(x->sel);
+      break;
+    }
+    case Kind::IndexExpr: {
+      auto* x = static_cast<const IndexExpr*>(n);
+      one(x->x);
+      one(x->index);
+      break;
+    }
+    case Kind::IndexListExpr: {
+      auto* x = static_cast<const IndexListExpr*>(n);
+      one(x->x);
+      list(x->indices);
+      break;
+    }
+    case Kind::SliceExpr: {
+      auto* x = static_cast<const SliceExpr*>(n);
+      one(x->x);
+      one(x->low);
+      one(x->high);
+      one(x->max);
+      break;
+    }
+    case Kind::TypeAssertExpr: {
+      auto* x = static_cast<const TypeAssertExpr*>(n);
+      one(x->x);
+      one(x->type);
+      break;
+    }
+    case Kind::CallExpr: {
+      auto* x = static_cast<const CallExpr*>(n);
+      one(x->fun);
+      list(x->args);
+      break;
+    }
+    case Kind::StarExpr: one(static_cast<const StarExpr*>(n)->x); break;
+    case Kind::UnaryExpr: one(static_cast<const UnaryExpr*>(n)->x); break;
+    case Kind::BinaryExpr: {
+      auto* x = static_cast<const BinaryExpr*>(n);
+      one(x->x);
+      one(x->y);
+      break;
+    }
+    case Kind::KeyValueExpr: {
+      auto* x = static_cast<const KeyValueExpr*>(n);
+      one(x->key);
+      one(x->value);
+      break;
+    }
+    case Kind::ArrayType: {
+      auto* x = static_cast<const ArrayType*>(n);
+      one(x->len);
+      one(x->elt);
+      break;
+    }
+    case Kind::StructType: one(static_cast<const StructType*>(n)->fields); break;
+    case Kind::FuncType: {
+      auto* x = static_cast<const FuncType*>(n);
+      one(x->type_params);
+      one(x->params);
+      one(x->results);
+      break;
+    }
+    case Kind::InterfaceType: one(static_cast<const InterfaceType*>(n)->methods); break;
+    case Kind::MapType: {
+      auto* x = static_cast<const MapType*>(n);
+      one(x->key);
+      one(x->value);
+      break;
+    }
+    case Kind::ChanType: one(static_cast<const ChanType*>(n)->value); break;
+    case Kind::Field: {
+      auto* x = static_cast<const Field*>(n);
+      list(x->names);
+      one(x->type);
+      one(x->tag);
+      break;
+    }
+    case Kind::FieldList: list(static_cast<const FieldList*>(n)->list); break;
+    case Kind::DeclStmt: one(static_cast<const DeclStmt*>(n)->decl); break;
+    case Kind::LabeledStmt: {
+      auto* x = static_cast<const LabeledStmt*>(n);
+      one(x->label);
+      one(x->stmt);
+      break;
+    }
+    case Kind::ExprStmt: one(static_cast<const ExprStmt*>(n)->x); break;
+    case Kind::SendStmt: {
+      auto* x = static_cast<const SendStmt*>(n);
+      one(x->chan);
+      one(x->value);
+      break;
+    }
+    case Kind::IncDecStmt: one(static_cast<const IncDecStmt*>(n)->x); break;
+    case Kind::AssignStmt: {
+      auto* x = static_cast<const AssignStmt*>(n);
+      list(x->lhs);
+      list(x->rhs);
+      break;
+    }
+    case Kind::GoStmt: one(static_cast<const GoStmt*>(n)->call); break;
+    case Kind::DeferStmt: one(static_cast<const DeferStmt*>(n)->call); break;
+    case Kind::ReturnStmt: list(static_cast<const ReturnStmt*>(n)->results); break;
+    case Kind::BranchStmt: one(static_cast<const BranchStmt*>(n)->label); break;
+    case Kind::BlockStmt: list(static_cast<const BlockStmt*>(n)->list); break;
+    case Kind::IfStmt: {
+      auto* x = static_cast<const IfStmt*>(n);
+      one(x->init);
+      one(x->cond);
+      one(x->body);
+      one(x->else_);
+      break;
+    }
+    case Kind::CaseClause: {
+      auto* x = static_cast<const CaseClause*>(n);
+      list(x->list);
+      list(x->body);
+      break;
+    }
+    case Kind::SwitchStmt: {
+      auto* x = static_cast<const SwitchStmt*>(n);
+      one(x->init);
+      one(x->tag);
+      one(x->body);
+      break;
+    }
+    case Kind::TypeSwitchStmt: {
+      auto* x = static_cast<const TypeSwitchStmt*>(n);
+      one(x->init);
+      one(x->assign);
+      one(x->body);
+      break;
+    }
+    case Kind::CommClause: {
+      auto* x = static_cast<const CommClause*>(n);
+      one(x->comm);
+      list(x->body);
+      break;
+    }
+    case Kind::SelectStmt: one(static_cast<const SelectStmt*>(n)->body); break;
+    case Kind::ForStmt: {
+      auto* x = static_cast<const ForStmt*>(n);
+      one(x->init);
+      one(x->cond);
+      one(x->post);
+      one(x->body);
+      break;
+    }
+    case Kind::RangeStmt: {
+      auto* x = static_cast<const RangeStmt*>(n);
+      one(x->key);
+      one(x->value);
+      one(x->x);
+      one(x->body);
+      break;
+    }
+    case Kind::ImportSpec: {
+      auto* x = static_cast<const ImportSpec*>(n);
+      one(x->name);
+      one(x->path);
+      break;
+    }
+    case Kind::ValueSpec: {
+      auto* x = static_cast<const ValueSpec*>(n);
+      list(x->names);
+      one(x->type);
+      list(x->values);
+      break;
+    }
+    case Kind::TypeSpec: {
+      auto* x = static_cast<const TypeSpec*>(n);
+      one(x->name);
+      one(x->type_params);
+      one(x->type);
+      break;
+    }
+    case Kind::GenDecl: list(static_cast<const GenDecl*>(n)->specs); break;
+    case Kind::FuncDecl: {
+      auto* x = static_cast<const FuncDecl*>(n);
+      one(x->recv);
+      one(x->name);
+      one(x->type);
+      one(x->body);
+      break;
+    }
+    case Kind::File: {
+      auto* x = static_cast<const FileNode*>(n);
+      one(x->name);
+      list(x->decls);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void ForEachChild(const Node* n, const std::function<void(const Node*)>& fn) {
+  if (n != nullptr) Children(n, fn);
+}
+
+void Inspect(const Node* n, const std::function<bool(const Node*)>& visit) {
+  if (n == nullptr) return;
+  // An explicit stack: expression chains such as a+b+c+... can be deeper
+  // than the call stack allows.
+  std::vector<const Node*> stack{n};
+  std::vector<const Node*> kids;
+  while (!stack.empty()) {
+    const Node* cur = stack.back();
+    stack.pop_back();
+    if (!visit(cur)) continue;
+    kids.clear();
+    Children(cur, [&](const Node* c) { kids.push_back(c); });
+    stack.insert(stack.end(), kids.rbegin(), kids.rend());
+  }
+}
+
+}  // namespace nuv::goparse

@@ -1,0 +1,84 @@
+// Command goref prints, for each Go file named on standard input (one path
+// per line), the toolchain parser's verdict and the positions the linter
+// reads: package name, imports, calls, struct tags and comments. The output
+// format is shared with goparse_dump; the differential test compares the two.
+package main
+
+import (
+	"bufio"
+	"fmt"
+	"go/ast"
+	"go/parser"
+	"go/token"
+	"os"
+)
+
+func main() {
+	in := bufio.NewScanner(os.Stdin)
+	out := bufio.NewWriter(os.Stdout)
+	defer out.Flush()
+	for in.Scan() {
+		dump(out, in.Text())
+	}
+}
+
+func dump(out *bufio.Writer, path string) {
+	src, err := os.ReadFile(path)
+	if err != nil {
+		fmt.Fprintf(out, "== %s\nunreadable\n", path)
+		return
+	}
+	fset := token.NewFileSet()
+	f, err := parser.ParseFile(fset, path, src, parser.ParseComments)
+	fmt.Fprintf(out, "== %s\n", path)
+	if err != nil {
+		fmt.Fprintf(out, "reject\n")
+		return
+	}
+	fmt.Fprintf(out, "accept\n")
+	pos := func(p token.Pos) string {
+		q := fset.Position(p)
+		return fmt.Sprintf("%s:%d:%d", q.Filename, q.Line, q.Column)
+	}
+	fmt.Fprintf(out, "P %s %s\n", pos(f.Name.Pos()), f.Name.Name)
+	for _, imp := range f.Imports {
+		if imp.Name != nil {
+			fmt.Fprintf(out, "I %s %s %s\n", pos(imp.Pos()), imp.Name.Name, imp.Path.Value)
+		} else {
+			fmt.Fprintf(out, "I %s %s\n", pos(imp.Pos()), imp.Path.Value)
+		}
+	}
+	ast.Inspect(f, func(n ast.Node) bool {
+		switch n := n.(type) {
+		case *ast.CallExpr:
+			fmt.Fprintf(out, "C %s %s\n", pos(n.Pos()), callee(n.Fun))
+		case *ast.StructType:
+			for _, fld := range n.Fields.List {
+				if fld.Tag != nil {
+					fmt.Fprintf(out, "T %s %s\n", pos(fld.Tag.Pos()), fld.Tag.Value)
+				}
+			}
+		}
+		return true
+	})
+	for _, g := range f.Comments {
+		for _, c := range g.List {
+			fmt.Fprintf(out, "K %s %d\n", pos(c.Pos()), len(c.Text))
+		}
+	}
+}
+
+// callee describes a call's function expression: a name, a qualified name
+// or the kind of expression.
+func callee(e ast.Expr) string {
+	switch e := e.(type) {
+	case *ast.Ident:
+		return e.Name
+	case *ast.SelectorExpr:
+		if x, ok := e.X.(*ast.Ident); ok {
+			return x.Name + "." + e.Sel.Name
+		}
+		return "SelectorExpr." + e.Sel.Name
+	}
+	return fmt.Sprintf("%T", e)[5:]
+}
