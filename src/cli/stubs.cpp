@@ -29,6 +29,5 @@ int RunHookGuard(std::istream&, std::ostream& err) {
   return 0;
 }
 int RunHookGoLintPost(std::istream&, std::ostream&) { return 0; }
-int RunHookSpecContext(std::istream&, std::ostream&) { return 0; }
 
 }  // namespace nuv::cli

@@ -1,0 +1,68 @@
+#include "speccontext/event.h"
+
+#include <istream>
+
+namespace nuv::speccontext {
+
+namespace {
+
+bool isEditTool(const std::string& name) {
+  return name == "Edit" || name == "Write" || name == "MultiEdit";
+}
+
+// The string member key of tool_input, or "" when absent or of another type.
+std::string inputString(const json::Value& input, const char* key) {
+  if (!input.is_object()) return "";
+  auto it = input.find(key);
+  if (it == input.end() || !it->is_string()) return "";
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+std::string Event::Command() const { return IsBash() ? inputString(ToolInput, "command") : ""; }
+
+std::string Event::FilePath() const {
+  return isEditTool(ToolName) ? inputString(ToolInput, "file_path") : "";
+}
+
+std::optional<Event> decodeEvent(std::string_view data) {
+  auto doc = json::Parse(data);
+  if (!doc) return std::nullopt;
+  const json::Value& v = *doc;
+  Event ev;
+  if (v.is_null()) return std::nullopt;  // decodes to an empty event: no tool name
+  if (!v.is_object()) return std::nullopt;
+  auto session = json::GetString(v, "Event", "session_id");
+  auto agent = json::GetString(v, "Event", "agent_id");
+  auto cwd = json::GetString(v, "Event", "cwd");
+  auto tool = json::GetString(v, "Event", "tool_name");
+  if (!session || !agent || !cwd || !tool) return std::nullopt;
+  if (auto it = v.find("tool_input"); it != v.end() && !it->is_null()) {
+    if (!it->is_object()) return std::nullopt;
+    ev.ToolInput = *it;
+  }
+  ev.SessionID = std::move(*session);
+  ev.AgentID = std::move(*agent);
+  ev.CWD = std::move(*cwd);
+  ev.ToolName = std::move(*tool);
+  if (!ev.IsBash() && !isEditTool(ev.ToolName)) return std::nullopt;
+  return ev;
+}
+
+std::optional<Event> decodeEvent(std::istream& in) {
+  // Chunked reads: on the process's standard input each one is a single
+  // fread rather than a call per character.
+  std::string data;
+  std::streambuf* buf = in.rdbuf();
+  if (buf == nullptr) return std::nullopt;
+  char chunk[16384];
+  for (;;) {
+    std::streamsize n = buf->sgetn(chunk, sizeof chunk);
+    if (n <= 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  return decodeEvent(data);
+}
+
+}  // namespace nuv::speccontext

@@ -1,0 +1,206 @@
+#include "speccontext/gitcheck.h"
+
+#include "speccontext/pattern.h"
+
+#include <chrono>
+
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/process.h"
+#include "base/text.h"
+#include "speccontext/markers.h"
+#include "speccontext/output.h"
+#include "speccontext/specread.h"
+
+namespace nuv::speccontext {
+
+namespace {
+
+constexpr int kMaxReminders = 3;
+constexpr const char* kBranchRule =
+    "Branch names must match ^(feature|bugfix|hotfix)/<JIRA-ID>-<short-description>$ "
+    "(kebab-case) — e.g. feature/VYR-1234-add-user-notifications";
+
+denial branchDenial() {
+  return {"git-branch-create", "Branch name violates the Orvane git branch convention",
+          "git-workflow", kBranchRule};
+}
+
+denial commitDenial() {
+  return {"git-commit-msg", "Commit message is missing the JIRA ticket prefix", "git-workflow",
+          "Every commit message must be prefixed with the JIRA ID — e.g. \"VYR-1234: add retry to "
+          "dispatch\""};
+}
+
+denial pushDenial() {
+  return {"git-push-branch",
+          "Push blocked: the current branch name violates the Orvane git branch convention — "
+          "rename it first with `git branch -m <new-name>`",
+          "git-workflow", kBranchRule};
+}
+
+const RE2& branchPattern() {
+  static const RE2* re = compileBytePattern(R"(^(feature|bugfix|hotfix)/[A-Z][A-Z0-9]+-[0-9]+(-[a-z0-9]+)+$)");
+  return *re;
+}
+
+const RE2& commitPrefixPattern() {
+  static const RE2* re = compileBytePattern(R"(^[A-Z][A-Z0-9]+-[0-9]+: )");
+  return *re;
+}
+
+bool isGitActivity(const std::string& sub) {
+  return sub == "commit" || sub == "push" || sub == "merge" || sub == "rebase" || sub == "tag";
+}
+
+bool isCommitExemption(const std::string& w) {
+  return w == "--amend" || text::HasPrefix(w, "--fixup") || text::HasPrefix(w, "--squash") ||
+         w == "-F" || w == "--file" || text::HasPrefix(w, "--file=") || w == "-C" || w == "-c" ||
+         text::HasPrefix(w, "--reuse-message") || text::HasPrefix(w, "--reedit-message");
+}
+
+// The name given to `git checkout -b` / `git switch -c`, when it can be known.
+std::optional<std::string> newBranchOption(std::span<const shellToken> rest, const char* option) {
+  for (size_t i = 0; i + 1 < rest.size(); ++i) {
+    if (rest[i].subst || rest[i].val != option) continue;
+    if (rest[i + 1].subst) return std::nullopt;
+    return rest[i + 1].val;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+gitScan scanGitCommand(const std::string& command, const std::string& cwd, bool enforce) {
+  gitScan scan;
+  auto check = [&](auto&& fn) {
+    if (!scan.found && enforce) scan.found = fn();
+  };
+  for (const std::string& segment : splitSegments(command)) {
+    auto tokens = tokenizeSegment(segment);
+    if (!tokens) continue;
+    std::span<const shellToken> words = commandTokens(*tokens);
+    if (words.size() < 2 || words[0].subst || words[0].val != "git") continue;
+    auto [sub, rest] = gitSubcommand(words.subspan(1));
+    if (sub.empty()) continue;
+    if (isGitActivity(sub)) scan.git_activity = true;
+    if (sub == "push") {
+      check([&] { return checkPushBranch(cwd); });
+    } else if (sub == "branch") {
+      if (rest.empty() || rest[0].subst) continue;
+      bool option = false;
+      for (const shellToken& w : rest) option = option || text::HasPrefix(w.val, "-");
+      if (option) continue;
+      scan.git_activity = true;
+      check([&] { return checkBranchName(rest[0].val); });
+    } else if (sub == "commit") {
+      check([&] { return checkCommitSegment(rest, cwd); });
+    } else if (sub == "checkout" || sub == "switch") {
+      auto name = newBranchOption(rest, sub == "checkout" ? "-b" : "-c");
+      if (!name) continue;
+      scan.git_activity = true;
+      check([&] { return checkBranchName(*name); });
+    }
+  }
+  return scan;
+}
+
+std::pair<std::string, std::span<const shellToken>> gitSubcommand(std::span<const shellToken> words) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const shellToken& w = words[i];
+    if (w.subst) break;
+    if (w.val == "-C" || w.val == "-c" || w.val == "--git-dir" || w.val == "--work-tree") {
+      ++i;
+      continue;
+    }
+    if (text::HasPrefix(w.val, "-")) continue;
+    return {w.val, words.subspan(i + 1)};
+  }
+  return {"", {}};
+}
+
+std::optional<denial> checkBranchName(const std::string& name) {
+  if (name.empty() || RE2::FullMatch(name, branchPattern())) return std::nullopt;
+  return branchDenial();
+}
+
+std::optional<denial> checkCommitSegment(std::span<const shellToken> words, const std::string& cwd) {
+  for (const shellToken& w : words) {
+    if (isCommitExemption(w.val)) return std::nullopt;
+  }
+  auto message = extractCommitMessage(words);
+  if (!message || message->empty()) return std::nullopt;
+  if (midGitOperation(cwd)) return std::nullopt;
+  if (RE2::PartialMatch(*message, commitPrefixPattern())) return std::nullopt;
+  return commitDenial();
+}
+
+bool midGitOperation(const std::string& cwd) {
+  std::string dotgit = findDotGit(cwd);
+  if (dotgit.empty()) return false;
+  auto info = fs::Stat(dotgit);
+  if (!info || !info->is_dir) return true;
+  for (const char* marker : {"rebase-merge", "rebase-apply", "MERGE_HEAD", "CHERRY_PICK_HEAD"}) {
+    if (fs::Lstat(path::Join({dotgit, marker}))) return true;
+  }
+  return false;
+}
+
+std::string findDotGit(const std::string& dir) {
+  std::string d = path::Clean(dir);
+  for (int i = 0; i < 16; ++i) {
+    std::string candidate = path::Join({d, ".git"});
+    if (fs::Lstat(candidate)) return candidate;
+    std::string parent = path::Dir(d);
+    if (parent == d) break;
+    d = parent;
+  }
+  return "";
+}
+
+std::optional<denial> checkPushBranch(const std::string& cwd) {
+  auto branch = currentBranch(cwd);
+  if (!branch) return std::nullopt;
+  if (*branch == "main" || RE2::FullMatch(*branch, branchPattern())) return std::nullopt;
+  return pushDenial();
+}
+
+std::optional<std::string> currentBranch(const std::string& cwd) {
+  process::Command cmd;
+  cmd.argv = {"git", "-C", cwd, "symbolic-ref", "--short", "HEAD"};
+  cmd.env_set = {"GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_SYSTEM=/dev/null",
+                 "GIT_OPTIONAL_LOCKS=0"};
+  cmd.stdin_null = true;
+  cmd.out = process::Stream::kCapture;
+  cmd.err = process::Stream::kDiscard;
+  cmd.timeout = std::chrono::seconds(2);
+  process::Outcome outcome;
+  if (process::Run(cmd, &outcome)) return std::nullopt;
+  return text::TrimSpace(outcome.out);
+}
+
+bool emitDeny(std::ostream& out, const std::string& session_id, const std::string& repo,
+              const denial& d) {
+  auto count = markerCountIncr("spec-context-deny|" + session_id + "|" + d.validatorID);
+  if (!count || *count > kMaxReminders) return false;
+  std::string reason = d.violation + ". Rule: " + ruleQuote(repo, d.feature, d.fallback);
+  writeLine(out, denyLine(reason));
+  return true;  // a failed write is not detected: the decision counts as given
+}
+
+std::string ruleQuote(const std::string& repo, const std::string& feature,
+                      const std::string& fallback) {
+  auto section = readConventionsSection(repo, feature);
+  if (!section) return fallback;
+  for (const std::string& raw : text::Split(*section, "\n")) {
+    std::string line = text::TrimSpace(raw);
+    if (!text::HasPrefix(line, kMustPrefix)) continue;
+    if (containsInjectionMarker(line)) return fallback;
+    std::string rule = removeWhySuffix(line);
+    if (text::HasPrefix(rule, kMustPrefix)) rule.erase(0, kMustPrefix.size());
+    return text::TrimSpace(rule);
+  }
+  return fallback;
+}
+
+}  // namespace nuv::speccontext

@@ -1,0 +1,58 @@
+// Git convention enforcement for Bash commands: new branch names, commit
+// message prefixes and pushes from non-conforming branches. Every doubt lets
+// the command run: unparsable segments, words that depend on expansion and
+// git failures give no denial.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "speccontext/shell.h"
+
+namespace nuv::speccontext {
+
+struct denial {
+  std::string validatorID;  // the check; part of the reminder-counter key
+  std::string violation;    // what is wrong, one sentence
+  std::string feature;      // spec topic whose conventions govern it
+  std::string fallback;     // rule text when the spec file offers none
+};
+
+struct gitScan {
+  std::optional<denial> found;  // the first violation in the command
+  bool git_activity = false;    // commit, push, merge, rebase, tag or a new branch
+};
+
+// Scans every segment of command; cwd is the event's working directory. With
+// enforce off no denial is produced but the git-activity flag is still set.
+gitScan scanGitCommand(const std::string& command, const std::string& cwd, bool enforce);
+
+// The subcommand among the words after "git" (options with values such as
+// -C <dir> skipped) and the words after it; an empty subcommand when a
+// substitution or the end comes first.
+std::pair<std::string, std::span<const shellToken>> gitSubcommand(std::span<const shellToken> words);
+
+std::optional<denial> checkBranchName(const std::string& name);
+std::optional<denial> checkCommitSegment(std::span<const shellToken> words, const std::string& cwd);
+// True while a rebase, merge or cherry-pick is in progress, and always in a
+// work tree whose .git is not a directory (linked worktree, submodule).
+bool midGitOperation(const std::string& cwd);
+// The nearest ".git" entry in dir or one of its 15 nearest ancestors; "" when none.
+std::string findDotGit(const std::string& dir);
+std::optional<denial> checkPushBranch(const std::string& cwd);
+// `git -C <cwd> symbolic-ref --short HEAD`, at most 2 seconds, without the
+// user's global and system git configuration.
+std::optional<std::string> currentBranch(const std::string& cwd);
+
+// Counts the denial for the conversation and, up to the third time, writes the
+// deny decision quoting the governing rule. Returns whether it was written.
+bool emitDeny(std::ostream& out, const std::string& session_id, const std::string& repo,
+              const denial& d);
+// The first must rule of the feature's spec file, or fallback.
+std::string ruleQuote(const std::string& repo, const std::string& feature,
+                      const std::string& fallback);
+
+}  // namespace nuv::speccontext

@@ -1,0 +1,93 @@
+#include "speccontext/inject.h"
+
+#include "speccontext/pattern.h"
+
+#include <vector>
+
+#include "base/text.h"
+#include "speccontext/markers.h"
+#include "speccontext/output.h"
+#include "speccontext/shell.h"
+#include "speccontext/specread.h"
+
+namespace nuv::speccontext {
+
+namespace {
+
+std::vector<std::string> topicStems(const std::string& topic) {
+  if (topic == "git") return {"git-workflow", "repo-hygiene"};
+  if (topic == "db") return {"mongodb-schema", "redis-usage"};
+  return {};
+}
+
+const RE2& dataLayerPattern() {
+  static const RE2* re = compileBytePattern(R"((/core/model/|/core/dto/|/infra/repository/).*\.go$)");
+  return *re;
+}
+
+}  // namespace
+
+std::optional<std::string> detectTopic(const Event& ev, const std::string& gate_path,
+                                       const Switches& sw, bool git_activity) {
+  if (git_activity && sw.git_inject) return "git";
+  if (!sw.db_inject) return std::nullopt;
+  if (ev.IsBash()) {
+    if (bashInvokesDBCLI(ev.Command())) return "db";
+  } else if (RE2::PartialMatch(gate_path, dataLayerPattern())) {
+    return "db";
+  }
+  return std::nullopt;
+}
+
+bool bashInvokesDBCLI(const std::string& command) {
+  for (const std::string& segment : splitSegments(command)) {
+    auto tokens = tokenizeSegment(segment);
+    if (!tokens) continue;
+    auto words = commandTokens(*tokens);
+    if (words.empty() || words[0].subst) continue;
+    const std::string& w = words[0].val;
+    if (w == "mongosh" || w == "mongo" || w == "redis-cli" || w == "psql") return true;
+  }
+  return false;
+}
+
+std::string truncateAtBullet(const std::string& text, long long limit) {
+  if (limit <= 0) return "";
+  if (static_cast<unsigned long long>(limit) >= text.size()) return text;
+  // The last "\n- " whose newline lies within the first limit bytes.
+  size_t at = text.rfind("\n- ", static_cast<size_t>(limit) - 1);
+  if (at == std::string::npos || at == 0) return "";
+  return text.substr(0, at + 1);
+}
+
+std::optional<std::string> buildInjectPayload(const std::string& repo, const std::string& topic) {
+  std::string text;
+  for (const std::string& stem : topicStems(topic)) {
+    auto conventions = readMustConventions(repo, stem);
+    if (!conventions) return std::nullopt;
+    std::string block = "## File: " + stem + ".conventions.md\n" + *conventions + "\n\n";
+    if (text.size() + block.size() > kPayloadCap) {
+      std::string cut = truncateAtBullet(block, static_cast<long long>(kPayloadCap - text.size()));
+      text += cut;
+      break;
+    }
+    text += block;
+  }
+  std::string payload = text::TrimSpace(text);
+  if (payload.empty() || containsInjectionMarker(payload)) return std::nullopt;
+  return payload;
+}
+
+void injectSpecs(const Event& ev, const std::string& gate_path, const std::string& repo,
+                 const Switches& sw, bool git_activity, std::ostream& out) {
+  auto topic = detectTopic(ev, gate_path, sw, git_activity);
+  if (!topic) return;
+  std::string key = "spec-context-inject|" + ev.SessionID + "|" + ev.AgentID + "|" + *topic;
+  auto exists = markerExists(key);
+  if (exists && *exists) return;
+  auto payload = buildInjectPayload(repo, *topic);
+  if (!payload) return;
+  if (writeLine(out, injectLine(*payload))) (void)markerCreate(key);
+}
+
+}  // namespace nuv::speccontext

@@ -1,0 +1,142 @@
+#include "speccontext/markers.h"
+
+#include <ctime>
+
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/sha256.h"
+#include "base/text.h"
+
+namespace nuv::speccontext {
+
+namespace {
+
+// The platform's per-user cache directory: $XDG_CACHE_HOME (absolute) or
+// $HOME/.cache on Linux, $HOME/Library/Caches on macOS.
+Result<std::string> userCacheDir() {
+  if (env::GOOS() == "darwin") {
+    std::string home = env::GetOr("HOME");
+    if (home.empty()) return Error::New("$HOME is not defined");
+    return path::Join({home, "Library/Caches"});
+  }
+  std::string dir = env::GetOr("XDG_CACHE_HOME");
+  if (!dir.empty()) {
+    if (!path::IsAbs(dir)) return Error::New("path in $XDG_CACHE_HOME is relative");
+    return dir;
+  }
+  std::string home = env::GetOr("HOME");
+  if (home.empty()) return Error::New("neither $XDG_CACHE_HOME nor $HOME are defined");
+  return path::Join({home, ".cache"});
+}
+
+Result<std::string> stateDirPath() {
+  auto cache = userCacheDir();
+  if (!cache) return cache.error();
+  return path::Join({*cache, "nuv-hooks"});
+}
+
+// The store's path for key, without the empty-key test.
+Result<std::string> markerPath(const std::string& key) {
+  auto dir = hookStateDir();
+  if (!dir) return dir.error();
+  return path::Join({*dir, sha256::Hex(key)});
+}
+
+// Decimal integer with an optional sign, as a counter file may hold it; 0 when
+// the text does not parse or overflows.
+int64_t parseCount(const std::string& contents) {
+  std::string s = text::TrimSpace(contents);
+  size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i == s.size()) return 0;
+  uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  uint64_t n = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    uint64_t d = static_cast<uint64_t>(s[i] - '0');
+    if (n > (limit - d) / 10) return 0;
+    n = n * 10 + d;
+  }
+  return neg ? static_cast<int64_t>(0 - n) : static_cast<int64_t>(n);
+}
+
+// count + 1 with two's-complement wrap-around (no undefined overflow).
+int64_t next(int64_t count) { return static_cast<int64_t>(static_cast<uint64_t>(count) + 1); }
+
+}  // namespace
+
+Result<std::string> hookStateDir() {
+  auto dir = stateDirPath();
+  if (!dir) return dir.error();
+  if (Error err = fs::MkdirAll(*dir, 0700)) return err;
+  return dir;
+}
+
+Result<std::string> hookMarkerPath(const std::string& key) {
+  if (key.empty()) return Error::New("empty marker key");
+  return markerPath(key);
+}
+
+Result<int64_t> markerCountIncr(const std::string& key) {
+  auto p = hookMarkerPath(key);
+  if (!p) return p.error();
+  int64_t prev = 0;
+  auto data = fs::ReadFile(*p);
+  if (data) {
+    prev = parseCount(*data);
+  } else if (!data.error().IsNotExist()) {
+    return data.error();
+  }
+  int64_t count = next(prev);
+  if (Error err = fs::WriteFile(*p, std::to_string(count), 0600)) return err;
+  return count;
+}
+
+Result<bool> markerExists(const std::string& key) {
+  auto p = hookMarkerPath(key);
+  if (!p) return p.error();
+  auto info = fs::Stat(*p);
+  if (info) return true;
+  if (info.error().IsNotExist()) return false;
+  return info.error();
+}
+
+Error markerCreate(const std::string& key) {
+  auto p = hookMarkerPath(key);
+  if (!p) return p.error();
+  return fs::WriteFile(*p, "1", 0600);
+}
+
+int PruneStaleMarkers(std::chrono::nanoseconds max_age) {
+  auto dir = stateDirPath();
+  if (!dir) return 0;
+  auto names = fs::ReadDir(*dir);
+  if (!names) return 0;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  constexpr int64_t kSecond = 1000000000;
+  const int64_t cutoff = int64_t{now.tv_sec} * kSecond + now.tv_nsec - max_age.count();
+  int removed = 0;
+  for (const std::string& name : *names) {
+    std::string p = path::Join({*dir, name});
+    auto info = fs::Lstat(p);
+    if (!info || info->is_dir) continue;
+    int64_t mtime = int64_t{info->mtime.tv_sec} * kSecond + info->mtime.tv_nsec;
+    if (mtime < cutoff && !fs::Remove(p)) ++removed;
+  }
+  return removed;
+}
+
+int64_t hookMarkerCountIncr(const std::string& key) {
+  if (key.empty()) return 1;
+  auto p = markerPath(key);
+  if (!p) return 1;
+  auto data = fs::ReadFile(*p);
+  int64_t count = next(data ? parseCount(*data) : 0);
+  (void)fs::WriteFile(*p, std::to_string(count), 0600);
+  return count;
+}
+
+}  // namespace nuv::speccontext

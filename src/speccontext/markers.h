@@ -1,0 +1,43 @@
+// The hook marker store: per-user memory shared by short-lived hook processes
+// (reminder counters, once-per-conversation markers). Each key is one small
+// file in <user cache dir>/nuv-hooks named by the SHA-256 hex digest of the
+// key; counters hold a decimal count, existence markers the byte "1". No lock
+// is taken: two simultaneous increments of one key may both see the same
+// previous count.
+//
+// Two flavours report failure differently: the spec-context set returns every
+// error to its caller; hookMarkerCountIncr (used by the go-lint-post hook)
+// never fails and gives 1 when the store cannot be used.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "base/error.h"
+
+namespace nuv::speccontext {
+
+// <user cache dir>/nuv-hooks, created (mode 0700, parents included) on every call.
+Result<std::string> hookStateDir();
+// The marker file of key; error "empty marker key" for an empty key.
+Result<std::string> hookMarkerPath(const std::string& key);
+
+// Adds one to the counter of key and returns the new count (1 on first use).
+// Unparsable contents count as 0; read failures other than absence and write
+// failures are returned.
+Result<int64_t> markerCountIncr(const std::string& key);
+// Whether the marker of key exists (following symbolic links).
+Result<bool> markerExists(const std::string& key);
+// Creates or overwrites the existence marker of key.
+Error markerCreate(const std::string& key);
+
+// Removes the marker files (not directories) last modified before now - max_age;
+// returns how many were removed. Creates nothing; any failure counts as 0.
+int PruneStaleMarkers(std::chrono::nanoseconds max_age);
+
+// The command-side counter: like markerCountIncr but never fails. An empty key
+// or an unusable store gives 1; a failed write still returns the new count.
+int64_t hookMarkerCountIncr(const std::string& key);
+
+}  // namespace nuv::speccontext

@@ -1,0 +1,35 @@
+#include "speccontext/output.h"
+
+#include <ostream>
+
+#include "base/json.h"
+
+namespace nuv::speccontext {
+
+std::string denyLine(const std::string& reason) {
+  json::Record specific;
+  specific["hookEventName"] = "PreToolUse";
+  specific["permissionDecision"] = "deny";
+  specific["permissionDecisionReason"] = reason;
+  json::Record out;
+  out["hookSpecificOutput"] = std::move(specific);
+  return json::Encode(out) + "\n";
+}
+
+std::string injectLine(const std::string& context) {
+  json::Record specific;
+  specific["hookEventName"] = "PreToolUse";
+  specific["additionalContext"] = context;
+  json::Record out;
+  out["hookSpecificOutput"] = std::move(specific);
+  out["suppressOutput"] = true;
+  return json::Encode(out) + "\n";
+}
+
+bool writeLine(std::ostream& out, const std::string& line) {
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace nuv::speccontext

@@ -1,0 +1,19 @@
+// The PreToolUse hook output: one compact JSON line on standard output.
+//   deny:   {"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"deny",
+//            "permissionDecisionReason":"..."}}
+//   inject: {"hookSpecificOutput":{"hookEventName":"PreToolUse","additionalContext":"..."},
+//            "suppressOutput":true}
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace nuv::speccontext {
+
+std::string denyLine(const std::string& reason);
+std::string injectLine(const std::string& context);
+
+// Writes line in one write and flushes; false when the stream reports a failure.
+bool writeLine(std::ostream& out, const std::string& line);
+
+}  // namespace nuv::speccontext

@@ -1,0 +1,118 @@
+#include "speccontext/spec_hooks.h"
+
+#include <limits>
+
+#include "base/fs.h"
+#include "base/json.h"
+#include "base/path.h"
+#include "base/text.h"
+
+namespace nuv::speccontext {
+
+namespace {
+
+enum class FileState { kUnreadable, kMalformed, kTooOld, kOk };
+
+struct Loaded {
+  FileState state = FileState::kUnreadable;
+  Switches switches;
+  std::string min_version;
+};
+
+Loaded load(const std::string& repo, const std::string& version) {
+  Loaded l;
+  auto data = fs::ReadFile(path::Join({repo, "nuv-mcp/spec-hooks.json"}));
+  if (!data) return l;
+  l.state = FileState::kMalformed;
+  auto doc = json::Parse(*data);
+  if (!doc) return l;
+  // null decodes to an empty record; any other non-object does not decode.
+  json::Value obj = doc->is_null() ? json::Value::object() : *doc;
+  if (!obj.is_object()) return l;
+  auto enforce = json::GetBool(obj, "SpecHooksConfig", "git_enforce_enabled", false);
+  auto git = json::GetBool(obj, "SpecHooksConfig", "git_inject_enabled", true);
+  auto db = json::GetBool(obj, "SpecHooksConfig", "db_inject_enabled", true);
+  auto min = json::GetString(obj, "SpecHooksConfig", "min_binary_version");
+  if (!enforce || !git || !db || !min) return l;
+  l.min_version = *min;
+  if (!l.min_version.empty() && !versionAtLeast(version, l.min_version)) {
+    l.state = FileState::kTooOld;
+    return l;
+  }
+  l.state = FileState::kOk;
+  l.switches = Switches{*enforce, *git, *db};
+  return l;
+}
+
+// A decimal integer with an optional sign, within 64 bits.
+std::optional<long long> parseInt(const std::string& s) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i == s.size()) return std::nullopt;
+  long long n = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    int d = s[i] - '0';
+    if (n > (std::numeric_limits<long long>::max() - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return neg ? -n : n;
+}
+
+const char* onOff(bool b) { return b ? "on" : "off"; }
+
+}  // namespace
+
+Switches loadSpecHooksConfig(const std::string& repo, const std::string& version) {
+  if (repo.empty()) return Switches{};
+  return load(repo, version).switches;
+}
+
+std::optional<std::vector<long long>> versionSegments(const std::string& version) {
+  std::string v = text::TrimSpace(version);
+  if (text::HasPrefix(v, "v")) v.erase(0, 1);
+  if (v.empty()) return std::nullopt;
+  std::vector<long long> out;
+  for (const std::string& piece : text::Split(v, ".")) {
+    auto n = parseInt(piece);
+    if (!n || *n < 0) return std::nullopt;
+    out.push_back(*n);
+  }
+  return out;
+}
+
+bool versionAtLeast(const std::string& have, const std::string& need) {
+  auto h = versionSegments(have);
+  auto n = versionSegments(need);
+  if (!h || !n) return false;
+  for (size_t i = 0; i < std::max(h->size(), n->size()); ++i) {
+    long long a = i < h->size() ? (*h)[i] : 0;
+    long long b = i < n->size() ? (*n)[i] : 0;
+    if (a != b) return a > b;
+  }
+  return true;
+}
+
+std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo,
+                                                     const std::string& version) {
+  Loaded l = load(repo, version);
+  switch (l.state) {
+    case FileState::kUnreadable:
+      return {"all functions disabled (spec-hooks.json absent — fail-closed)", ""};
+    case FileState::kMalformed:
+      return {"all functions disabled (fail-closed)", "spec-hooks.json is malformed"};
+    case FileState::kTooOld:
+      return {"all functions disabled (version skew)",
+              "binary " + version + " below min_binary_version " + l.min_version +
+                  " — run `nuv upgrade`"};
+    case FileState::kOk:
+      break;
+  }
+  const Switches& s = l.switches;
+  return {std::string("enforce ") + onOff(s.enforce) + ", git-inject " + onOff(s.git_inject) +
+              ", db-inject " + onOff(s.db_inject),
+          ""};
+}
+
+}  // namespace nuv::speccontext
