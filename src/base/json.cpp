@@ -57,18 +57,55 @@ void AppendString(std::string* out, std::string_view s) {
   out->push_back('"');
 }
 
+// The shortest round-trip digits of f in plain decimal form. std::to_chars'
+// fixed form would print large values with their exact binary digits
+// (999999900000000016384); Go pads the shortest digits with zeros.
+void AppendPlain(std::string* out, double f) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof(buf), f, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+  if (sci[0] == '-') {
+    out->push_back('-');
+    sci.remove_prefix(1);
+  }
+  const size_t e_at = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_at)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exp = 0;
+  std::from_chars(sci.data() + e_at + (sci[e_at + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+  const int n = static_cast<int>(digits.size());
+  if (digits == "0") {
+    out->push_back('0');
+  } else if (exp < 0) {
+    *out += "0.";
+    out->append(static_cast<size_t>(-exp - 1), '0');
+    *out += digits;
+  } else if (exp >= n - 1) {
+    *out += digits;
+    out->append(static_cast<size_t>(exp - (n - 1)), '0');
+  } else {
+    out->append(digits, 0, static_cast<size_t>(exp + 1));
+    out->push_back('.');
+    out->append(digits, static_cast<size_t>(exp + 1), std::string::npos);
+  }
+}
+
 void AppendFloat(std::string* out, double f) {
   if (!std::isfinite(f)) {  // Go refuses these; null keeps the document well-formed
     *out += "null";
     return;
   }
   const double abs = std::fabs(f);
-  const bool exp = abs != 0 && (abs < 1e-6 || abs >= 1e21);
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof(buf), f,
-                           exp ? std::chars_format::scientific : std::chars_format::fixed);
+  if (abs == 0 || (abs >= 1e-6 && abs < 1e21)) {
+    AppendPlain(out, f);
+    return;
+  }
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof(buf), f, std::chars_format::scientific);
   size_t n = static_cast<size_t>(res.ptr - buf);
-  if (exp && n >= 4 && buf[n - 4] == 'e' && buf[n - 3] == '-' && buf[n - 2] == '0') {
+  if (n >= 4 && buf[n - 4] == 'e' && buf[n - 3] == '-' && buf[n - 2] == '0') {
     buf[n - 2] = buf[n - 1];  // e-07 -> e-7
     --n;
   }

@@ -121,6 +121,13 @@ class Parser {
     return Error::New("invalid character " + QuoteChar(static_cast<unsigned char>(s_[i_])) + " " + context);
   }
 
+  // Inside a literal, number or escape the end of input reads as a space,
+  // which these states reject (Go feeds a space to its scanner at the end).
+  Error InvalidOrSpace(const std::string& context) const {
+    if (AtEnd()) return Error::New("invalid character ' ' " + context);
+    return Invalid(context.c_str());
+  }
+
   // At the start of an object key: the key string, white space and ':'.
   Error ObjectKey(std::string* key) {
     if (AtEnd()) return Eof();
@@ -153,11 +160,9 @@ class Parser {
   Error Literal(std::string_view word, Value* v, Value result) {
     ++i_;
     for (size_t k = 1; k < word.size(); ++k, ++i_) {
-      if (AtEnd()) return Eof();
-      if (s_[i_] != word[k]) {
-        return Invalid(("in literal " + std::string(word) + " (expecting " +
-                        QuoteChar(static_cast<unsigned char>(word[k])) + ")")
-                           .c_str());
+      if (AtEnd() || s_[i_] != word[k]) {
+        return InvalidOrSpace("in literal " + std::string(word) + " (expecting " +
+                              QuoteChar(static_cast<unsigned char>(word[k])) + ")");
       }
     }
     *v = std::move(result);
@@ -168,8 +173,7 @@ class Parser {
     const size_t start = i_;
     if (s_[i_] == '-') {
       ++i_;
-      if (AtEnd()) return Eof();
-      if (!IsDigit(s_[i_])) return Invalid("in numeric literal");
+      if (AtEnd() || !IsDigit(s_[i_])) return InvalidOrSpace("in numeric literal");
     }
     if (s_[i_] == '0') {
       ++i_;
@@ -178,18 +182,13 @@ class Parser {
     }
     if (!AtEnd() && s_[i_] == '.') {
       ++i_;
-      if (AtEnd()) return Eof();
-      if (!IsDigit(s_[i_])) return Invalid("after decimal point in numeric literal");
+      if (AtEnd() || !IsDigit(s_[i_])) return InvalidOrSpace("after decimal point in numeric literal");
       while (!AtEnd() && IsDigit(s_[i_])) ++i_;
     }
     if (!AtEnd() && (s_[i_] == 'e' || s_[i_] == 'E')) {
       ++i_;
-      if (AtEnd()) return Eof();
-      if (s_[i_] == '+' || s_[i_] == '-') {
-        ++i_;
-        if (AtEnd()) return Eof();
-      }
-      if (!IsDigit(s_[i_])) return Invalid("in exponent of numeric literal");
+      if (!AtEnd() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+      if (AtEnd() || !IsDigit(s_[i_])) return InvalidOrSpace("in exponent of numeric literal");
       while (!AtEnd() && IsDigit(s_[i_])) ++i_;
     }
     const std::string_view lit = s_.substr(start, i_ - start);
@@ -275,16 +274,15 @@ class Parser {
   Error Hex4(char32_t* r) {
     *r = 0;
     for (int k = 0; k < 4; ++k, ++i_) {
-      if (AtEnd()) return Eof();
-      const int h = HexVal(s_[i_]);
-      if (h < 0) return Invalid("in \\u hexadecimal character escape");
+      const int h = AtEnd() ? -1 : HexVal(s_[i_]);
+      if (h < 0) return InvalidOrSpace("in \\u hexadecimal character escape");
       *r = *r * 16 + static_cast<char32_t>(h);
     }
     return Error();
   }
 
   Error Escape(std::string* out) {
-    if (AtEnd()) return Eof();
+    if (AtEnd()) return InvalidOrSpace("in string escape code");
     const char c = s_[i_];
     switch (c) {
       case '"': case '\\': case '/': out->push_back(c); ++i_; return Error();
