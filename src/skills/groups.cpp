@@ -1,0 +1,190 @@
+#include "skills/groups.h"
+
+#include <set>
+
+#include "base/json.h"
+#include "base/path.h"
+#include "base/text.h"
+
+namespace nuv::skills {
+
+namespace {
+
+const char* kManifestRel = ".claude/skill-groups.json";
+
+// The JSON kind names the decoder uses in its type errors.
+std::string kindOf(const json::Value& v) {
+  if (v.is_string()) return "string";
+  if (v.is_number()) return "number";
+  if (v.is_boolean()) return "bool";
+  if (v.is_array()) return "array";
+  if (v.is_object()) return "object";
+  return "null";
+}
+
+Error typeError(const json::Value& v, const std::string& where, const std::string& type) {
+  return Error::New("json: cannot unmarshal " + kindOf(v) + " into " + where + " of type " + type);
+}
+
+Result<SkillGroup> decodeGroup(const json::Value& obj) {
+  SkillGroup g;
+  if (obj.is_null()) return g;
+  if (!obj.is_object()) {
+    return typeError(obj, "Go struct field skillGroupManifest.groups", "cli.SkillGroup");
+  }
+  const std::string rec = "skillGroupManifest.groups";
+  auto id = json::GetString(obj, rec, "id");
+  if (!id) return id.error();
+  auto name = json::GetString(obj, rec, "name");
+  if (!name) return name.error();
+  auto desc = json::GetString(obj, rec, "description");
+  if (!desc) return desc.error();
+  auto def = json::GetBool(obj, rec, "default");
+  if (!def) return def.error();
+  auto skills = json::GetStringList(obj, rec, "skills");
+  if (!skills) return skills.error();
+  auto wf = json::GetBool(obj, rec, "workflows");
+  if (!wf) return wf.error();
+  g.ID = *id;
+  g.Name = *name;
+  g.Description = *desc;
+  g.Default = *def;
+  g.Skills = *skills;
+  g.Workflows = *wf;
+  return g;
+}
+
+// Decodes the manifest document into its groups, with the decoder's texts.
+Result<std::vector<SkillGroup>> decodeManifest(std::string_view data) {
+  auto doc = json::Parse(data);
+  if (!doc) return doc.error();
+  std::vector<SkillGroup> groups;
+  if (doc->is_null()) return groups;
+  if (!doc->is_object()) return typeError(*doc, "Go value", "cli.skillGroupManifest");
+  auto it = doc->find("groups");
+  if (it == doc->end() || it->is_null()) return groups;
+  if (!it->is_array()) {
+    return typeError(*it, "Go struct field skillGroupManifest.groups", "[]cli.SkillGroup");
+  }
+  for (const auto& el : *it) {
+    auto g = decodeGroup(el);
+    if (!g) return g.error();
+    groups.push_back(std::move(*g));
+  }
+  return groups;
+}
+
+// The entries of a source directory that are of the class, in listing order.
+std::vector<std::string> linkableEntries(const linkClass& cls, const std::string& dir,
+                                         const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const auto& name : names) {
+    auto info = fs::Stat(path::Join({dir, name}));
+    if (info && cls.linkable(*info, name)) out.push_back(name);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> GroupedSkills::AllGroupIDs() const {
+  std::vector<std::string> ids;
+  for (const auto& g : Groups) ids.push_back(g.ID);
+  return ids;
+}
+
+std::vector<std::string> GroupedSkills::DefaultGroupIDs() const {
+  std::vector<std::string> ids;
+  for (const auto& g : Groups) {
+    if (g.Default) ids.push_back(g.ID);
+  }
+  return ids;
+}
+
+Error GroupedSkills::ValidateGroupIDs(const std::vector<std::string>& ids) const {
+  std::set<std::string> known;
+  for (const auto& g : Groups) known.insert(g.ID);
+  for (const auto& id : ids) {
+    if (!known.count(id)) {
+      return Error::New("unknown skill group " + text::Quote(id) + " (available: " +
+                        text::JoinStrings(AllGroupIDs(), ", ") + ")");
+    }
+  }
+  return Error();
+}
+
+const std::vector<std::string>& GroupedSkills::ItemsOf(const SkillGroup& g) const {
+  static const std::vector<std::string> kNone;
+  if (g.Workflows) return WorkflowNames;
+  auto it = SkillsByGroup.find(g.ID);
+  return it == SkillsByGroup.end() ? kNone : it->second;
+}
+
+std::string linkClass::sourceDir(const std::string& repo) const {
+  return path::Join({repo, ".claude", dir});
+}
+
+std::string linkClass::targetDir(const std::string& home) const {
+  return path::Join({home, ".claude", dir});
+}
+
+bool linkClass::linkable(const fs::FileInfo& info, const std::string& name) const {
+  if (jsFiles) return info.is_regular && text::HasSuffix(name, ".js");
+  return info.is_dir;
+}
+
+Result<std::vector<std::string>> listSkillDirs(const std::string& repo) {
+  const std::string dir = skillClass.sourceDir(repo);
+  auto names = fs::ReadDir(dir);
+  if (!names) return Error::Wrap("read skills dir " + dir, names.error());
+  return linkableEntries(skillClass, dir, *names);
+}
+
+std::vector<std::string> listWorkflowNames(const std::string& repo) {
+  const std::string dir = workflowClass.sourceDir(repo);
+  auto names = fs::ReadDir(dir);
+  if (!names) return {};
+  std::vector<std::string> out;
+  for (auto& name : linkableEntries(workflowClass, dir, *names)) {
+    out.push_back(name.substr(0, name.size() - 3));
+  }
+  return out;
+}
+
+Result<std::optional<GroupedSkills>> LoadSkillGroups(const std::string& repo) {
+  const std::string manifest = path::Join({repo, kManifestRel});
+  auto data = fs::ReadFile(manifest);
+  if (!data) {
+    if (data.error().IsNotExist()) return std::optional<GroupedSkills>();
+    return Error::Wrap("read " + manifest, data.error());
+  }
+  auto groups = decodeManifest(*data);
+  if (!groups) return Error::Wrap("parse " + manifest, groups.error());
+  if (groups->empty()) return Error::New(manifest + ": no groups defined");
+
+  auto skills = listSkillDirs(repo);
+  if (!skills) return skills.error();
+
+  GroupedSkills gs;
+  gs.Groups = std::move(*groups);
+  gs.WorkflowNames = listWorkflowNames(repo);
+
+  std::map<std::string, std::string> groupOf;  // skill name -> first group listing it
+  for (const auto& g : gs.Groups) {
+    if (g.Workflows) continue;
+    for (const auto& name : g.Skills) {
+      auto [it, inserted] = groupOf.emplace(name, g.ID);
+      if (!inserted && it->second != g.ID) {
+        return Error::New(manifest + ": skill " + text::Quote(name) + " listed in both " +
+                          text::Quote(it->second) + " and " + text::Quote(g.ID));
+      }
+    }
+  }
+  for (const auto& name : *skills) {
+    auto it = groupOf.find(name);
+    gs.SkillsByGroup[it == groupOf.end() ? kTaskGroupID : it->second].push_back(name);
+  }
+  return std::optional<GroupedSkills>(std::move(gs));
+}
+
+}  // namespace nuv::skills

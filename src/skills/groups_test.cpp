@@ -1,0 +1,144 @@
+#include "skills/groups.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "skills/test_fixture.h"
+
+namespace nuv::skills {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using testing::Sandbox;
+
+const char* kTwoGroups = R"({"groups":[
+  {"id":"a","name":"A","description":"group a","default":true,"skills":["x","y"]},
+  {"id":"b","name":"B","skills":["z"]}]})";
+
+TEST(LoadSkillGroups, NoManifestIsNoGroupsAndNoError) {
+  Sandbox sb;  // not even a skills directory
+  auto gs = LoadSkillGroups(sb.repo);
+  ASSERT_TRUE(gs.ok()) << gs.error().text();
+  EXPECT_FALSE(gs->has_value());
+}
+
+TEST(LoadSkillGroups, ManifestErrors) {
+  struct Case {
+    const char* manifest;
+    const char* suffix;  // message after "<manifest path>"
+  };
+  const Case cases[] = {
+      {R"({"groups":[]})", ": no groups defined"},
+      {"{}", ": no groups defined"},
+      {"null", ": no groups defined"},
+      {R"({"groups":[{"id":"a","skills":["x"]},{"id":"b","skills":["y","x"]}]})",
+       R"(: skill "x" listed in both "a" and "b")"},
+  };
+  for (const auto& c : cases) {
+    Sandbox sb;
+    sb.Skill("x");
+    sb.Manifest(c.manifest);
+    auto gs = LoadSkillGroups(sb.repo);
+    ASSERT_FALSE(gs.ok()) << c.manifest;
+    EXPECT_EQ(gs.error().text(), sb.repo + "/.claude/skill-groups.json" + c.suffix) << c.manifest;
+  }
+}
+
+TEST(LoadSkillGroups, ParseErrorsCarryTheDecoderText) {
+  struct Case {
+    const char* manifest;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"", "unexpected end of JSON input"},
+      {R"({"groups":"a"})",
+       "json: cannot unmarshal string into Go struct field skillGroupManifest.groups of type []cli.SkillGroup"},
+      {R"([1])", "json: cannot unmarshal array into Go value of type cli.skillGroupManifest"},
+      {R"({"groups":[{"id":1}]})",
+       "json: cannot unmarshal number into Go struct field skillGroupManifest.groups.id of type string"},
+  };
+  for (const auto& c : cases) {
+    Sandbox sb;
+    sb.Skill("x");
+    sb.Manifest(c.manifest);
+    auto gs = LoadSkillGroups(sb.repo);
+    ASSERT_FALSE(gs.ok()) << c.manifest;
+    EXPECT_EQ(gs.error().text(), "parse " + sb.repo + "/.claude/skill-groups.json: " + c.cause) << c.manifest;
+  }
+}
+
+TEST(LoadSkillGroups, UnreadableManifest) {
+  Sandbox sb;
+  testing::stdfs::create_directories(sb.repo + "/.claude/skill-groups.json");
+  auto gs = LoadSkillGroups(sb.repo);
+  ASSERT_FALSE(gs.ok());
+  EXPECT_THAT(gs.error().text(), StartsWith("read " + sb.repo + "/.claude/skill-groups.json: "));
+}
+
+TEST(LoadSkillGroups, ManifestWithoutSkillsDirectory) {
+  Sandbox sb;
+  sb.Manifest(kTwoGroups);
+  auto gs = LoadSkillGroups(sb.repo);
+  ASSERT_FALSE(gs.ok());
+  const std::string dir = sb.repo + "/.claude/skills";
+  EXPECT_EQ(gs.error().text(), "read skills dir " + dir + ": open " + dir + ": no such file or directory");
+}
+
+TEST(LoadSkillGroups, FilesSkillsByGroupInListingOrder) {
+  Sandbox sb;
+  for (const char* s : {"y", "x", "z", "lone", "wfonly"}) sb.Skill(s);
+  sb.Manifest(R"({"groups":[
+    {"id":"a","name":"A","skills":["y","x","x","ghost"]},
+    {"id":"w","name":"W","workflows":true,"skills":["wfonly"]},
+    {"id":"b","name":"B","default":true,"skills":["z"]}]})");
+  auto gs = LoadSkillGroups(sb.repo);
+  ASSERT_TRUE(gs.ok()) << gs.error().text();
+  ASSERT_TRUE(gs->has_value());
+  const GroupedSkills& g = **gs;
+  EXPECT_THAT(g.SkillsByGroup.at("a"), ElementsAre("x", "y"));  // directory order, ghost absent
+  EXPECT_THAT(g.SkillsByGroup.at("b"), ElementsAre("z"));
+  // Unlisted (and listed only by the workflows group) go to "task", which has no group.
+  EXPECT_THAT(g.SkillsByGroup.at("task"), ElementsAre("lone", "wfonly"));
+  EXPECT_EQ(g.SkillsByGroup.count("w"), 0u);
+  EXPECT_THAT(g.WorkflowNames, IsEmpty());  // no workflows directory
+  EXPECT_THAT(g.AllGroupIDs(), ElementsAre("a", "w", "b"));
+  EXPECT_THAT(g.DefaultGroupIDs(), ElementsAre("b"));
+}
+
+TEST(ListSkillDirs, FollowsLinksAndSkipsDanglingOnesAndFiles) {
+  Sandbox sb;
+  sb.Skill("real");
+  sb.Skill(".hidden");
+  sb.Write(sb.repo + "/elsewhere/SKILL.md", "");
+  Sandbox::Link(sb.repo + "/elsewhere", sb.SkillSrc("linked"));
+  Sandbox::Link(sb.repo + "/nowhere", sb.SkillSrc("dangling"));
+  sb.Write(sb.SkillSrc("file"), "");
+  auto names = listSkillDirs(sb.repo);
+  ASSERT_TRUE(names.ok());
+  EXPECT_THAT(*names, ElementsAre(".hidden", "linked", "real"));
+}
+
+TEST(ListWorkflowNames, OnlyRegularJsFiles) {
+  Sandbox sb;
+  EXPECT_THAT(listWorkflowNames(sb.repo), IsEmpty());
+  sb.Workflow("build");
+  sb.Workflow("alpha");
+  sb.Write(sb.WorkflowSrc("notes.md"), "");
+  sb.Write(sb.WorkflowSrc("README"), "");
+  testing::stdfs::create_directories(sb.WorkflowSrc("x.js"));
+  EXPECT_THAT(listWorkflowNames(sb.repo), ElementsAre("alpha", "build"));
+}
+
+TEST(ValidateGroupIDs, NamesTheFirstUnknownAndListsAvailable) {
+  GroupedSkills gs;
+  gs.Groups = {SkillGroup{"a", "A", "", false, {}, false}, SkillGroup{"b", "B", "", false, {}, false}};
+  EXPECT_FALSE(gs.ValidateGroupIDs({}));
+  EXPECT_FALSE(gs.ValidateGroupIDs({"b", "a", "a"}));
+  EXPECT_EQ(gs.ValidateGroupIDs({"a", "zz", "yy"}).text(), R"(unknown skill group "zz" (available: a, b))");
+  EXPECT_EQ(gs.ValidateGroupIDs({"A"}).text(), R"(unknown skill group "A" (available: a, b))");
+}
+
+}  // namespace
+}  // namespace nuv::skills

@@ -1,0 +1,117 @@
+#include "skills/summary.h"
+
+#include <re2/re2.h>
+
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/text.h"
+
+namespace nuv::skills {
+
+namespace {
+
+constexpr size_t kMaxSummary = 80;  // code points
+constexpr size_t kHeadBytes = 4096;
+
+// The workflow patterns, compiled on first use. Latin-1 mode matches byte by
+// byte, so a multi-byte character cut at the end of the head still matches
+// the negated classes.
+struct WorkflowPatterns {
+  RE2 blockComment, lineComment, singleQuoted, doubleQuoted;
+  static RE2::Options opts() {
+    RE2::Options o;
+    o.set_encoding(RE2::Options::EncodingLatin1);
+    return o;
+  }
+  WorkflowPatterns()
+      : blockComment(R"re((?s)/\*.*?\*/)re", opts()),
+        lineComment(R"re((?m)^\s*//.*$)re", opts()),
+        singleQuoted(R"re(description:\s*'((?:[^'\\]|\\.)*)')re", opts()),
+        doubleQuoted(R"re(description:\s*"((?:[^"\\]|\\.)*)")re", opts()) {}
+};
+
+const WorkflowPatterns& patterns() {
+  static const WorkflowPatterns p;
+  return p;
+}
+
+bool isBlockMarker(const std::string& v) {
+  return v.empty() || v == ">" || v == "|" || v == ">-" || v == "|-";
+}
+
+}  // namespace
+
+std::string readHead(const std::string& p) {
+  auto head = fs::ReadHead(p, kHeadBytes);
+  return head ? *head : std::string();
+}
+
+std::string unquoteYAML(std::string_view s) {
+  if (s.size() >= 2 && ((s.front() == '"' && s.back() == '"') || (s.front() == '\'' && s.back() == '\''))) {
+    return std::string(s.substr(1, s.size() - 2));
+  }
+  return std::string(s);
+}
+
+std::string frontmatterDescription(std::string_view content) {
+  const auto lines = text::Split(content, "\n");
+  if (text::TrimSpace(lines[0]) != "---") return "";
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (text::TrimSpace(lines[i]) == "---") return "";
+    if (!text::HasPrefix(lines[i], "description:")) continue;
+    const std::string value = text::TrimSpace(std::string_view(lines[i]).substr(12));
+    if (!isBlockMarker(value)) return unquoteYAML(value);
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      const std::string t = text::TrimSpace(lines[j]);
+      if (t == "---") return "";
+      if (!t.empty()) return unquoteYAML(t);
+    }
+    return "";
+  }
+  return "";
+}
+
+std::string truncateSummary(std::string_view in) {
+  const std::string s = text::JoinStrings(text::Fields(in), " ");
+  if (s.empty()) return "";
+  // The first sentence end: '.', '!' or '?' at the end or before a space.
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if ((c == '.' || c == '!' || c == '?') && (i + 1 == s.size() || s[i + 1] == ' ')) {
+      std::string sentence = s.substr(0, i + 1);
+      if (text::RuneCount(sentence) <= kMaxSummary) return sentence;
+      break;
+    }
+  }
+  if (text::RuneCount(s) <= kMaxSummary) return s;
+  std::string cut;
+  for (size_t pos = 0, n = 0; n < kMaxSummary; ++n) {
+    size_t size = 0;
+    text::AppendRune(&cut, text::DecodeRune(s, pos, &size));
+    pos += size;
+  }
+  return text::TrimRight(cut, " ") + "…";
+}
+
+std::string skillSummary(const std::string& repo, const std::string& name) {
+  const std::string head = readHead(path::Join({repo, ".claude", "skills", name, "SKILL.md"}));
+  return truncateSummary(frontmatterDescription(head));
+}
+
+std::string workflowSummary(const std::string& repo, const std::string& name) {
+  std::string head = readHead(path::Join({repo, ".claude", "workflows", name + ".js"}));
+  const auto& re = patterns();
+  RE2::GlobalReplace(&head, re.blockComment, "");
+  RE2::GlobalReplace(&head, re.lineComment, "");
+  const size_t at = head.find("export const meta");
+  if (at == std::string::npos) return "";
+  re2::StringPiece rest(head.data() + at, head.size() - at);
+  std::string captured;
+  if (RE2::PartialMatch(rest, re.singleQuoted, &captured) ||
+      RE2::PartialMatch(rest, re.doubleQuoted, &captured)) {
+    return truncateSummary(captured);
+  }
+  return "";
+}
+
+}  // namespace nuv::skills

@@ -1,0 +1,276 @@
+#include "skills/symlinks.h"
+
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "config/config.h"
+
+namespace nuv::skills {
+
+namespace {
+
+// True when the link target text points into the class's source directory.
+bool pointsInto(const std::string& target, const std::string& src) {
+  return text::HasPrefix(target, src + "/");
+}
+
+}  // namespace
+
+std::optional<NameSet> workflowFileSet(const NameSet* workflows) {
+  if (workflows == nullptr) return std::nullopt;
+  NameSet files;
+  for (const auto& name : *workflows) files.insert(name + ".js");
+  return files;
+}
+
+Names createSymlinks(const linkClass& cls, const std::string& repo, const std::string& home,
+                     const NameSet* filter) {
+  Names out;
+  const std::string src = cls.sourceDir(repo);
+  const std::string dst = cls.targetDir(home);
+  auto entries = fs::ReadDir(src);
+  if (!entries) {
+    if (cls.optional && entries.error().IsNotExist()) return out;
+    out.err = Error::Wrap(std::string("read ") + cls.dir + " dir " + src, entries.error());
+    return out;
+  }
+  if (Error err = fs::MkdirAll(dst, 0755)) {
+    out.err = Error::Wrap("mkdir " + dst, err);
+    return out;
+  }
+  for (const auto& name : *entries) {
+    const std::string target = path::Join({src, name});
+    const std::string link = path::Join({dst, name});
+    auto info = fs::Stat(target);
+    if (!info || !cls.linkable(*info, name)) continue;
+    if (filter != nullptr && !filter->count(name)) continue;
+    if (auto existing = fs::Lstat(link)) {
+      if (!existing->is_symlink) continue;  // a real file or directory: not ours to touch
+      auto current = fs::Readlink(link);
+      if (!current || *current == target) continue;
+      auto again = fs::Readlink(link);
+      if (!again || *again != *current) continue;  // changed under us: leave it
+      (void)fs::Remove(link);
+    }
+    if (Error err = fs::Symlink(target, link)) {
+      out.err = Error::Wrap("symlink " + link + " → " + target, err);
+      return out;
+    }
+    out.names.push_back(name);
+  }
+  return out;
+}
+
+Names CreateSkillSymlinks(const std::string& repo, const std::string& home) {
+  return createSymlinks(skillClass, repo, home, nullptr);
+}
+
+Names CreateSkillSymlinksFiltered(const std::string& repo, const std::string& home, const NameSet* skills) {
+  return createSymlinks(skillClass, repo, home, skills);
+}
+
+Names CreateWorkflowSymlinks(const std::string& repo, const std::string& home) {
+  return createSymlinks(workflowClass, repo, home, nullptr);
+}
+
+Names CreateWorkflowSymlinksFiltered(const std::string& repo, const std::string& home,
+                                     const NameSet* workflows) {
+  auto files = workflowFileSet(workflows);
+  return createSymlinks(workflowClass, repo, home, files ? &*files : nullptr);
+}
+
+Names removeAllSymlinks(const linkClass& cls, const std::string& repo, const std::string& home,
+                        const NameSet* keep) {
+  Names out;
+  const std::string src = cls.sourceDir(repo);
+  const std::string dst = cls.targetDir(home);
+  auto entries = fs::ReadDir(dst);
+  if (!entries) {
+    if (cls.optional && entries.error().IsNotExist()) return out;
+    out.err = Error::Wrap("read " + dst, entries.error());
+    return out;
+  }
+  for (const auto& name : *entries) {
+    if (keep != nullptr && keep->count(name)) continue;
+    const std::string link = path::Join({dst, name});
+    auto info = fs::Lstat(link);
+    if (!info || !info->is_symlink) continue;
+    auto target = fs::Readlink(link);
+    if (!target || !(pointsInto(*target, src) || *target == src)) continue;
+    auto again = fs::Readlink(link);
+    if (!again || *again != *target) continue;
+    if (fs::Remove(link)) continue;
+    out.names.push_back(name);
+  }
+  return out;
+}
+
+Names RemoveAllSkillSymlinks(const std::string& repo, const std::string& home) {
+  return removeAllSymlinks(skillClass, repo, home, nullptr);
+}
+
+Names RemoveAllWorkflowSymlinks(const std::string& repo, const std::string& home) {
+  return removeAllSymlinks(workflowClass, repo, home, nullptr);
+}
+
+Names RemoveSkillSymlinksExcept(const std::string& repo, const std::string& home, const NameSet* skills) {
+  const NameSet none;
+  return removeAllSymlinks(skillClass, repo, home, skills != nullptr ? skills : &none);
+}
+
+Names RemoveWorkflowSymlinksExcept(const std::string& repo, const std::string& home,
+                                   const NameSet* workflows) {
+  auto files = workflowFileSet(workflows);
+  const NameSet none;
+  return removeAllSymlinks(workflowClass, repo, home, files ? &*files : &none);
+}
+
+std::vector<std::string> removeOrphanedSymlinks(const linkClass& cls, const std::string& repo,
+                                                const std::string& home) {
+  std::vector<std::string> removed;
+  const std::string src = cls.sourceDir(repo);
+  const std::string dst = cls.targetDir(home);
+  auto entries = fs::ReadDir(dst);
+  if (!entries) return removed;
+  for (const auto& name : *entries) {
+    const std::string link = path::Join({dst, name});
+    auto info = fs::Lstat(link);
+    if (!info || !info->is_symlink) continue;
+    auto target = fs::Readlink(link);
+    if (!target || !pointsInto(*target, src)) continue;
+    auto resolved = fs::Stat(*target);
+    if (resolved || !resolved.error().IsNotExist()) continue;
+    if (fs::Remove(link)) continue;
+    removed.push_back(name);
+  }
+  return removed;
+}
+
+std::vector<std::string> RemoveOrphanedSymlinks(const std::string& repo, const std::string& home) {
+  return removeOrphanedSymlinks(skillClass, repo, home);
+}
+
+std::vector<std::string> RemoveOrphanedWorkflowSymlinks(const std::string& repo, const std::string& home) {
+  return removeOrphanedSymlinks(workflowClass, repo, home);
+}
+
+int countUnlinked(const linkClass& cls, const std::string& repo, const std::string& home) {
+  const std::string src = cls.sourceDir(repo);
+  const std::string dst = cls.targetDir(home);
+  auto entries = fs::ReadDir(src);
+  if (!entries) return 0;
+  int n = 0;
+  for (const auto& name : *entries) {
+    auto info = fs::Stat(path::Join({src, name}));
+    if (!info || !cls.linkable(*info, name)) continue;
+    auto at = fs::Lstat(path::Join({dst, name}));
+    if (!at && at.error().IsNotExist()) ++n;
+  }
+  return n;
+}
+
+int CountUnlinkedRepoSkills(const std::string& repo, const std::string& home) {
+  return countUnlinked(skillClass, repo, home);
+}
+
+int CountUnlinkedRepoWorkflows(const std::string& repo, const std::string& home) {
+  return countUnlinked(workflowClass, repo, home);
+}
+
+std::vector<Error> validateSymlinks(const linkClass& cls, const std::string& repo, const std::string& home) {
+  std::vector<Error> problems;
+  const std::string src = cls.sourceDir(repo);
+  const std::string dst = cls.targetDir(home);
+  auto entries = fs::ReadDir(dst);
+  if (!entries) {
+    if (!(cls.optional && entries.error().IsNotExist())) {
+      problems.push_back(Error::Wrap("read " + dst, entries.error()));
+    }
+    return problems;
+  }
+  for (const auto& name : *entries) {
+    const std::string link = path::Join({dst, name});
+    auto info = fs::Lstat(link);
+    if (!info || !info->is_symlink) continue;
+    auto target = fs::Readlink(link);
+    if (!target) {
+      problems.push_back(Error::Wrap(link + ": unreadable symlink", target.error()));
+      continue;
+    }
+    if (!pointsInto(*target, src)) continue;
+    auto resolved = fs::Stat(*target);
+    if (!resolved && resolved.error().IsNotExist()) {
+      problems.push_back(Error::New(link + ": broken symlink → " + *target));
+    }
+  }
+  return problems;
+}
+
+std::vector<Error> ValidateSymlinks(const std::string& repo, const std::string& home) {
+  return validateSymlinks(skillClass, repo, home);
+}
+
+std::vector<Error> ValidateWorkflowSymlinks(const std::string& repo, const std::string& home) {
+  return validateSymlinks(workflowClass, repo, home);
+}
+
+Linked LinkSkillArtifacts(const std::string& repo, const std::string& home) {
+  Linked out;
+  Names skills = CreateSkillSymlinks(repo, home);
+  if (skills.err) {
+    out.err = skills.err;
+    return out;
+  }
+  out.skills = std::move(skills.names);
+  Names workflows = CreateWorkflowSymlinks(repo, home);
+  if (workflows.err) {
+    out.err = workflows.err;
+    return out;
+  }
+  out.workflows = std::move(workflows.names);
+  return out;
+}
+
+Linked applySelection(const std::string& repo, const std::string& home, const GroupedSkills& gs,
+                      const Selection& sel) {
+  Linked out;
+  const Selection::Sets sets = sel.Filter(gs);
+  Names skills = CreateSkillSymlinksFiltered(repo, home, &sets.skills);
+  if (skills.err) {
+    out.err = skills.err;
+    return out;
+  }
+  out.skills = std::move(skills.names);
+  if (Names removed = RemoveSkillSymlinksExcept(repo, home, &sets.skills); removed.err) {
+    out.err = removed.err;
+    return out;
+  }
+  Names workflows = CreateWorkflowSymlinksFiltered(repo, home, &sets.workflows);
+  if (workflows.err) {
+    out.err = workflows.err;
+    return out;
+  }
+  out.workflows = std::move(workflows.names);
+  if (Names removed = RemoveWorkflowSymlinksExcept(repo, home, &sets.workflows); removed.err) {
+    out.err = removed.err;
+  }
+  return out;
+}
+
+Linked LinkSkillArtifactsForSelection(const std::string& repo, const std::string& home,
+                                      const config::Config& cfg) {
+  Selection saved = savedSelection(cfg);
+  if (saved.IsEmpty()) return LinkSkillArtifacts(repo, home);
+  auto gs = LoadSkillGroups(repo);
+  if (!gs) return Linked{{}, {}, gs.error()};
+  if (!gs->has_value()) return LinkSkillArtifacts(repo, home);
+  Selection sel;
+  for (const auto& id : saved.Groups) {
+    if (!(*gs)->ValidateGroupIDs({id})) sel.Groups.push_back(id);
+  }
+  sel.Skills = saved.Skills;
+  sel.Workflows = saved.Workflows;
+  return applySelection(repo, home, **gs, sel);
+}
+
+}  // namespace nuv::skills

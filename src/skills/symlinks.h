@@ -1,0 +1,90 @@
+// The links from ~/.claude/skills and ~/.claude/workflows into the repo.
+//
+// A link is ours when it is a symlink whose target text begins with
+// <repo>/.claude/<dir>/ (the text, not the resolved path: a relative link to
+// the same place is not ours). Nothing in the target directories that is not
+// a symlink is ever touched. Names are entry names (workflow links keep
+// ".js"), in directory-listing order.
+//
+// Filters and keep sets: nullptr means "no filter" (everything passes) or,
+// for keep sets, an empty keep set.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "skills/groups.h"
+#include "skills/selection.h"
+
+namespace nuv::config {
+struct Config;
+}
+
+namespace nuv::skills {
+
+// Names touched by an operation; on failure err is set and names holds what
+// was done before it.
+struct Names {
+  std::vector<std::string> names;
+  Error err;
+};
+
+// Created skill and workflow links of a composite operation.
+struct Linked {
+  std::vector<std::string> skills;
+  std::vector<std::string> workflows;
+  Error err;
+};
+
+// Workflow names to their file names (name + ".js"); nullptr stays nullptr.
+std::optional<NameSet> workflowFileSet(const NameSet* workflows);
+
+// Links every linkable source entry passing the filter. Links already correct
+// are left and not listed; other symlinks in the way are replaced; real files
+// and directories in the way are skipped silently.
+Names createSymlinks(const linkClass& cls, const std::string& repo, const std::string& home,
+                     const NameSet* filter);
+Names CreateSkillSymlinks(const std::string& repo, const std::string& home);
+Names CreateSkillSymlinksFiltered(const std::string& repo, const std::string& home, const NameSet* skills);
+Names CreateWorkflowSymlinks(const std::string& repo, const std::string& home);
+Names CreateWorkflowSymlinksFiltered(const std::string& repo, const std::string& home,
+                                     const NameSet* workflows);
+
+// Removes our links whose names are not in keep. Failed deletions are skipped.
+Names removeAllSymlinks(const linkClass& cls, const std::string& repo, const std::string& home,
+                        const NameSet* keep);
+Names RemoveAllSkillSymlinks(const std::string& repo, const std::string& home);
+Names RemoveAllWorkflowSymlinks(const std::string& repo, const std::string& home);
+Names RemoveSkillSymlinksExcept(const std::string& repo, const std::string& home, const NameSet* skills);
+Names RemoveWorkflowSymlinksExcept(const std::string& repo, const std::string& home,
+                                   const NameSet* workflows);
+
+// Removes our links whose targets no longer exist; never fails.
+std::vector<std::string> removeOrphanedSymlinks(const linkClass& cls, const std::string& repo,
+                                                const std::string& home);
+std::vector<std::string> RemoveOrphanedSymlinks(const std::string& repo, const std::string& home);
+std::vector<std::string> RemoveOrphanedWorkflowSymlinks(const std::string& repo, const std::string& home);
+
+// Repo entries with nothing at their link path; never fails.
+int countUnlinked(const linkClass& cls, const std::string& repo, const std::string& home);
+int CountUnlinkedRepoSkills(const std::string& repo, const std::string& home);
+int CountUnlinkedRepoWorkflows(const std::string& repo, const std::string& home);
+
+// Problems with the links: unreadable links and our links to missing targets.
+std::vector<Error> validateSymlinks(const linkClass& cls, const std::string& repo, const std::string& home);
+std::vector<Error> ValidateSymlinks(const std::string& repo, const std::string& home);
+std::vector<Error> ValidateWorkflowSymlinks(const std::string& repo, const std::string& home);
+
+// Links every skill and workflow.
+Linked LinkSkillArtifacts(const std::string& repo, const std::string& home);
+// Makes the links match the selection: links its items and removes our other links.
+Linked applySelection(const std::string& repo, const std::string& home, const GroupedSkills& gs,
+                      const Selection& sel);
+// Re-applies the selection saved in the record (everything when none is
+// saved or the repo has no manifest; unknown group IDs are dropped).
+Linked LinkSkillArtifactsForSelection(const std::string& repo, const std::string& home,
+                                      const config::Config& cfg);
+
+}  // namespace nuv::skills

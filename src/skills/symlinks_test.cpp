@@ -1,0 +1,262 @@
+#include "skills/symlinks.h"
+
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "skills/test_fixture.h"
+
+namespace nuv::skills {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::Sandbox;
+namespace stdfs = testing::stdfs;
+
+std::vector<std::string> texts(const std::vector<Error>& errs) {
+  std::vector<std::string> out;
+  for (const auto& e : errs) out.push_back(e.text());
+  return out;
+}
+
+class SymlinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* s : {"alpha", "beta", "gamma"}) sb.Skill(s);
+    sb.Workflow("build");
+    sb.Workflow("deploy");
+  }
+  Sandbox sb;
+};
+
+TEST_F(SymlinkTest, CreateLinksEverySkillAndMakesTheDirectory) {
+  Names r = CreateSkillSymlinks(sb.repo, sb.home);
+  ASSERT_FALSE(r.err) << r.err.text();
+  EXPECT_THAT(r.names, ElementsAre("alpha", "beta", "gamma"));
+  struct stat st {};
+  ASSERT_EQ(stat((sb.home + "/.claude/skills").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(Sandbox::Target(sb.SkillLink("beta")), sb.SkillSrc("beta"));
+
+  r = CreateSkillSymlinks(sb.repo, sb.home);  // already correct: nothing listed
+  ASSERT_FALSE(r.err);
+  EXPECT_THAT(r.names, IsEmpty());
+}
+
+TEST_F(SymlinkTest, CreateSkipsRealEntriesAndReplacesOtherLinks) {
+  stdfs::create_directories(sb.SkillLink("alpha"));                 // a real directory
+  Sandbox::Link("/other/checkout/.claude/skills/beta", sb.SkillLink("beta"));  // foreign
+  Sandbox::Link("../../repo/.claude/skills/gamma", sb.SkillLink("gamma"));     // relative
+  for (int run = 0; run < 2; ++run) {
+    Names r = CreateSkillSymlinks(sb.repo, sb.home);
+    ASSERT_FALSE(r.err) << r.err.text();
+    if (run == 0) {
+      EXPECT_THAT(r.names, ElementsAre("beta", "gamma"));
+    } else {
+      EXPECT_THAT(r.names, IsEmpty());
+    }
+    EXPECT_TRUE(stdfs::is_directory(stdfs::symlink_status(sb.SkillLink("alpha"))));
+  }
+  EXPECT_EQ(Sandbox::Target(sb.SkillLink("beta")), sb.SkillSrc("beta"));
+  EXPECT_EQ(Sandbox::Target(sb.SkillLink("gamma")), sb.SkillSrc("gamma"));
+}
+
+TEST_F(SymlinkTest, CreateFiltered) {
+  const NameSet skills{"beta", "nosuch"};
+  Names r = CreateSkillSymlinksFiltered(sb.repo, sb.home, &skills);
+  EXPECT_THAT(r.names, ElementsAre("beta"));
+  const NameSet workflows{"build"};
+  r = CreateWorkflowSymlinksFiltered(sb.repo, sb.home, &workflows);
+  EXPECT_THAT(r.names, ElementsAre("build.js"));
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/workflows"), ElementsAre("build.js"));
+  EXPECT_EQ(Sandbox::Target(sb.WorkflowLink("build.js")), sb.WorkflowSrc("build.js"));
+  r = CreateWorkflowSymlinksFiltered(sb.repo, sb.home, nullptr);  // absent filter: all
+  EXPECT_THAT(r.names, ElementsAre("deploy.js"));
+}
+
+TEST_F(SymlinkTest, CreateErrors) {
+  Sandbox bare;
+  Names r = CreateSkillSymlinks(bare.repo, bare.home);
+  const std::string src = bare.repo + "/.claude/skills";
+  EXPECT_EQ(r.err.text(), "read skills dir " + src + ": open " + src + ": no such file or directory");
+  r = CreateWorkflowSymlinks(bare.repo, bare.home);  // optional class: nothing, no error
+  EXPECT_FALSE(r.err);
+  EXPECT_FALSE(stdfs::exists(bare.home + "/.claude"));
+
+  sb.Write(sb.home + "/.claude", "a file");
+  r = CreateSkillSymlinks(sb.repo, sb.home);
+  EXPECT_THAT(r.err.text(), ::testing::StartsWith("mkdir " + sb.home + "/.claude/skills: "));
+}
+
+TEST_F(SymlinkTest, CreateReportsTheLinkFailure) {
+  // A target directory where no link can be made (even by root).
+  stdfs::create_directories(sb.home + "/.claude");
+  Sandbox::Link("/proc", sb.home + "/.claude/skills");
+  Names r = CreateSkillSymlinks(sb.repo, sb.home);
+  ASSERT_TRUE(r.err);
+  const std::string link = sb.home + "/.claude/skills/alpha";
+  EXPECT_THAT(r.err.text(), ::testing::StartsWith("symlink " + link + " → " + sb.SkillSrc("alpha") +
+                                                 ": symlink " + sb.SkillSrc("alpha") + " " + link + ": "));
+  EXPECT_THAT(r.names, IsEmpty());
+}
+
+TEST_F(SymlinkTest, RemoveAllTakesOnlyOurLinks) {
+  ASSERT_FALSE(LinkSkillArtifacts(sb.repo, sb.home).err);
+  stdfs::create_directories(sb.SkillLink("realdir"));
+  Sandbox::Link("/elsewhere/.claude/skills/x", sb.SkillLink("foreign"));
+  Sandbox::Link("../../repo/.claude/skills/alpha", sb.SkillLink("relative"));
+  Sandbox::Link(sb.repo + "/.claude/skills", sb.SkillLink("whole"));        // the directory itself
+  Sandbox::Link(sb.repo + "/.claude/skillsX/a", sb.SkillLink("lookalike"));  // prefix without the slash
+
+  Names r = RemoveAllSkillSymlinks(sb.repo, sb.home);
+  ASSERT_FALSE(r.err);
+  EXPECT_THAT(r.names, ElementsAre("alpha", "beta", "gamma", "whole"));
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/skills"), ElementsAre("foreign", "lookalike", "realdir", "relative"));
+
+  r = RemoveAllWorkflowSymlinks(sb.repo, sb.home);
+  EXPECT_THAT(r.names, ElementsAre("build.js", "deploy.js"));
+}
+
+TEST_F(SymlinkTest, RemoveExceptKeepsTheKeepSet) {
+  ASSERT_FALSE(LinkSkillArtifacts(sb.repo, sb.home).err);
+  const NameSet keep{"beta"};
+  EXPECT_THAT(RemoveSkillSymlinksExcept(sb.repo, sb.home, &keep).names, ElementsAre("alpha", "gamma"));
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/skills"), ElementsAre("beta"));
+  const NameSet keepWf{"deploy"};
+  EXPECT_THAT(RemoveWorkflowSymlinksExcept(sb.repo, sb.home, &keepWf).names, ElementsAre("build.js"));
+  // An absent keep set keeps nothing.
+  EXPECT_THAT(RemoveSkillSymlinksExcept(sb.repo, sb.home, nullptr).names, ElementsAre("beta"));
+  EXPECT_THAT(RemoveWorkflowSymlinksExcept(sb.repo, sb.home, nullptr).names, ElementsAre("deploy.js"));
+}
+
+TEST_F(SymlinkTest, RemoveWithMissingDirectories) {
+  Names r = RemoveAllSkillSymlinks(sb.repo, sb.home);
+  const std::string dst = sb.home + "/.claude/skills";
+  EXPECT_EQ(r.err.text(), "read " + dst + ": open " + dst + ": no such file or directory");
+  r = RemoveAllWorkflowSymlinks(sb.repo, sb.home);
+  EXPECT_FALSE(r.err);
+  EXPECT_THAT(r.names, IsEmpty());
+}
+
+TEST_F(SymlinkTest, OrphansAreReportedThenRemoved) {
+  ASSERT_FALSE(LinkSkillArtifacts(sb.repo, sb.home).err);
+  Sandbox::Link("/elsewhere/gone", sb.SkillLink("foreign-dangling"));
+  Sandbox::Link("../../repo/.claude/skills/vanished", sb.SkillLink("relative-dangling"));
+  stdfs::remove_all(sb.SkillSrc("beta"));
+  stdfs::remove(sb.WorkflowSrc("deploy.js"));
+
+  EXPECT_THAT(texts(ValidateSymlinks(sb.repo, sb.home)),
+              ElementsAre(sb.SkillLink("beta") + ": broken symlink → " + sb.SkillSrc("beta")));
+  EXPECT_THAT(texts(ValidateWorkflowSymlinks(sb.repo, sb.home)),
+              ElementsAre(sb.WorkflowLink("deploy.js") + ": broken symlink → " + sb.WorkflowSrc("deploy.js")));
+
+  EXPECT_THAT(RemoveOrphanedSymlinks(sb.repo, sb.home), ElementsAre("beta"));
+  EXPECT_THAT(RemoveOrphanedWorkflowSymlinks(sb.repo, sb.home), ElementsAre("deploy.js"));
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/skills"),
+              ElementsAre("alpha", "foreign-dangling", "gamma", "relative-dangling"));
+  EXPECT_THAT(ValidateSymlinks(sb.repo, sb.home), IsEmpty());
+  EXPECT_THAT(RemoveOrphanedSymlinks(sb.repo, sb.home), IsEmpty());
+}
+
+TEST_F(SymlinkTest, ValidateAndOrphansWithMissingDirectories) {
+  const std::string dst = sb.home + "/.claude/skills";
+  EXPECT_THAT(texts(ValidateSymlinks(sb.repo, sb.home)),
+              ElementsAre("read " + dst + ": open " + dst + ": no such file or directory"));
+  EXPECT_THAT(ValidateWorkflowSymlinks(sb.repo, sb.home), IsEmpty());
+  EXPECT_THAT(RemoveOrphanedSymlinks(sb.repo, sb.home), IsEmpty());
+}
+
+TEST_F(SymlinkTest, CountUnlinked) {
+  EXPECT_EQ(CountUnlinkedRepoSkills(sb.repo, sb.home), 3);  // no ~/.claude/skills at all
+  EXPECT_EQ(CountUnlinkedRepoWorkflows(sb.repo, sb.home), 2);
+  const NameSet one{"alpha"};
+  CreateSkillSymlinksFiltered(sb.repo, sb.home, &one);
+  sb.Write(sb.SkillLink("beta"), "blocking file");
+  EXPECT_EQ(CountUnlinkedRepoSkills(sb.repo, sb.home), 1);  // gamma only
+  Sandbox::Link("/elsewhere", sb.SkillLink("gamma"));
+  EXPECT_EQ(CountUnlinkedRepoSkills(sb.repo, sb.home), 0);
+  Sandbox bare;
+  EXPECT_EQ(CountUnlinkedRepoSkills(bare.repo, bare.home), 0);
+}
+
+TEST_F(SymlinkTest, LinkSkillArtifactsLinksBothClasses) {
+  Linked r = LinkSkillArtifacts(sb.repo, sb.home);
+  ASSERT_FALSE(r.err);
+  EXPECT_THAT(r.skills, ElementsAre("alpha", "beta", "gamma"));
+  EXPECT_THAT(r.workflows, ElementsAre("build.js", "deploy.js"));
+
+  Sandbox bare;
+  bare.Workflow("w");
+  r = LinkSkillArtifacts(bare.repo, bare.home);
+  EXPECT_TRUE(r.err);
+  EXPECT_THAT(r.workflows, IsEmpty());
+  EXPECT_FALSE(stdfs::exists(bare.home + "/.claude/workflows"));
+}
+
+class SelectionLinkTest : public SymlinkTest {
+ protected:
+  void SetUp() override {
+    SymlinkTest::SetUp();
+    sb.Manifest(R"({"groups":[
+      {"id":"a","name":"A","default":true,"skills":["alpha","beta"]},
+      {"id":"g","name":"G","skills":["gamma"]},
+      {"id":"w","name":"W","workflows":true}]})");
+    auto loaded = LoadSkillGroups(sb.repo);
+    ASSERT_TRUE(loaded.ok() && loaded->has_value());
+    gs = **loaded;
+  }
+  GroupedSkills gs;
+};
+
+TEST_F(SelectionLinkTest, ApplySelectionNarrowsToTheSelection) {
+  ASSERT_FALSE(LinkSkillArtifacts(sb.repo, sb.home).err);
+  Sandbox::Link("/elsewhere/.claude/skills/other", sb.SkillLink("other"));
+  Linked r = applySelection(sb.repo, sb.home, gs, Selection{{"a"}, {}, {"deploy"}});
+  ASSERT_FALSE(r.err);
+  EXPECT_THAT(r.skills, IsEmpty());  // already linked
+  EXPECT_THAT(r.workflows, IsEmpty());
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/skills"), ElementsAre("alpha", "beta", "other"));
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/workflows"), ElementsAre("deploy.js"));
+
+  r = applySelection(sb.repo, sb.home, gs, Selection{{"g", "w"}, {"beta"}, {}});
+  EXPECT_THAT(r.skills, ElementsAre("gamma"));
+  EXPECT_THAT(r.workflows, ElementsAre("build.js"));
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/skills"), ElementsAre("beta", "gamma", "other"));
+}
+
+TEST_F(SelectionLinkTest, ApplySelectionStopsAtTheFirstError) {
+  Sandbox::Link("/proc", sb.home + "/.claude/workflows");
+  Linked r = applySelection(sb.repo, sb.home, gs, Selection{{"a", "w"}, {}, {}});
+  ASSERT_TRUE(r.err);
+  EXPECT_THAT(r.skills, ElementsAre("alpha", "beta"));
+  EXPECT_THAT(r.err.text(), ::testing::StartsWith("symlink " + sb.WorkflowLink("build.js") + " → "));
+}
+
+TEST_F(SelectionLinkTest, ReapplyingTheSavedSelection) {
+  config::Config cfg;
+  Linked r = LinkSkillArtifactsForSelection(sb.repo, sb.home, cfg);  // nothing saved: everything
+  EXPECT_THAT(r.skills, ElementsAre("alpha", "beta", "gamma"));
+  EXPECT_THAT(r.workflows, ElementsAre("build.js", "deploy.js"));
+
+  cfg.LinkedGroups = {"gone", "g"};  // unknown IDs are dropped, the rest applied
+  cfg.LinkedWorkflows = {"build"};
+  r = LinkSkillArtifactsForSelection(sb.repo, sb.home, cfg);
+  ASSERT_FALSE(r.err) << r.err.text();
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/skills"), ElementsAre("gamma"));
+  EXPECT_THAT(Sandbox::List(sb.home + "/.claude/workflows"), ElementsAre("build.js"));
+
+  stdfs::remove(sb.repo + "/.claude/skill-groups.json");  // no manifest: everything
+  r = LinkSkillArtifactsForSelection(sb.repo, sb.home, cfg);
+  EXPECT_THAT(r.skills, ElementsAre("alpha", "beta"));
+  EXPECT_THAT(r.workflows, ElementsAre("deploy.js"));
+
+  sb.Manifest("{");  // a broken manifest is an error
+  r = LinkSkillArtifactsForSelection(sb.repo, sb.home, cfg);
+  EXPECT_THAT(r.err.text(), ::testing::StartsWith("parse "));
+}
+
+}  // namespace
+}  // namespace nuv::skills
