@@ -57,7 +57,8 @@ Position File::PositionOf(Pos pos) const {
   if (alt.column == 0) {
     p.column = 0;
   } else if (delta == 0) {
-    p.column = alt.column + p.column - 1;
+    // On the directive's own line columns count from the directive's end.
+    p.column = alt.column + static_cast<int>(off - alt.offset);
   }
   return p;
 }

@@ -83,10 +83,9 @@ class Parser {
   // ---- productions ----
   const Ident* ParseIdent();
   List<const Ident> ParseIdentList();
-  List<const Expr> ParseExprList();
   const GenDecl* ParseGenDecl(Token keyword);
   const Spec* ParseImportSpec();
-  const Spec* ParseValueSpec(Token keyword);
+  const Spec* ParseValueSpec(Token keyword, size_t index);
   const Spec* ParseTypeSpec();
   const Decl* ParseFuncDecl();
   const Decl* ParseDecl();
@@ -101,18 +100,26 @@ class Parser {
   const Field* ParseFieldDecl();
   const Expr* ParsePointerType();
   const FuncType* ParseFuncType(Pos func_pos, bool allow_type_params);
-  const FieldList* ParseParameters();
-  const FieldList* ParseTypeParams(Pos lbrack, const Ident* first, const Expr* first_constraint);
+  const FieldList* ParseParameters() { return ParseParameterList(kNoPos, false, nullptr, nullptr); }
+  struct ParamEntry;
+  ParamEntry ParseParamEntry(bool type_params, const Ident* id, Token closing);
+  const FieldList* ParseParameterList(Pos lbrack, bool type_params, const Ident* first, const Expr* first_type);
+  const Ident* ParseArrayFieldOrTypeInstance(const Ident* id, const Expr** type);
+  const Ident* ExtractName(const Expr* x, bool force, const Expr** type);
   const FieldList* ParseResults();
   const InterfaceType* ParseInterfaceType();
   const Expr* ParseTypeElem();
+  const Expr* ParseUnionRest(const Expr* x);
   const Expr* ParseTypeTerm();
   const Expr* ParseMapType();
   const Expr* ParseChanType();
   bool StartsType(Token t) const;
 
   const Expr* ParseExpr();
-  const Expr* ParseBinaryExpr(int prec);
+  const Expr* ParseBinaryExpr(int prec, const Ident* first = nullptr);
+  const Expr* Check(const Expr* x);
+  const Expr* ParseRhs() { return Check(ParseExpr()); }
+  List<const Expr> ParseRhsList();
   const Expr* ParseUnaryExpr();
   const Expr* ParsePrimaryExpr(const Expr* x);
   const Expr* ParseOperand();
@@ -146,6 +153,7 @@ class Parser {
   std::vector<const Node*> stack_;
   int depth_ = 0;
   bool no_lit_ = false;
+  bool check_ = true;  // operands of unary and binary operators must be values
 };
 
 std::string Describe(Token t, std::string_view lit) {
@@ -212,22 +220,11 @@ List<const Ident> Parser::ParseIdentList() {
   return Take<Ident>(m);
 }
 
-List<const Expr> Parser::ParseExprList() {
-  size_t m = Mark();
-  Push(ParseExpr());
-  while (tok() == Token::Comma) {
-    Next();
-    Push(ParseExpr());
-  }
-  return Take<Expr>(m);
-}
-
 const FileNode* Parser::ParseFile() {
   Pos p = pos();
   Expect(Token::Package);
   auto* f = New<FileNode>(p);
   f->name = ParseIdent();
-  if (f->name->name == "_") ErrorAt(f->name->pos, "invalid package name _");
   ExpectSemi();
   size_t m = Mark();
   std::vector<const ImportSpec*> imports;
@@ -262,11 +259,12 @@ const GenDecl* Parser::ParseGenDecl(Token keyword) {
   g->tok = keyword;
   Next();
   size_t m = Mark();
+  size_t index = 0;
   auto spec = [&]() -> const Spec* {
     switch (keyword) {
       case Token::Import: return ParseImportSpec();
       case Token::Type: return ParseTypeSpec();
-      default: return ParseValueSpec(keyword);
+      default: return ParseValueSpec(keyword, index++);
     }
   };
   if (tok() == Token::LParen) {
@@ -383,7 +381,9 @@ const Spec* Parser::ParseImportSpec() {
   return spec;
 }
 
-const Spec* Parser::ParseValueSpec(Token keyword) {
+// index is the spec's position in its declaration: a constant after the
+// first may repeat the previous expressions implicitly.
+const Spec* Parser::ParseValueSpec(Token keyword, size_t index) {
   List<const Ident> names = ParseIdentList();
   auto* s = New<ValueSpec>(names[0]->pos);
   s->names = names;
@@ -391,7 +391,7 @@ const Spec* Parser::ParseValueSpec(Token keyword) {
     if (tok() != Token::Assign) s->type = ParseType();
     if (tok() == Token::Assign) {
       Next();
-      s->values = ParseExprList();
+      s->values = ParseRhsList();
     }
   } else {
     if (tok() != Token::Assign && tok() != Token::Semicolon && tok() != Token::RParen) {
@@ -399,10 +399,53 @@ const Spec* Parser::ParseValueSpec(Token keyword) {
     }
     if (tok() == Token::Assign) {
       Next();
-      s->values = ParseExprList();
+      s->values = ParseRhsList();
     }
+    if (s->values.empty() && (s->type != nullptr || index == 0)) ErrorAt(s->pos, "missing constant value");
   }
   return s;
+}
+
+// After a name and "[": "a []T" or "a [N]T" (a name with an array type) or
+// "T[A, ...]" (a generic type without a name). Returns the name (or null)
+// and sets *type.
+const Ident* Parser::ParseArrayFieldOrTypeInstance(const Ident* id, const Expr** type) {
+  Pos lbrack = Expect(Token::LBrack);
+  LitGuard lg(this, false);
+  if (tok() == Token::RBrack) {
+    Next();
+    *type = ParseArrayType(lbrack, nullptr);
+    return id;
+  }
+  const Expr* x = ParseExpr();
+  if (tok() == Token::Comma) {
+    size_t m = Mark();
+    Push(x);
+    while (tok() == Token::Comma) {
+      Next();
+      Push(ParseType());
+    }
+    Pos rbrack = Expect(Token::RBrack);
+    auto* ix = New<IndexListExpr>(id->pos);
+    ix->x = id;
+    ix->lbrack = lbrack;
+    ix->indices = Take<Expr>(m);
+    ix->rbrack = rbrack;
+    *type = ix;
+    return nullptr;
+  }
+  Pos rbrack = Expect(Token::RBrack);
+  if (StartsType(tok())) {
+    *type = ParseArrayType(lbrack, x);
+    return id;
+  }
+  auto* ix = New<IndexExpr>(id->pos);
+  ix->x = id;
+  ix->lbrack = lbrack;
+  ix->index = x;
+  ix->rbrack = rbrack;
+  *type = ix;
+  return nullptr;
 }
 
 const Spec* Parser::ParseTypeSpec() {
@@ -414,66 +457,45 @@ const Spec* Parser::ParseTypeSpec() {
     Pos lbrack = pos();
     Next();
     if (tok() == Token::Ident) {
-      const Expr* x;
+      const Ident* id = ParseIdent();
+      if (tok() == Token::LBrack) {
+        // "P []C", "P [N]C" or "P[C]": only a parameter list reads so.
+        s->type_params = ParseParameterList(lbrack, true, id, nullptr);
+      } else {
+        // An expression that starts with the name: a parameter name fused
+        // with the start of its constraint ("P *C", "P (C)"), or an array
+        // length.
+        const Expr* x;
+        {
+          LitGuard lg(this, false);
+          bool saved = check_;
+          check_ = false;
+          x = ParseBinaryExpr(1, id);
+          check_ = saved;
+        }
+        const Expr* ptype = nullptr;
+        const Ident* pname = ExtractName(x, tok() == Token::Comma, &ptype);
+        if (pname != nullptr && (ptype != nullptr || tok() != Token::RBrack)) {
+          s->type_params = ParseParameterList(lbrack, true, pname, ptype);
+        } else {
+          Expect(Token::RBrack);
+          s->type = ParseArrayType(lbrack, x);
+          return s;
+        }
+      }
+    } else {
+      const Expr* len = nullptr;
       {
         LitGuard lg(this, false);
-        x = ParseExpr();
-      }
-      if (tok() == Token::RBrack) {
-        // [N]T: an array type (also when x could be read as P *C).
-        Next();
-        s->type = ParseArrayType(lbrack, x);
-        return s;
-      }
-      // Type parameters: x is the first name, possibly fused with the start
-      // of its constraint ("P *C" reads as a product).
-      const Ident* first = As<Ident>(x);
-      const Expr* constraint = nullptr;
-      if (first == nullptr) {
-        // Find the leftmost operand: P * C | D ... becomes P and *C | D.
-        const BinaryExpr* b = As<BinaryExpr>(x);
-        std::vector<const BinaryExpr*> chain;
-        while (b != nullptr) {
-          chain.push_back(b);
-          const BinaryExpr* l = As<BinaryExpr>(b->x);
-          if (l == nullptr) break;
-          b = l;
+        if (tok() == Token::Ellipsis) {
+          auto* e = New<Ellipsis>(pos());
+          Next();
+          len = e;
+        } else if (tok() != Token::RBrack) {
+          len = ParseRhs();
         }
-        if (chain.empty() || chain.back()->op != Token::Mul || As<Ident>(chain.back()->x) == nullptr) {
-          ErrorAt(x->pos, "expected ']'");
-        }
-        first = As<Ident>(chain.back()->x);
-        auto* star = New<StarExpr>(chain.back()->op_pos);
-        star->x = chain.back()->y;
-        const Expr* rebuilt = star;
-        for (size_t i = chain.size() - 1; i-- > 0;) {
-          auto* nb = New<BinaryExpr>(rebuilt->pos);
-          *nb = *chain[i];
-          nb->pos = rebuilt->pos;
-          nb->x = rebuilt;
-          rebuilt = nb;
-        }
-        constraint = rebuilt;
+        Expect(Token::RBrack);
       }
-      s->type_params = ParseTypeParams(lbrack, first, constraint);
-    } else {
-      LitGuard lg(this, false);
-      if (tok() == Token::RBrack) {
-        Next();
-        auto* t = New<ArrayType>(lbrack);
-        t->elt = ParseType();
-        s->type = t;
-        return s;
-      }
-      const Expr* len;
-      if (tok() == Token::Ellipsis) {
-        auto* e = New<Ellipsis>(pos());
-        Next();
-        len = e;
-      } else {
-        len = ParseExpr();
-      }
-      Expect(Token::RBrack);
       s->type = ParseArrayType(lbrack, len);
       return s;
     }
@@ -486,6 +508,209 @@ const Spec* Parser::ParseTypeSpec() {
   return s;
 }
 
+// Type elements that only a constraint can hold: type literals, ~T, and
+// unions or parentheses containing them.
+bool IsTypeElem(const Expr* x) {
+  switch (x->kind) {
+    case Kind::ArrayType:
+    case Kind::StructType:
+    case Kind::FuncType:
+    case Kind::InterfaceType:
+    case Kind::MapType:
+    case Kind::ChanType:
+      return true;
+    case Kind::BinaryExpr: {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      return IsTypeElem(b->x) || IsTypeElem(b->y);
+    }
+    case Kind::UnaryExpr:
+      return static_cast<const UnaryExpr*>(x)->op == Token::Tilde;
+    case Kind::ParenExpr:
+      return IsTypeElem(static_cast<const ParenExpr*>(x)->x);
+    default:
+      return false;
+  }
+}
+
+// Splits "P", "P *C", "P *C | D" or "P (C)" into the parameter name and its
+// constraint when the rest can only be a constraint (or force is set).
+const Ident* Parser::ExtractName(const Expr* x, bool force, const Expr** type) {
+  *type = nullptr;
+  switch (x->kind) {
+    case Kind::Ident:
+      return static_cast<const Ident*>(x);
+    case Kind::BinaryExpr: {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      if (b->op == Token::Mul) {
+        const Ident* name = As<Ident>(b->x);
+        if (name != nullptr && (force || IsTypeElem(b->y))) {
+          auto* star = New<StarExpr>(b->op_pos);
+          star->x = b->y;
+          *type = star;
+          return name;
+        }
+      } else if (b->op == Token::Or) {
+        const Expr* lhs = nullptr;
+        const Ident* name = ExtractName(b->x, force || IsTypeElem(b->y), &lhs);
+        if (name != nullptr && lhs != nullptr) {
+          auto* nb = New<BinaryExpr>(lhs->pos);
+          *nb = *b;
+          nb->pos = lhs->pos;
+          nb->x = lhs;
+          *type = nb;
+          return name;
+        }
+      }
+      return nullptr;
+    }
+    case Kind::CallExpr: {
+      auto* c = static_cast<const CallExpr*>(x);
+      const Ident* name = As<Ident>(c->fun);
+      if (name != nullptr && c->args.size() == 1 && c->ellipsis == kNoPos &&
+          (force || IsTypeElem(c->args[0]))) {
+        *type = c->args[0];
+        return name;
+      }
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// One entry of a parameter list before grouping: a name, a type, or both.
+// A lone identifier is kept as the type; grouping decides what it is.
+struct Parser::ParamEntry {
+  const Ident* name;
+  const Expr* type;
+};
+
+Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, Token closing) {
+  ParamEntry e{nullptr, nullptr};
+  if (id == nullptr && tok() == Token::Ident) id = ParseIdent();
+  if (id != nullptr) {
+    switch (tok()) {
+      case Token::Period: {
+        Next();
+        auto* s = New<SelectorExpr>(id->pos);
+        s->x = id;
+        s->sel = ParseIdent();
+        e.type = tok() == Token::LBrack ? ParseTypeInstance(s) : s;
+        break;
+      }
+      case Token::LBrack:
+        e.name = ParseArrayFieldOrTypeInstance(id, &e.type);
+        if (type_params && e.name != nullptr) e.type = ParseUnionRest(e.type);
+        break;
+      case Token::Ellipsis: {
+        e.name = id;
+        auto* el = New<Ellipsis>(pos());
+        Next();
+        el->elt = ParseType();
+        e.type = el;
+        break;
+      }
+      default:
+        if (tok() == Token::Comma || tok() == closing) {
+          e.type = id;
+        } else if (type_params) {
+          e.name = id;
+          e.type = ParseTypeElem();
+        } else if (StartsType(tok())) {
+          e.name = id;
+          e.type = ParseType();
+        } else {
+          e.type = id;
+        }
+    }
+    return e;
+  }
+  if (tok() == Token::Ellipsis) {
+    auto* el = New<Ellipsis>(pos());
+    Next();
+    el->elt = ParseType();
+    e.type = el;
+    return e;
+  }
+  if (type_params) {
+    e.type = ParseTypeElem();
+  } else {
+    e.type = TryType();
+    if (e.type == nullptr) ErrorExpected("')'");
+  }
+  return e;
+}
+
+// A parameter list: "(" ... ")" for parameters, or the part after "[" for
+// type parameters (first and first_type may hold an entry the caller
+// already parsed).
+const FieldList* Parser::ParseParameterList(Pos lbrack, bool type_params, const Ident* first,
+                                            const Expr* first_type) {
+  Token closing = type_params ? Token::RBrack : Token::RParen;
+  auto* fl = New<FieldList>(kNoPos);
+  if (type_params) {
+    fl->opening = lbrack;
+  } else {
+    fl->opening = Expect(Token::LParen);
+  }
+  fl->pos = fl->opening;
+  LitGuard lg(this, false);
+  std::vector<ParamEntry> entries;
+  bool named = false;
+  if (first != nullptr && first_type != nullptr) {
+    entries.push_back(ParamEntry{first, first_type});
+    named = true;
+    first = nullptr;
+    if (AtComma(type_params ? "type parameter list" : "parameter list", closing)) {
+      Next();
+    } else {
+      goto done;
+    }
+  }
+  while (first != nullptr || (tok() != closing && tok() != Token::Eof)) {
+    ParamEntry e = ParseParamEntry(type_params, first, closing);
+    first = nullptr;
+    if (e.name != nullptr) named = true;
+    entries.push_back(e);
+    if (!AtComma(type_params ? "type parameter list" : "parameter list", closing)) break;
+    Next();
+  }
+done:
+  fl->closing = ExpectClosing(closing, type_params ? "type parameter list" : "parameter list");
+  if (type_params && entries.empty()) ErrorAt(fl->opening, "empty type parameter list");
+  size_t m = Mark();
+  if (!named) {
+    if (type_params) ErrorAt(fl->opening, "all type parameters must be named");
+    for (const ParamEntry& e : entries) {
+      auto* f = New<Field>(e.type->pos);
+      f->type = e.type;
+      Push(f);
+    }
+  } else {
+    // Names without a type share the next entry's type.
+    const char* mixed = type_params ? "all type parameters must be named" : "mixed named and unnamed parameters";
+    size_t start = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+      if (entries[i].name == nullptr) {
+        if (As<Ident>(entries[i].type) == nullptr) ErrorAt(entries[i].type->pos, mixed);
+        continue;
+      }
+      auto* f = New<Field>(kNoPos);
+      size_t nm = Mark();
+      for (size_t k = start; k < i; k++) Push(entries[k].type);
+      Push(entries[i].name);
+      f->names = Take<Ident>(nm);
+      f->pos = f->names[0]->pos;
+      f->type = entries[i].type;
+      Push(f);
+      start = i + 1;
+    }
+    if (start != entries.size()) ErrorAt(entries[start].type->pos, mixed);
+  }
+  fl->list = Take<Field>(m);
+  return fl;
+}
+
 const Decl* Parser::ParseFuncDecl() {
   Pos p = Expect(Token::Func);
   auto* f = New<FuncDecl>(p);
@@ -495,7 +720,7 @@ const Decl* Parser::ParseFuncDecl() {
   if (tok() == Token::LBrack) {
     Pos lbrack = pos();
     Next();
-    t->type_params = ParseTypeParams(lbrack, nullptr, nullptr);
+    t->type_params = ParseParameterList(lbrack, true, nullptr, nullptr);
     if (f->recv != nullptr) ErrorAt(t->type_params->pos, "method must have no type parameters");
   }
   t->params = ParseParameters();
@@ -626,7 +851,7 @@ const Expr* Parser::ParseArrayOrSliceType() {
       Next();
       len = e;
     } else if (tok() != Token::RBrack) {
-      len = ParseExpr();
+      len = ParseRhs();
     }
     Expect(Token::RBrack);
   }
@@ -654,7 +879,7 @@ const Field* Parser::ParseFieldDecl() {
     const Ident* name = ParseIdent();
     if (tok() == Token::Period || tok() == Token::String || tok() == Token::Semicolon ||
         tok() == Token::RBrace) {
-      // Embedded type: T, pkg.T.
+      // Embedded type: T, pkg.T, pkg.T[A].
       const Expr* t = name;
       if (tok() == Token::Period) {
         Next();
@@ -666,68 +891,13 @@ const Field* Parser::ParseFieldDecl() {
       }
       f->type = t;
     } else if (tok() == Token::LBrack) {
-      // "a []T", "a [N]T" (a field named a) or "T[A]" (an embedded generic type).
-      Pos lbrack = pos();
-      Next();
-      LitGuard lg(this, false);
-      if (tok() == Token::RBrack || tok() == Token::Ellipsis) {
-        const Expr* len = nullptr;
-        if (tok() == Token::Ellipsis) {
-          auto* e = New<Ellipsis>(pos());
-          Next();
-          len = e;
-        }
-        Expect(Token::RBrack);
+      const Expr* t = nullptr;
+      if (const Ident* n = ParseArrayFieldOrTypeInstance(name, &t)) {
         size_t m = Mark();
-        Push(name);
+        Push(n);
         f->names = Take<Ident>(m);
-        f->type = ParseArrayType(lbrack, len);
-      } else {
-        const Expr* x = ParseExpr();
-        Pos rbrack = pos();
-        bool array = false, closed = false;
-        if (tok() == Token::RBrack) {
-          Next();
-          closed = true;
-          array = StartsType(tok());
-        }
-        if (array) {
-          size_t m = Mark();
-          Push(name);
-          f->names = Take<Ident>(m);
-          f->type = ParseArrayType(lbrack, x);
-        } else {
-          size_t m = Mark();
-          Push(x);
-          if (!closed && tok() == Token::Comma) {
-            Next();
-            while (tok() != Token::RBrack && tok() != Token::Eof) {
-              Push(ParseType());
-              if (!AtComma("type argument list", Token::RBrack)) break;
-              Next();
-            }
-            rbrack = ExpectClosing(Token::RBrack, "type argument list");
-          } else if (!closed) {
-            ErrorExpected("']'");
-          }
-          List<const Expr> args = Take<Expr>(m);
-          if (args.size() == 1) {
-            auto* ix = New<IndexExpr>(name->pos);
-            ix->x = name;
-            ix->lbrack = lbrack;
-            ix->index = args[0];
-            ix->rbrack = rbrack;
-            f->type = ix;
-          } else {
-            auto* ix = New<IndexListExpr>(name->pos);
-            ix->x = name;
-            ix->lbrack = lbrack;
-            ix->indices = args;
-            ix->rbrack = rbrack;
-            f->type = ix;
-          }
-        }
       }
+      f->type = t;
     } else {
       size_t m = Mark();
       Push(name);
@@ -741,13 +911,10 @@ const Field* Parser::ParseFieldDecl() {
   } else if (tok() == Token::Mul) {
     auto* star = New<StarExpr>(pos());
     Next();
-    if (tok() == Token::LParen) ErrorAt(pos(), "cannot parenthesize embedded type");
-    const Expr* t = ParseTypeName();
-    if (tok() == Token::LBrack) t = ParseTypeInstance(t);
-    star->x = t;
+    star->x = ParseType();
     f->type = star;
   } else {
-    ErrorAt(pos(), "cannot parenthesize embedded type");
+    f->type = ParseType();  // a parenthesized embedded type
   }
   if (tok() == Token::String) {
     auto* lit = New<BasicLit>(pos());
@@ -771,7 +938,7 @@ const FuncType* Parser::ParseFuncType(Pos func_pos, bool allow_type_params) {
   if (tok() == Token::LBrack) {
     Pos lbrack = pos();
     Next();
-    t->type_params = ParseTypeParams(lbrack, nullptr, nullptr);
+    t->type_params = ParseParameterList(lbrack, true, nullptr, nullptr);
     if (!allow_type_params) ErrorAt(t->type_params->pos, "function type must have no type parameters");
   }
   t->params = ParseParameters();
@@ -792,202 +959,10 @@ const FieldList* Parser::ParseResults() {
   return fl;
 }
 
-// One entry of a parameter list before grouping: a name, a type, or both.
-struct ParamEntry {
-  const Ident* name;
-  const Expr* type;
-};
+const Expr* Parser::ParseTypeElem() { return ParseUnionRest(ParseTypeTerm()); }
 
-const FieldList* Parser::ParseParameters() {
-  auto* fl = New<FieldList>(pos());
-  fl->opening = Expect(Token::LParen);
-  LitGuard lg(this, false);
-  std::vector<ParamEntry> entries;
-  bool named = false;
-  while (tok() != Token::RParen && tok() != Token::Eof) {
-    ParamEntry e{nullptr, nullptr};
-    if (tok() == Token::Ident) {
-      const Ident* id = ParseIdent();
-      switch (tok()) {
-        case Token::Comma:
-        case Token::RParen:
-          e.type = id;  // a lone name or type; decided below
-          break;
-        case Token::Period: {
-          Next();
-          auto* s = New<SelectorExpr>(id->pos);
-          s->x = id;
-          s->sel = ParseIdent();
-          e.type = tok() == Token::LBrack ? ParseTypeInstance(s) : s;
-          break;
-        }
-        case Token::LBrack: {
-          // "a []T", "a [N]T" or "T[A]".
-          Pos lbrack = pos();
-          Next();
-          if (tok() == Token::RBrack || tok() == Token::Ellipsis) {
-            const Expr* len = nullptr;
-            if (tok() == Token::Ellipsis) {
-              auto* el = New<Ellipsis>(pos());
-              Next();
-              len = el;
-            }
-            Expect(Token::RBrack);
-            e.name = id;
-            e.type = ParseArrayType(lbrack, len);
-          } else {
-            const Expr* x;
-            {
-              LitGuard lg2(this, false);
-              x = ParseExpr();
-            }
-            if (tok() == Token::RBrack) {
-              Pos rbrack = pos();
-              Next();
-              if (StartsType(tok())) {
-                e.name = id;
-                e.type = ParseArrayType(lbrack, x);
-              } else {
-                auto* ix = New<IndexExpr>(id->pos);
-                ix->x = id;
-                ix->lbrack = lbrack;
-                ix->index = x;
-                ix->rbrack = rbrack;
-                e.type = ix;
-              }
-            } else {
-              size_t m = Mark();
-              Push(x);
-              while (tok() == Token::Comma) {
-                Next();
-                if (tok() == Token::RBrack) break;
-                Push(ParseType());
-              }
-              Pos rbrack = ExpectClosing(Token::RBrack, "type argument list");
-              auto* ix = New<IndexListExpr>(id->pos);
-              ix->x = id;
-              ix->lbrack = lbrack;
-              ix->indices = Take<Expr>(m);
-              ix->rbrack = rbrack;
-              e.type = ix;
-            }
-          }
-          break;
-        }
-        case Token::Ellipsis: {
-          e.name = id;
-          auto* el = New<Ellipsis>(pos());
-          Next();
-          el->elt = ParseType();
-          e.type = el;
-          break;
-        }
-        default:
-          e.name = id;
-          e.type = ParseType();
-      }
-    } else if (tok() == Token::Ellipsis) {
-      auto* el = New<Ellipsis>(pos());
-      Next();
-      el->elt = ParseType();
-      e.type = el;
-    } else {
-      e.type = TryType();
-      if (e.type == nullptr) ErrorExpected("')'");
-    }
-    if (e.name != nullptr) named = true;
-    entries.push_back(e);
-    if (!AtComma("parameter list", Token::RParen)) break;
-    Next();
-  }
-  fl->closing = ExpectClosing(Token::RParen, "parameter list");
-  size_t m = Mark();
-  if (!named) {
-    for (const ParamEntry& e : entries) {
-      auto* f = New<Field>(e.type->pos);
-      f->type = e.type;
-      Push(f);
-    }
-  } else {
-    // Names without a type share the next entry's type.
-    size_t start = 0;
-    for (size_t i = 0; i < entries.size(); i++) {
-      if (entries[i].name == nullptr) {
-        if (As<Ident>(entries[i].type) == nullptr) {
-          ErrorAt(entries[i].type->pos, "mixed named and unnamed parameters");
-        }
-        continue;
-      }
-      auto* f = New<Field>(kNoPos);
-      size_t nm = Mark();
-      for (size_t k = start; k < i; k++) Push(entries[k].type);
-      Push(entries[i].name);
-      f->names = Take<Ident>(nm);
-      f->pos = f->names[0]->pos;
-      f->type = entries[i].type;
-      Push(f);
-      start = i + 1;
-    }
-    if (start != entries.size()) {
-      ErrorAt(entries[start].type->pos, "mixed named and unnamed parameters");
-    }
-  }
-  fl->list = Take<Field>(m);
-  return fl;
-}
-
-// Type parameters after "[", which has been consumed. first (and
-// first_constraint) are already parsed when the caller had to look ahead.
-const FieldList* Parser::ParseTypeParams(Pos lbrack, const Ident* first, const Expr* first_constraint) {
-  auto* fl = New<FieldList>(lbrack);
-  fl->opening = lbrack;
-  LitGuard lg(this, false);
-  size_t m = Mark();
-  if (first == nullptr && tok() == Token::RBrack) ErrorAt(pos(), "empty type parameter list");
-  while (first != nullptr || (tok() != Token::RBrack && tok() != Token::Eof)) {
-    size_t nm = Mark();
-    const Expr* constraint = nullptr;
-    if (first != nullptr) {
-      Push(first);
-      first = nullptr;
-      if (first_constraint != nullptr) {
-        constraint = first_constraint;
-        // The rest of the constraint: more union terms.
-        while (tok() == Token::Or) {
-          auto* b = New<BinaryExpr>(constraint->pos);
-          b->x = constraint;
-          b->op = Token::Or;
-          b->op_pos = pos();
-          Next();
-          b->y = ParseTypeTerm();
-          constraint = b;
-        }
-      }
-    } else {
-      Push(ParseIdent());
-    }
-    if (constraint == nullptr) {
-      while (tok() == Token::Comma) {
-        Next();
-        Push(ParseIdent());
-      }
-      constraint = ParseTypeElem();
-    }
-    auto* f = New<Field>(kNoPos);
-    f->names = Take<Ident>(nm);
-    f->pos = f->names[0]->pos;
-    f->type = constraint;
-    Push(f);
-    if (!AtComma("type parameter list", Token::RBrack)) break;
-    Next();
-  }
-  fl->closing = ExpectClosing(Token::RBrack, "type parameter list");
-  fl->list = Take<Field>(m);
-  return fl;
-}
-
-const Expr* Parser::ParseTypeElem() {
-  const Expr* x = ParseTypeTerm();
+// More terms of a union whose first term is x.
+const Expr* Parser::ParseUnionRest(const Expr* x) {
   while (tok() == Token::Or) {
     auto* b = New<BinaryExpr>(x->pos);
     b->x = x;
@@ -1104,17 +1079,47 @@ const Expr* Parser::ParseChanType() {
 
 const Expr* Parser::ParseExpr() { return ParseBinaryExpr(1); }
 
-const Expr* Parser::ParseBinaryExpr(int prec) {
-  const Expr* x = ParseUnaryExpr();
+// Types may stand where the grammar has expressions (conversions, make,
+// new); a few places need a value and reject a bare type literal there.
+const Expr* Parser::Check(const Expr* x) {
+  const Expr* u = x;
+  while (u->kind == Kind::ParenExpr) u = static_cast<const ParenExpr*>(u)->x;
+  switch (u->kind) {
+    case Kind::ArrayType:
+    case Kind::StructType:
+    case Kind::FuncType:
+    case Kind::InterfaceType:
+    case Kind::MapType:
+    case Kind::ChanType:
+      ErrorAt(u->pos, "expected expression");
+    default:
+      return x;
+  }
+}
+
+List<const Expr> Parser::ParseRhsList() {
+  size_t m = Mark();
+  Push(ParseRhs());
+  while (tok() == Token::Comma) {
+    Next();
+    Push(ParseRhs());
+  }
+  return Take<Expr>(m);
+}
+
+const Expr* Parser::ParseBinaryExpr(int prec, const Ident* first) {
+  const Expr* x = first != nullptr ? ParsePrimaryExpr(first) : ParseUnaryExpr();
   for (;;) {
     int p = Precedence(tok());
     if (p < prec) return x;
+    if (check_) Check(x);
     auto* b = New<BinaryExpr>(x->pos);
     b->x = x;
     b->op = tok();
     b->op_pos = pos();
     Next();
     b->y = ParseBinaryExpr(p + 1);
+    if (check_) Check(b->y);
     x = b;
   }
 }
@@ -1132,6 +1137,7 @@ const Expr* Parser::ParseUnaryExpr() {
       u->op = tok();
       Next();
       u->x = ParseUnaryExpr();
+      if (check_) Check(u->x);
       return u;
     }
     case Token::Arrow: {
@@ -1139,6 +1145,7 @@ const Expr* Parser::ParseUnaryExpr() {
       Next();
       const Expr* x = ParseUnaryExpr();
       if (As<ChanType>(x) != nullptr) return ReceiveChanType(arrow, x);
+      if (check_) Check(x);
       auto* u = New<UnaryExpr>(arrow);
       u->op = Token::Arrow;
       u->x = x;
@@ -1192,7 +1199,14 @@ const Expr* Parser::ParseOperand() {
     }
     case Token::Func:
       return ParseFuncTypeOrLit();
-    case Token::LBrack:
+    case Token::LBrack: {
+      const Expr* t = TryType();
+      auto* at = static_cast<const ArrayType*>(t);
+      if (at->len != nullptr && at->len->kind == Kind::Ellipsis && tok() != Token::LBrace) {
+        ErrorAt(at->len->pos, "expected array length, found '...'");
+      }
+      return t;
+    }
     case Token::Struct:
     case Token::Map:
     case Token::Chan:
@@ -1296,7 +1310,7 @@ const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
       colons[ncolons++] = pos();
       Next();
       if (tok() != Token::Colon && tok() != Token::RBrack && tok() != Token::Eof) {
-        idx[ncolons] = ParseExpr();
+        idx[ncolons] = ParseRhs();
       }
     }
     Pos rbrack = Expect(Token::RBrack);
@@ -1362,6 +1376,7 @@ const Expr* Parser::ParseCall(const Expr* fun) {
     }
     if (!AtComma("argument list", Token::RParen)) break;
     Next();
+    if (c->ellipsis != kNoPos) break;
   }
   c->rparen = ExpectClosing(Token::RParen, "argument list");
   c->args = Take<Expr>(m);
@@ -1386,13 +1401,13 @@ const Expr* Parser::ParseLiteralValue(const Expr* type) {
 }
 
 const Expr* Parser::ParseElement() {
-  const Expr* x = tok() == Token::LBrace ? ParseLiteralValue(nullptr) : ParseExpr();
+  const Expr* x = tok() == Token::LBrace ? ParseLiteralValue(nullptr) : ParseRhs();
   if (tok() == Token::Colon) {
     auto* kv = New<KeyValueExpr>(x->pos);
     kv->key = x;
     kv->colon = pos();
     Next();
-    kv->value = tok() == Token::LBrace ? ParseLiteralValue(nullptr) : ParseExpr();
+    kv->value = tok() == Token::LBrace ? ParseLiteralValue(nullptr) : ParseRhs();
     return kv;
   }
   return x;
@@ -1507,7 +1522,7 @@ const Stmt* Parser::ParseStmt() {
 
 const Stmt* Parser::ParseSimpleStmt(SimpleMode mode) {
   Pos start = pos();
-  List<const Expr> lhs = ParseExprList();
+  List<const Expr> lhs = ParseRhsList();
   switch (tok()) {
     case Token::Define:
     case Token::Assign:
@@ -1535,7 +1550,7 @@ const Stmt* Parser::ParseSimpleStmt(SimpleMode mode) {
         auto* r = New<RangeStmt>(start);
         r->range = pos();
         Next();
-        r->x = ParseExpr();
+        r->x = ParseRhs();
         if (lhs.size() > 2) ErrorAt(lhs[2]->pos, "expected at most 2 expressions");
         r->key = lhs[0];
         r->value = lhs.size() > 1 ? lhs[1] : nullptr;
@@ -1547,7 +1562,7 @@ const Stmt* Parser::ParseSimpleStmt(SimpleMode mode) {
       a->lhs = lhs;
       a->tok = t;
       a->tok_pos = tp;
-      a->rhs = ParseExprList();
+      a->rhs = ParseRhsList();
       return a;
     }
     default:
@@ -1570,7 +1585,7 @@ const Stmt* Parser::ParseSimpleStmt(SimpleMode mode) {
       s->chan = x;
       s->arrow = pos();
       Next();
-      s->value = ParseExpr();
+      s->value = ParseRhs();
       return s;
     }
     case Token::Inc:
@@ -1610,7 +1625,7 @@ const Stmt* Parser::ParseGoDefer(Token t) {
 
 const Stmt* Parser::ParseReturn() {
   auto* r = New<ReturnStmt>(Expect(Token::Return));
-  if (tok() != Token::Semicolon && tok() != Token::RBrace) r->results = ParseExprList();
+  if (tok() != Token::Semicolon && tok() != Token::RBrace) r->results = ParseRhsList();
   ExpectSemi();
   return r;
 }
@@ -1713,11 +1728,21 @@ const Stmt* Parser::ParseSwitch() {
   return sw;
 }
 
-const Stmt* Parser::ParseCaseClause(bool) {
+const Stmt* Parser::ParseCaseClause(bool type_switch) {
   auto* c = New<CaseClause>(pos());
   if (tok() == Token::Case) {
     Next();
-    c->list = ParseExprList();
+    if (type_switch) {
+      size_t m = Mark();
+      Push(ParseType());
+      while (tok() == Token::Comma) {
+        Next();
+        Push(ParseType());
+      }
+      c->list = Take<Expr>(m);
+    } else {
+      c->list = ParseRhsList();
+    }
   } else {
     Expect(Token::Default);
     c->is_default = true;
@@ -1745,14 +1770,14 @@ const Stmt* Parser::ParseCommClause() {
   if (tok() == Token::Case) {
     Next();
     Pos start = pos();
-    List<const Expr> lhs = ParseExprList();
+    List<const Expr> lhs = ParseRhsList();
     if (tok() == Token::Arrow) {
       if (lhs.size() > 1) ErrorExpected("1 expression");
       auto* s = New<SendStmt>(start);
       s->chan = lhs[0];
       s->arrow = pos();
       Next();
-      s->value = ParseExpr();
+      s->value = ParseRhs();
       c->comm = s;
     } else if (tok() == Token::Assign || tok() == Token::Define) {
       if (lhs.size() > 2) ErrorExpected("1 or 2 expressions");
@@ -1768,7 +1793,7 @@ const Stmt* Parser::ParseCommClause() {
       a->tok_pos = pos();
       Next();
       size_t m = Mark();
-      Push(ParseExpr());
+      Push(ParseRhs());
       a->rhs = Take<Expr>(m);
       c->comm = a;
     } else {
@@ -1801,7 +1826,7 @@ const Stmt* Parser::ParseFor() {
           auto* r = New<RangeStmt>(p);
           r->range = pos();
           Next();
-          r->x = ParseExpr();
+          r->x = ParseRhs();
           s2 = r;
         } else {
           s2 = ParseSimpleStmt(SimpleMode::kRangeOk);
@@ -1824,9 +1849,6 @@ const Stmt* Parser::ParseFor() {
     r->pos = p;
     r->body = body;
     return r;
-  }
-  if (const AssignStmt* a = As<AssignStmt>(s3); a != nullptr && a->tok == Token::Define) {
-    ErrorAt(a->pos, "cannot declare in post statement of for loop");
   }
   auto* f = New<ForStmt>(p);
   f->init = s1;

@@ -374,8 +374,10 @@ void Scanner::ScanComment(uint32_t start) {
     end = nl ? static_cast<uint32_t>(static_cast<const char*>(nl) - s) : n;
     for (uint32_t i = start + 2; i < end; i++) {
       unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c == 0 || c >= 0x80) {
+      if (c == 0) {
         CheckChar(i);
+      } else if (c >= 0x80) {
+        i += CheckedMultibyte(i) - 1;
       } else if (c == '\r') {
         has_cr = true;
       }
@@ -386,8 +388,10 @@ void Scanner::ScanComment(uint32_t start) {
     uint32_t limit = close == std::string_view::npos ? n : static_cast<uint32_t>(close);
     for (uint32_t i = start + 2; i < limit; i++) {
       unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c == 0 || c >= 0x80) {
+      if (c == 0) {
         CheckChar(i);
+      } else if (c >= 0x80) {
+        i += CheckedMultibyte(i) - 1;
       } else if (c == '\r') {
         has_cr = true;
       }
@@ -574,9 +578,10 @@ void Scanner::ScanString() {
     if (c == '\n') Fail(start, "string literal not terminated");
     if (c == '\\') {
       ScanEscape('"');
-    } else if (c == 0 || c >= 0x80) {
+    } else if (c == 0) {
       CheckChar(off_);
-      off_ += c == 0 ? 1 : CheckedMultibyte(off_);
+    } else if (c >= 0x80) {
+      off_ += CheckedMultibyte(off_);
     } else {
       off_++;
     }
@@ -597,8 +602,8 @@ void Scanner::ScanRawString() {
       off_++;
       break;
     }
-    if (c == 0 || c >= 0x80) {
-      CheckChar(off_);
+    if (c == 0) CheckChar(off_);
+    if (c >= 0x80) {
       off_ += CheckedMultibyte(off_);
       continue;
     }
@@ -633,9 +638,10 @@ void Scanner::ScanRune() {
     if (c == '\n') Fail(start, "rune literal not terminated");
     if (c == '\\') {
       ScanEscape('\'');
-    } else if (c == 0 || c >= 0x80) {
+    } else if (c == 0) {
       CheckChar(off_);
-      off_ += c == 0 ? 1 : CheckedMultibyte(off_);
+    } else if (c >= 0x80) {
+      off_ += CheckedMultibyte(off_);
     } else {
       off_++;
     }

@@ -2,11 +2,12 @@
 // parser's verdict and the positions the linter reads, in the format of the
 // Go reference program goref/main.go. The differential test compares both.
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
-#include <sstream>
 #include <string>
+#include <string_view>
 
+#include "base/fs.h"
 #include "goparse/parser.h"
 
 namespace gp = nuv::goparse;
@@ -27,20 +28,43 @@ std::string Callee(const gp::Expr* e) {
   return std::string(gp::KindName(e->kind));
 }
 
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  for (size_t i = 0; (i = s.find(from, i)) != std::string::npos; i += to.size()) s.replace(i, from.size(), to);
+  return s;
+}
+
+// Parses each snippet of a probe file (snippets are separated by lines holding
+// exactly "----"; "\\0" and "\\r" stand for NUL and CR) and prints one verdict
+// line per snippet.
+int Probe(const std::string& path) {
+  auto src = nuv::fs::ReadFile(path);
+  if (!src) {
+    std::fprintf(stderr, "%s\n", src.error().text().c_str());
+    return 1;
+  }
+  std::string text = *src;
+  std::string out;
+  int i = 0;
+  for (size_t start = 0;; i++) {
+    size_t end = text.find("\n----\n", start);
+    std::string snippet = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    snippet = ReplaceAll(ReplaceAll(snippet, "\\0", std::string(1, '\0')), "\\r", "\r");
+    auto r = gp::ParseFile("p.go", snippet);
+    out += std::to_string(i) + (r ? " accept\n" : " reject " + r.error().text() + "\n");
+    if (end == std::string::npos) break;
+    start = end + 6;
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 void Dump(std::string& out, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto src = nuv::fs::ReadFile(path);
+  if (!src) {
     out += "== " + path + "\nunreadable\n";
     return;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string src = ss.str();
-  if (in.bad()) {
-    out += "== " + path + "\nunreadable\n";
-    return;
-  }
-  auto r = gp::ParseFile(path, src);
+  auto r = gp::ParseFile(path, *src);
   out += "== " + path + "\n";
   if (!r) {
     out += "reject\n";
@@ -73,7 +97,8 @@ void Dump(std::string& out, const std::string& path) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "-probe") return Probe(argv[2]);
   std::string line;
   std::string out;
   while (std::getline(std::cin, line)) {

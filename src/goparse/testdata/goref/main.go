@@ -11,12 +11,17 @@ import (
 	"go/parser"
 	"go/token"
 	"os"
+	"strings"
 )
 
 func main() {
-	in := bufio.NewScanner(os.Stdin)
 	out := bufio.NewWriter(os.Stdout)
 	defer out.Flush()
+	if len(os.Args) == 3 && os.Args[1] == "-probe" {
+		probe(out, os.Args[2])
+		return
+	}
+	in := bufio.NewScanner(os.Stdin)
 	for in.Scan() {
 		dump(out, in.Text())
 	}
@@ -32,6 +37,9 @@ func dump(out *bufio.Writer, path string) {
 	f, err := parser.ParseFile(fset, path, src, parser.ParseComments)
 	fmt.Fprintf(out, "== %s\n", path)
 	if err != nil {
+		if os.Getenv("GOREF_ERRORS") != "" {
+			fmt.Fprintln(os.Stderr, err)
+		}
 		fmt.Fprintf(out, "reject\n")
 		return
 	}
@@ -64,6 +72,28 @@ func dump(out *bufio.Writer, path string) {
 	for _, g := range f.Comments {
 		for _, c := range g.List {
 			fmt.Fprintf(out, "K %s %d\n", pos(c.Pos()), len(c.Text))
+		}
+	}
+}
+
+// probe parses each snippet of a probe file (snippets are separated by lines
+// holding exactly "----"; "\\0" and "\\r" in a snippet stand for NUL and CR)
+// and prints one verdict line per snippet.
+func probe(out *bufio.Writer, path string) {
+	src, err := os.ReadFile(path)
+	if err != nil {
+		fmt.Fprintln(os.Stderr, err)
+		os.Exit(1)
+	}
+	for i, snippet := range strings.Split(string(src), "\n----\n") {
+		snippet = strings.ReplaceAll(snippet, "\\0", "\x00")
+		snippet = strings.ReplaceAll(snippet, "\\r", "\r")
+		fset := token.NewFileSet()
+		_, err := parser.ParseFile(fset, "p.go", snippet, parser.ParseComments)
+		if err != nil {
+			fmt.Fprintf(out, "%d reject %v\n", i, err)
+		} else {
+			fmt.Fprintf(out, "%d accept\n", i)
 		}
 	}
 }
