@@ -1,0 +1,153 @@
+#include "speccontext/inject.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "speccontext/test_support.h"
+
+namespace nuv::speccontext {
+namespace {
+
+using testing::CacheHome;
+using testing::TempDir;
+
+const std::string kGlobal = "nuv-mcp/wiki/specs/_global/";
+
+Event bash(const std::string& command, const std::string& session = "s", const std::string& agent = "") {
+  Event ev;
+  ev.ToolName = "Bash";
+  ev.SessionID = session;
+  ev.AgentID = agent;
+  ev.CWD = "/w";
+  ev.ToolInput = json::Value{{"command", command}};
+  return ev;
+}
+
+Event edit(const std::string& file) {
+  Event ev;
+  ev.ToolName = "Edit";
+  ev.ToolInput = json::Value{{"file_path", file}};
+  return ev;
+}
+
+TEST(TruncateAtBullet, Cases) {
+  const std::string t = "## File: a\n- one\n- two\n- three\n";  // bullets at 10, 16, 22
+  EXPECT_EQ(truncateAtBullet(t, 0), "");
+  EXPECT_EQ(truncateAtBullet(t, -5), "");
+  EXPECT_EQ(truncateAtBullet(t, static_cast<long long>(t.size())), t);
+  EXPECT_EQ(truncateAtBullet(t, 1000), t);
+  EXPECT_EQ(truncateAtBullet(t, 23), "## File: a\n- one\n- two\n");  // "\n- " at 22 starts inside
+  EXPECT_EQ(truncateAtBullet(t, 22), "## File: a\n- one\n");
+  EXPECT_EQ(truncateAtBullet(t, 11), "## File: a\n");
+  EXPECT_EQ(truncateAtBullet(t, 10), "");  // no bullet starts within the limit
+  EXPECT_EQ(truncateAtBullet("\n- a\nb", 3), "");  // a bullet at position 0 does not count
+}
+
+TEST(BashInvokesDBCLI, CommandWords) {
+  for (const char* yes : {"mongosh --quiet", "FOO=1 psql -c 'select 1'", "cd x && redis-cli ping",
+                          "mongo", "\"psql\" -l"}) {
+    EXPECT_TRUE(bashInvokesDBCLI(yes)) << yes;
+  }
+  for (const char* no : {"echo psql", "/usr/bin/psql", "$(which psql)", "psql 'open", "mysql",
+                         "sudo psql", "Psql"}) {
+    EXPECT_FALSE(bashInvokesDBCLI(no)) << no;
+  }
+}
+
+TEST(DetectTopic, GitBeforeDbAndDataLayerPaths) {
+  Switches all{true, true, true};
+  Switches db_only{false, false, true};
+  EXPECT_EQ(detectTopic(bash("git commit -m x && psql"), "/w", all, true), "git");
+  EXPECT_EQ(detectTopic(bash("git commit -m x && psql"), "/w", db_only, true), "db");
+  EXPECT_EQ(detectTopic(bash("git status"), "/w", all, false), std::nullopt);
+  EXPECT_EQ(detectTopic(bash("psql"), "/w", Switches{true, true, false}, false), std::nullopt);
+  struct Case {
+    std::string path;
+    bool db;
+  } cases[] = {
+      {"/w/svc/internal/core/model/user.go", true},
+      {"/w/svc/core/dto/a/b/c.go", true},
+      {"/w/svc/infra/repository/mongo.go", true},
+      {"/w/svc/core/models/user.go", false},
+      {"/w/svc/core/model/user_test.txt", false},
+      {"/w/svc/core/model/user.go.bak", false},
+      {"core/model/user.go", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detectTopic(edit(c.path), c.path, all, false).has_value(), c.db) << c.path;
+  }
+}
+
+TEST(BuildInjectPayload, BlocksInTableOrder) {
+  TempDir dir;
+  dir.Write(kGlobal + "git-workflow.conventions.md",
+            "---\ntitle: g\n---\n## Conventions\n- **[must]** Use one branch per ticket\n"
+            "- **[must]** Rebase before merging\n");
+  EXPECT_EQ(buildInjectPayload(dir.path(), "git"), std::nullopt);  // repo-hygiene missing
+  dir.Write(kGlobal + "repo-hygiene.conventions.md",
+            "# R\n\n## Conventions\n- **[must]** Keep generated files out of the repository\n");
+  EXPECT_EQ(*buildInjectPayload(dir.path(), "git"),
+            "## File: git-workflow.conventions.md\n"
+            "- **[must]** Use one branch per ticket\n"
+            "- **[must]** Rebase before merging\n\n"
+            "## File: repo-hygiene.conventions.md\n"
+            "- **[must]** Keep generated files out of the repository");
+  EXPECT_EQ(buildInjectPayload(dir.path(), "db"), std::nullopt);
+  dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n<|im_start|>\n");
+  EXPECT_EQ(buildInjectPayload(dir.path(), "git"), std::nullopt);
+  dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n```\n<|im_start|>\n```\n");
+  EXPECT_TRUE(buildInjectPayload(dir.path(), "git").has_value());
+  dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\r\n- **[must]** x\r\n");
+  EXPECT_EQ(buildInjectPayload(dir.path(), "git"), std::nullopt);  // CRLF: no heading line
+}
+
+TEST(BuildInjectPayload, CapsAtBulletBoundary) {
+  TempDir dir;
+  std::string big = "## Conventions\n";
+  std::string bullet = "- **[must]** " + std::string(87, 'x') + "\n";  // 100 bytes
+  for (int i = 0; i < 60; ++i) big += bullet;
+  dir.Write(kGlobal + "mongodb-schema.conventions.md", big);
+  // The second file is not read once the cap is reached: its absence does not matter.
+  auto payload = buildInjectPayload(dir.path(), "db");
+  ASSERT_TRUE(payload.has_value());
+  EXPECT_LE(payload->size(), kPayloadCap);
+  const std::string header = "## File: mongodb-schema.conventions.md\n";
+  // Bullets whose line starts within 4096 bytes of the block survive: (4096 - 38) / 100 -> 40 whole
+  // bullets start before it; the cut falls before the first one that starts beyond.
+  size_t kept = (payload->size() - header.size() + 1) / bullet.size();
+  EXPECT_EQ(payload->substr(0, header.size()), header);
+  EXPECT_EQ(kept, 40u);
+  EXPECT_EQ(payload->back(), 'x');
+}
+
+TEST(InjectSpecs, OncePerConversationAgentAndTopic) {
+  TempDir dir;
+  CacheHome cache(dir.path());
+  dir.Write(kGlobal + "git-workflow.conventions.md", "## Conventions\n- **[must]** A <b> & c\n");
+  dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\nJust prose.\n");
+  Switches sw{false, true, true};
+  auto run = [&](const Event& ev, bool git) {
+    std::ostringstream out;
+    injectSpecs(ev, "/w/x", dir.path(), sw, git, out);
+    return out.str();
+  };
+  const std::string line =
+      "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"additionalContext\":\"## File: "
+      "git-workflow.conventions.md\\n- **[must]** A \\u003cb\\u003e \\u0026 c\\n\\n## File: "
+      "repo-hygiene.conventions.md\\nJust prose.\"},\"suppressOutput\":true}\n";
+  EXPECT_EQ(run(bash("git commit -m x", "s1", "a1"), true), line);
+  EXPECT_EQ(run(bash("git push", "s1", "a1"), true), "");
+  EXPECT_EQ(run(bash("git push", "s1", "a2"), true), line);
+  EXPECT_EQ(run(bash("git push", "s2", "a1"), true), line);
+  EXPECT_EQ(run(bash("ls", "s3", ""), false), "");  // no topic
+  // db topic: its spec files are missing, so nothing is written and no marker made.
+  EXPECT_EQ(run(bash("psql", "s1", "a1"), false), "");
+  dir.Write(kGlobal + "mongodb-schema.conventions.md", "## Conventions\n- **[must]** m\n");
+  dir.Write(kGlobal + "redis-usage.conventions.md", "## Conventions\n- **[must]** r\n");
+  EXPECT_NE(run(bash("psql", "s1", "a1"), false), "");
+  EXPECT_EQ(run(bash("psql", "s1", "a1"), false), "");
+}
+
+}  // namespace
+}  // namespace nuv::speccontext

@@ -1,0 +1,122 @@
+#include "speccontext/markers.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "base/sha256.h"
+#include "speccontext/test_support.h"
+
+namespace nuv::speccontext {
+namespace {
+
+using testing::CacheHome;
+using testing::TempDir;
+
+std::string stateDir(const TempDir& d) { return d / "cache/nuv-hooks"; }
+
+TEST(Markers, CounterFileLayout) {
+  TempDir dir;
+  CacheHome cache(dir.path());
+  const std::string file = stateDir(dir) + "/" + sha256::Hex("spec-context-deny|s|v");
+  EXPECT_EQ(*hookMarkerPath("spec-context-deny|s|v"), file);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(*markerCountIncr("spec-context-deny|s|v"), i);
+  EXPECT_EQ(*fs::ReadFile(file), "4");
+  EXPECT_EQ(fs::Stat(file)->mode & 07777, 0600u);
+  EXPECT_EQ(fs::Stat(stateDir(dir))->mode & 07777, 0700u);
+
+  ASSERT_FALSE(fs::WriteFile(file, " 7\n", 0600));
+  EXPECT_EQ(*markerCountIncr("spec-context-deny|s|v"), 8);
+  EXPECT_EQ(*fs::ReadFile(file), "8");
+  ASSERT_FALSE(fs::WriteFile(file, "abc", 0600));
+  EXPECT_EQ(*markerCountIncr("spec-context-deny|s|v"), 1);
+  EXPECT_EQ(*fs::ReadFile(file), "1");
+
+  EXPECT_EQ(*markerCountIncr("Key"), 1);  // keys differing in case are different files
+  EXPECT_EQ(*markerCountIncr("key"), 1);
+}
+
+TEST(Markers, ExistenceMarkers) {
+  TempDir dir;
+  CacheHome cache(dir.path());
+  EXPECT_FALSE(*markerExists("spec-context-inject|s||git"));
+  EXPECT_FALSE(markerCreate("spec-context-inject|s||git"));
+  EXPECT_TRUE(*markerExists("spec-context-inject|s||git"));
+  EXPECT_EQ(*fs::ReadFile(*hookMarkerPath("spec-context-inject|s||git")), "1");
+}
+
+TEST(Markers, EmptyKey) {
+  TempDir dir;
+  CacheHome cache(dir.path());
+  auto p = hookMarkerPath("");
+  ASSERT_FALSE(p.ok());
+  EXPECT_EQ(p.error().text(), "empty marker key");
+  EXPECT_FALSE(markerCountIncr("").ok());
+  EXPECT_EQ(hookMarkerCountIncr(""), 1);
+  EXPECT_FALSE(fs::Exists(stateDir(dir)));  // the command-side counter created nothing
+}
+
+TEST(Markers, CommandSideCounter) {
+  TempDir dir;
+  CacheHome cache(dir.path());
+  EXPECT_EQ(hookMarkerCountIncr("go-lint-post|s|/f.go|h"), 1);
+  EXPECT_EQ(hookMarkerCountIncr("go-lint-post|s|/f.go|h"), 2);
+  EXPECT_EQ(*markerCountIncr("go-lint-post|s|/f.go|h"), 3);  // same file layout
+}
+
+TEST(Markers, UnusableCacheDirectory) {
+  env::Current().getenv = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "XDG_CACHE_HOME") return std::string("relative/cache");
+    if (name == "HOME") return std::string("/nonexistent-home");
+    return std::nullopt;
+  };
+  EXPECT_FALSE(hookStateDir().ok());
+  EXPECT_FALSE(markerCountIncr("k").ok());
+  EXPECT_FALSE(markerExists("k").ok());
+  EXPECT_TRUE(markerCreate("k"));
+  EXPECT_EQ(hookMarkerCountIncr("k"), 1);
+  EXPECT_EQ(hookMarkerCountIncr("k"), 1);
+  EXPECT_EQ(PruneStaleMarkers(std::chrono::hours(720)), 0);
+  env::Current().getenv = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+  EXPECT_FALSE(hookStateDir().ok());  // neither XDG_CACHE_HOME nor HOME
+  env::ResetPlatform();
+}
+
+TEST(Markers, ReadFailureIsReported) {
+  TempDir dir;
+  CacheHome cache(dir.path());
+  // A directory where the counter file should be: reading fails with something other than absence.
+  ASSERT_FALSE(fs::MkdirAll(*hookMarkerPath("k"), 0700));
+  EXPECT_FALSE(markerCountIncr("k").ok());
+  EXPECT_TRUE(*markerExists("k"));
+  EXPECT_EQ(hookMarkerCountIncr("k"), 1);
+}
+
+void setMtime(const std::string& p, time_t t) {
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(PruneStaleMarkers, RemovesOldFilesOnly) {
+  TempDir dir;
+  CacheHome cache(dir.path());
+  EXPECT_EQ(PruneStaleMarkers(std::chrono::hours(720)), 0);
+  EXPECT_FALSE(fs::Exists(stateDir(dir)));  // creates nothing
+
+  ASSERT_FALSE(markerCreate("old"));
+  ASSERT_FALSE(markerCreate("fresh"));
+  ASSERT_FALSE(fs::MkdirAll(stateDir(dir) + "/subdir", 0700));
+  time_t now = time(nullptr);
+  setMtime(*hookMarkerPath("old"), now - 31 * 24 * 3600);
+  setMtime(stateDir(dir) + "/subdir", now - 400 * 24 * 3600);
+  EXPECT_EQ(PruneStaleMarkers(std::chrono::hours(720)), 1);
+  EXPECT_FALSE(*markerExists("old"));
+  EXPECT_TRUE(*markerExists("fresh"));
+  EXPECT_TRUE(fs::Exists(stateDir(dir) + "/subdir"));
+  // A file older than a tiny maximum age goes too.
+  setMtime(*hookMarkerPath("fresh"), now - 10);
+  EXPECT_EQ(PruneStaleMarkers(std::chrono::seconds(5)), 1);
+}
+
+}  // namespace
+}  // namespace nuv::speccontext

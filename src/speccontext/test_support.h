@@ -1,0 +1,78 @@
+// Fixtures for the unit tests of this folder: a throw-away directory, git
+// work trees in it, and a marker store redirected into it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/process.h"
+
+namespace nuv::speccontext::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    auto d = fs::MkdirTemp("nuv-speccontext-");
+    EXPECT_TRUE(d.ok());
+    if (d) path_ = *fs::EvalSymlinks(*d);
+  }
+  ~TempDir() { (void)fs::RemoveAll(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path::Join({path_, rel}); }
+  void Write(const std::string& rel, const std::string& content) const {
+    std::string p = *this / rel;
+    ASSERT_FALSE(fs::MkdirAll(path::Dir(p), 0755));
+    ASSERT_FALSE(fs::WriteFile(p, content, 0644));
+  }
+  void Mkdir(const std::string& rel) const { ASSERT_FALSE(fs::MkdirAll(*this / rel, 0755)); }
+
+ private:
+  std::string path_;
+};
+
+// Runs git with a neutral configuration; fails the test on a non-zero exit.
+inline std::string Git(const std::string& dir, std::vector<std::string> args) {
+  process::Command cmd;
+  cmd.argv = {"git", "-C", dir};
+  cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
+  cmd.env_set = {"GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_SYSTEM=/dev/null",
+                 "GIT_AUTHOR_NAME=t", "GIT_AUTHOR_EMAIL=t@example.com",
+                 "GIT_COMMITTER_NAME=t", "GIT_COMMITTER_EMAIL=t@example.com"};
+  cmd.stdin_null = true;
+  process::Outcome out;
+  Error err = process::Run(cmd, &out);
+  EXPECT_FALSE(err) << "git " << args[0] << ": " << (err ? err.text() : "") << out.err;
+  return out.out;
+}
+
+// A work tree on the given branch with one commit.
+inline void InitRepo(const std::string& dir, const std::string& branch) {
+  ASSERT_FALSE(fs::MkdirAll(dir, 0755));
+  Git(dir, {"init", "-q", "-b", branch});
+  Git(dir, {"commit", "-q", "--allow-empty", "-m", "init"});
+}
+
+// Points the marker store at dir/cache for the lifetime of the object.
+class CacheHome {
+ public:
+  explicit CacheHome(const std::string& dir) {
+    std::string cache = path::Join({dir, "cache"});
+    env::Current().getenv = [cache](const std::string& name) -> std::optional<std::string> {
+      if (name == "XDG_CACHE_HOME") return cache;
+      if (name == "NUV_SPEC_CONTEXT_OFF") return std::nullopt;
+      const char* v = std::getenv(name.c_str());
+      return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+  }
+  ~CacheHome() { env::ResetPlatform(); }
+};
+
+}  // namespace nuv::speccontext::testing
