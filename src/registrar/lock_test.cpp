@@ -1,0 +1,213 @@
+#include "registrar/lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "registrar/hooks.h"
+#include "registrar/mutate.h"
+#include "registrar/test_support.h"
+
+namespace nuv::registrar {
+namespace {
+
+using testing::ReadText;
+using testing::TempDir;
+using testing::WriteText;
+using Clock = std::chrono::steady_clock;
+
+// Another process holding the advisory lock: for hold_ms, or until Release().
+class LockHolder {
+ public:
+  LockHolder(const std::string& lock_path, int hold_ms) {
+    int ready[2];
+    int release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      int fd = open(lock_path.c_str(), O_RDWR | O_CREAT, 0600);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      if (write(ready[1], "x", 1) != 1) _exit(1);
+      if (hold_ms > 0) {
+        usleep(static_cast<useconds_t>(hold_ms) * 1000);
+      } else {
+        char c;
+        (void)!read(release[0], &c, 1);
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_fd_ = release[1];
+    char c;
+    if (read(ready[0], &c, 1) != 1) std::abort();
+    close(ready[0]);
+  }
+  ~LockHolder() { Release(); }
+  void Release() {
+    if (pid_ <= 0) return;
+    close(release_fd_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+};
+
+Error touch(const std::string& path) {
+  return mutateJSONAtomic(path, [](json::Value& root) -> Error {
+    root["touched"] = true;
+    return {};
+  });
+}
+
+TEST(AcquireFlock, FailsAfterTheWaitWhileAnotherProcessHoldsTheLock) {
+  TempDir dir;
+  std::string t = dir / "settings.json";
+  WriteText(t, "{\"user\":1}");
+  LockHolder holder(t + ".lock", 0);
+  auto start = Clock::now();
+  Error err = touch(t);
+  auto waited = Clock::now() - start;
+  EXPECT_EQ(err.text(), "another nuv invocation is holding the install lock at " + t + ".lock (waited 3s)");
+  EXPECT_GE(waited, std::chrono::milliseconds(3000));
+  EXPECT_LT(waited, std::chrono::milliseconds(4500));
+  EXPECT_EQ(ReadText(t), "{\"user\":1}");
+  EXPECT_THAT(testing::NamesWithPrefix(dir.path(), "settings.json.nuv-backup-"), ::testing::IsEmpty());
+}
+
+TEST(AcquireFlock, ProceedsWhenTheOtherProcessReleasesWithinTheWait) {
+  TempDir dir;
+  std::string t = dir / "settings.json";
+  LockHolder holder(t + ".lock", 700);
+  auto start = Clock::now();
+  ASSERT_FALSE(touch(t));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(600));
+  EXPECT_EQ(ReadText(t), "{\n  \"touched\": true\n}\n");
+}
+
+TEST(AcquireFlock, ReportsALockFileThatCannotBeOpened) {
+  TempDir dir;
+  std::string lock = dir / "t.json.lock";
+  ASSERT_EQ(mkdir(lock.c_str(), 0755), 0);
+  Error err = touch(dir / "t.json");
+  EXPECT_EQ(err.text(), "open lock " + lock + ": open " + lock + ": is a directory");
+}
+
+TEST(AcquireFlock, LockFileIsNeverTruncated) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  WriteText(t + ".lock", "left by someone");
+  ASSERT_FALSE(touch(t));
+  EXPECT_EQ(ReadText(t + ".lock"), "left by someone");
+}
+
+TEST(FormatDuration, WritesGoDurations) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(formatDuration(milliseconds(3000)), "3s");
+  EXPECT_EQ(formatDuration(milliseconds(1500)), "1.5s");
+  EXPECT_EQ(formatDuration(milliseconds(250)), "250ms");
+  EXPECT_EQ(formatDuration(milliseconds(0)), "0s");
+  EXPECT_EQ(formatDuration(milliseconds(90000)), "1m30s");
+  EXPECT_EQ(formatDuration(milliseconds(3600000)), "1h0m0s");
+}
+
+// 32 processes unregister and register both hooks concurrently against one
+// settings file holding the user's own entries. The file lives in memory
+// when /dev/shm exists, so that the test exercises the locking, not the disk:
+// 160 fsyncs on a slow disk would outlast the 3-second lock wait.
+TEST(MutateJSONAtomicStress, ConcurrentRegistrationsLoseNothing) {
+  TempDir dir(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+  std::string settings = dir / ".claude/settings.json";
+  ASSERT_EQ(mkdir((dir / ".claude").c_str(), 0755), 0);
+  WriteText(settings, R"json({
+    "model": "opus",
+    "permissions": {"allow": ["Bash(ls:*)"]},
+    "hooks": {
+      "PreToolUse": [
+        {"matcher": "Bash", "hooks": [{"type": "command", "command": "/usr/local/bin/audit-bash"}]},
+        {"matcher": "Bash|Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/usr/local/bin/user-pre"}]}
+      ],
+      "PostToolUse": [
+        {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "prettier --write"}]}
+      ],
+      "Stop": [{"hooks": [{"type": "command", "command": "notify-send done"}]}]
+    }
+  })json");
+
+  constexpr int kProcs = 32;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kProcs; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string exe = "/opt/nuv-" + std::to_string(i) + "/nuv";
+      Error err;
+      // unregister-spec-context, then register-go-lint and register-spec-context.
+      if (!(err = RemoveSpecContextHook(settings)) && !(err = RemoveGoRulesHook(settings)) &&
+          !(err = RemoveGoLintHook(settings)) && !(err = InjectGoLintPostHook(settings, exe)) &&
+          !(err = InjectSpecContextHook(settings, exe))) {
+        _exit(0);
+      }
+      std::fprintf(stderr, "child %d: %s\n", i, err.text().c_str());
+      _exit(1);
+    }
+    pids.push_back(pid);
+  }
+  int failures = 0;
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+  }
+  EXPECT_EQ(failures, 0);
+
+  auto doc = json::Parse(ReadText(settings));
+  ASSERT_TRUE(doc) << doc.error().text();
+  int go_lint_post = 0;
+  int spec_context = 0;
+  std::vector<std::string> commands;
+  for (const auto& [event, groups] : (*doc)["hooks"].items()) {
+    for (const auto& group : groups) {
+      for (const auto& entry : group["hooks"]) {
+        std::string cmd = entry["command"].get<std::string>();
+        if (isGoLintPostCommand(cmd)) {
+          ++go_lint_post;
+          EXPECT_EQ(event, "PostToolUse");
+          EXPECT_EQ(group["matcher"], "Edit|Write|MultiEdit");
+        } else if (isSpecContextCommand(cmd)) {
+          ++spec_context;
+          EXPECT_EQ(event, "PreToolUse");
+          EXPECT_EQ(group["matcher"], "Bash|Edit|Write|MultiEdit");
+        } else {
+          commands.push_back(event + ":" + cmd);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(go_lint_post, 1);
+  EXPECT_EQ(spec_context, 1);
+  EXPECT_THAT(commands, ::testing::UnorderedElementsAre(
+                            "PreToolUse:/usr/local/bin/audit-bash", "PreToolUse:/usr/local/bin/user-pre",
+                            "PostToolUse:prettier --write", "Stop:notify-send done"));
+  EXPECT_EQ((*doc)["model"], "opus");
+  EXPECT_EQ((*doc)["permissions"]["allow"][0], "Bash(ls:*)");
+  EXPECT_EQ(testing::NamesWithPrefix(dir / ".claude", "settings.json.nuv-backup-").size(), 3u);
+  EXPECT_FALSE(testing::PathExists(settings + ".tmp"));
+}
+
+}  // namespace
+}  // namespace nuv::registrar

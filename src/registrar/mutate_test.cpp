@@ -1,0 +1,254 @@
+#include "registrar/mutate.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <regex>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/env.h"
+#include "registrar/test_support.h"
+
+namespace nuv::registrar {
+namespace {
+
+using testing::NamesWithPrefix;
+using testing::PathExists;
+using testing::ReadText;
+using testing::TempDir;
+using testing::WriteText;
+using ::testing::HasSubstr;
+
+Error setKey(const std::string& path, const std::string& key, json::Value value) {
+  return mutateJSONAtomic(path, [&](json::Value& root) -> Error {
+    root[key] = value;
+    return {};
+  });
+}
+
+struct timespec mtimeOf(const std::string& p) {
+  struct stat st {};
+  stat(p.c_str(), &st);
+  return st.st_mtim;
+}
+
+TEST(MutateJSONAtomic, CreatesMissingDirectoryAndFileWithPrivateModesAndNoBackup) {
+  TempDir dir;
+  std::string settings = dir / ".claude/settings.json";
+  ASSERT_FALSE(setKey(settings, "a", 1));
+  EXPECT_EQ(testing::ModeOf(dir / ".claude"), 0755u);
+  EXPECT_EQ(testing::ModeOf(settings), 0600u);
+  EXPECT_EQ(testing::ModeOf(settings + ".lock"), 0600u);
+  EXPECT_EQ(ReadText(settings), "{\n  \"a\": 1\n}\n");
+  EXPECT_THAT(NamesWithPrefix(dir / ".claude", "settings.json.nuv-backup-"), ::testing::IsEmpty());
+  EXPECT_FALSE(PathExists(settings + ".tmp"));
+}
+
+TEST(MutateJSONAtomic, BacksUpPreviousBytesOncePerWriteAndKeepsThreeNewest) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  WriteText(t, "{\"n\":0}");
+  ASSERT_FALSE(setKey(t, "n", 1));
+  auto backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadText(dir / backups[0]), "{\"n\":0}");
+  EXPECT_EQ(testing::ModeOf(dir / backups[0]), 0600u);
+
+  for (int n = 2; n <= 5; ++n) ASSERT_FALSE(setKey(t, "n", n));
+  backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  ASSERT_EQ(backups.size(), 3u);
+  // The newest three hold the bytes written by the 2nd, 3rd and 4th mutations.
+  EXPECT_EQ(ReadText(dir / backups[0]), "{\n  \"n\": 2\n}\n");
+  EXPECT_EQ(ReadText(dir / backups[1]), "{\n  \"n\": 3\n}\n");
+  EXPECT_EQ(ReadText(dir / backups[2]), "{\n  \"n\": 4\n}\n");
+  EXPECT_EQ(ReadText(t), "{\n  \"n\": 5\n}\n");
+}
+
+TEST(MutateJSONAtomic, BackupNamesCarryAFixedWidthUTCStamp) {
+  EXPECT_TRUE(std::regex_match(backupStamp(), std::regex(R"(\d{8}T\d{6}\.\d{9}Z)"))) << backupStamp();
+}
+
+TEST(MutateJSONAtomic, ZeroByteFileIsAnEmptyObjectWithoutBackup) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  WriteText(t, "");
+  json::Value seen;
+  ASSERT_FALSE(mutateJSONAtomic(t, [&](json::Value& root) -> Error {
+    seen = root;
+    return {};
+  }));
+  EXPECT_EQ(seen, json::Value::object());
+  EXPECT_EQ(ReadText(t), "{}\n");
+  EXPECT_THAT(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
+}
+
+TEST(MutateJSONAtomic, NullDocumentIsAnEmptyObject) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  WriteText(t, "null\n");
+  ASSERT_FALSE(setKey(t, "k", "v"));
+  EXPECT_EQ(ReadText(t), "{\n  \"k\": \"v\"\n}\n");
+}
+
+TEST(MutateJSONAtomic, RefusesNonObjectsAndMalformedTextLeavingTheFileUntouched) {
+  struct Case {
+    std::string content;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"[1,2]", "json: cannot unmarshal array into Go value of type map[string]interface {}"},
+      {"\"text\"", "json: cannot unmarshal string into Go value of type map[string]interface {}"},
+      {"42", "json: cannot unmarshal number into Go value of type map[string]interface {}"},
+      {"{\"a\":", "unexpected end of JSON input"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string t = dir / "t.json";
+    WriteText(t, c.content);
+    bool called = false;
+    Error err = mutateJSONAtomic(t, [&](json::Value&) -> Error {
+      called = true;
+      return {};
+    });
+    EXPECT_EQ(err.text(), t + ": invalid JSON: " + c.cause) << c.content;
+    EXPECT_FALSE(called);
+    EXPECT_EQ(ReadText(t), c.content);
+    EXPECT_THAT(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
+    EXPECT_FALSE(PathExists(t + ".tmp"));
+  }
+}
+
+TEST(MutateJSONAtomic, MutationErrorIsReturnedUnchangedAndNothingIsWritten) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  WriteText(t, "{\"keep\": true}");
+  const struct timespec before = mtimeOf(t);
+  static const Error refusal = Error::Sentinel("no thanks");
+  Error err = mutateJSONAtomic(t, [](json::Value& root) -> Error {
+    root["changed"] = 1;
+    return refusal;
+  });
+  EXPECT_TRUE(Is(err, refusal));
+  EXPECT_EQ(err.text(), "no thanks");
+  EXPECT_EQ(ReadText(t), "{\"keep\": true}");
+  const struct timespec after = mtimeOf(t);
+  EXPECT_EQ(before.tv_sec, after.tv_sec);
+  EXPECT_EQ(before.tv_nsec, after.tv_nsec);
+  EXPECT_THAT(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
+}
+
+TEST(MutateJSONAtomic, RewritesHandEditedJSONInTheOneCanonicalForm) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  WriteText(t, "{\n    \"zeta\": 1.0,\n    \"alpha\": {\"b\": \"x & y <z>\", \"a\": []},\n"
+               "    \"mid\": [1e21, 0.000001, {}], \"dup\": 1, \"dup\": 2\n}");
+  ASSERT_FALSE(mutateJSONAtomic(t, [](json::Value&) -> Error { return {}; }));
+  EXPECT_EQ(ReadText(t),
+            "{\n"
+            "  \"alpha\": {\n"
+            "    \"a\": [],\n"
+            "    \"b\": \"x \\u0026 y \\u003cz\\u003e\"\n"
+            "  },\n"
+            "  \"dup\": 2,\n"
+            "  \"mid\": [\n"
+            "    1e+21,\n"
+            "    0.000001,\n"
+            "    {}\n"
+            "  ],\n"
+            "  \"zeta\": 1\n"
+            "}\n");
+}
+
+TEST(MutateJSONAtomic, ReplacesFileModeAndSymbolicLinkWithAPrivateRegularFile) {
+  TempDir dir;
+  std::string target = dir / "real.json";
+  std::string link = dir / "t.json";
+  WriteText(target, "{\"x\":1}");
+  chmod(target.c_str(), 0644);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_FALSE(setKey(link, "y", 2));
+  auto st = fs::Lstat(link);
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(st->is_regular);
+  EXPECT_EQ(st->mode, 0600u);
+  EXPECT_EQ(ReadText(target), "{\"x\":1}");
+  EXPECT_EQ(ReadText(link), "{\n  \"x\": 1,\n  \"y\": 2\n}\n");
+
+  std::string plain = dir / "plain.json";
+  WriteText(plain, "{}");
+  chmod(plain.c_str(), 0644);
+  ASSERT_FALSE(setKey(plain, "k", 1));
+  EXPECT_EQ(testing::ModeOf(plain), 0600u);
+}
+
+TEST(MutateJSONAtomic, UnreadableTargetFailsAndReleasesTheLock) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  ASSERT_EQ(mkdir(t.c_str(), 0755), 0);  // a directory cannot be read as a file
+  Error err = setKey(t, "k", 1);
+  ASSERT_TRUE(err);
+  EXPECT_THAT(err.text(), HasSubstr(t));
+  // The lock was released: another locked mutation of a sibling path through the same lock works.
+  rmdir(t.c_str());
+  EXPECT_FALSE(setKey(t, "k", 1));
+}
+
+TEST(MutateJSONAtomic, BypassVariableSkipsTheLockOnlyForExactlyOne) {
+  for (const std::string value : {"1", "true", "yes"}) {
+    TempDir dir;
+    std::string t = dir / "t.json";
+    env::Current().getenv = [value](const std::string& name) -> std::optional<std::string> {
+      if (name == "NUV_INSTALL_NO_LOCK") return value;
+      return std::nullopt;
+    };
+    ::testing::internal::CaptureStderr();
+    Error err1 = setKey(t, "a", 1);
+    Error err2 = setKey(t, "b", 2);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    env::ResetPlatform();
+    ASSERT_FALSE(err1);
+    ASSERT_FALSE(err2);
+    const std::string warning =
+        "nuv: NUV_INSTALL_NO_LOCK=1 \xE2\x80\x94 skipping advisory lock (concurrent installs may corrupt JSON)\n";
+    if (value == "1") {
+      EXPECT_EQ(err, warning + warning);
+      EXPECT_FALSE(PathExists(t + ".lock"));
+    } else {
+      EXPECT_EQ(err, "");
+      EXPECT_TRUE(PathExists(t + ".lock"));
+    }
+  }
+}
+
+TEST(PruneBackups, SelectsByNamePrefixEvenWithPatternCharactersInThePath) {
+  TempDir root;
+  std::string dir = root / "we*ird[ho?me";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  std::string t = dir + "/t.json";
+  for (const char* stamp : {"20250101T000000.000000001Z", "20250101T000000.000000002Z", "20250101T000000.000000003Z",
+                            "20250101T000000.000000004Z", "20250101T000000.000000005Z"}) {
+    WriteText(t + ".nuv-backup-" + stamp, stamp);
+  }
+  WriteText(dir + "/other.json.nuv-backup-20200101T000000.000000000Z", "");
+  WriteText(dir + "/t.json.nuv-backupX", "");
+  pruneBackups(t, 3);
+  EXPECT_THAT(NamesWithPrefix(dir, ""),
+              ::testing::ElementsAre("other.json.nuv-backup-20200101T000000.000000000Z",
+                                     "t.json.nuv-backup-20250101T000000.000000003Z",
+                                     "t.json.nuv-backup-20250101T000000.000000004Z",
+                                     "t.json.nuv-backup-20250101T000000.000000005Z", "t.json.nuv-backupX"));
+}
+
+TEST(GetOrCreateMap, ReturnsObjectMembersOnlyAndNeverStores) {
+  json::Value root = json::Parse(R"({"obj":{"a":1},"list":[],"str":"s","nul":null})").value();
+  EXPECT_EQ(getOrCreateMap(root, "obj"), json::Parse(R"({"a":1})").value());
+  for (const char* key : {"list", "str", "nul", "absent"}) {
+    EXPECT_EQ(getOrCreateMap(root, key), json::Value::object()) << key;
+  }
+  EXPECT_FALSE(root.contains("absent"));
+}
+
+}  // namespace
+}  // namespace nuv::registrar
