@@ -8,10 +8,7 @@ namespace {
 Error NotImplemented() { return Error::New("not implemented yet"); }
 }  // namespace
 
-Error RunInit(const IO&, bool, const std::string&, const std::string&, bool, bool, bool) { return NotImplemented(); }
 Error RunDoctor(const IO&, bool) { return NotImplemented(); }
-Error RunUpdate(const IO&, bool, bool, bool) { return NotImplemented(); }
-Error RunUpgrade(const IO&, bool, bool) { return NotImplemented(); }
 Error RunLinkSkills(const IO&, bool, const std::string&) { return NotImplemented(); }
 Error RunUnlinkSkills(const IO&, bool) { return NotImplemented(); }
 Error RunRegisterMCP(const IO&, bool, bool) { return NotImplemented(); }
@@ -19,8 +16,6 @@ Error RunRegisterSpecContext(const IO&, bool) { return NotImplemented(); }
 Error RunUnregisterSpecContext(const IO&, bool) { return NotImplemented(); }
 Error RunRegisterGoLint(const IO&, bool) { return NotImplemented(); }
 Error RunGoLint(const IO&, bool, const std::string&, bool, const std::vector<std::string>&) { return NotImplemented(); }
-Error RunRulesInstall(const IO&, const std::string&) { return NotImplemented(); }
-Error RunRulesRemove(const IO&) { return NotImplemented(); }
 Error RunOrvaneTestInstall(const IO&, const std::string&) { return NotImplemented(); }
 Error RunOrvaneTestUninstall(const IO&, bool) { return NotImplemented(); }
 

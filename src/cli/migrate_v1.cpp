@@ -1,0 +1,99 @@
+#include "cli/migrate_v1.h"
+
+#include <cerrno>
+
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/text.h"
+
+namespace nuv::cli {
+
+namespace {
+
+bool IsRealDir(const std::string& p) {
+  auto info = fs::Lstat(p);
+  return info && info->is_dir && !info->is_symlink;
+}
+
+std::string Backup(const std::string& skills_dir, const std::string& name) {
+  return path::Join({skills_dir, name + ".v1.bak"});
+}
+
+Error SymlinkRetrying(const std::string& target, const std::string& link) {
+  for (;;) {
+    Error err = fs::Symlink(target, link);
+    if (!err || err.sys_errno() != EINTR) return err;
+  }
+}
+
+}  // namespace
+
+Result<bool> DetectV1(const std::string& skills_dir) {
+  auto names = fs::ReadDir(skills_dir);
+  if (!names) {
+    if (names.error().IsNotExist()) return false;
+    return names.error();
+  }
+  for (const std::string& name : *names) {
+    if (text::HasPrefix(name, "nuv-") && IsRealDir(path::Join({skills_dir, name}))) return true;
+  }
+  return false;
+}
+
+void rollbackMigration(const std::string& skills_dir, const std::vector<std::string>& names) {
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    std::string p = path::Join({skills_dir, *it});
+    fs::Remove(p);
+    fs::Rename(Backup(skills_dir, *it), p);
+  }
+}
+
+void cleanupV1Artifacts() {
+  auto home = env::Home();
+  if (!home) return;
+  fs::Remove(path::Join({*home, ".config", "orvane-nuv", "metadata.json"}));
+  fs::Remove(path::Join({*home, ".config", "orvane-nuv", "workspace"}));
+}
+
+Error MigrateV1(std::ostream& out, const std::string& repo, const std::string& skills_dir) {
+  auto names = fs::ReadDir(skills_dir);
+  if (!names) return Error::Wrap("read skills dir", names.error());
+  std::string repo_skills = path::Join({repo, ".claude", "skills"});
+
+  std::vector<std::string> candidates;
+  for (const std::string& name : *names) {
+    if (!IsRealDir(path::Join({skills_dir, name}))) continue;
+    auto provided = fs::Stat(path::Join({repo_skills, name}));
+    if (provided || !provided.error().IsNotExist()) candidates.push_back(name);
+  }
+  if (candidates.empty()) {
+    out << "No v1 skill directories to migrate.\n";
+    return Error();
+  }
+
+  out << "Migrating " << candidates.size() << " skill directories to symlinks...\n";
+  std::vector<std::string> done;
+  for (const std::string& name : candidates) {
+    std::string p = path::Join({skills_dir, name});
+    std::string bak = Backup(skills_dir, name);
+    if (Error err = fs::Rename(p, bak)) {
+      rollbackMigration(skills_dir, done);
+      return Error::Wrap("rename " + name + " \u2192 .v1.bak", err);
+    }
+    std::string target = path::Join({repo_skills, name});
+    if (Error err = SymlinkRetrying(target, p)) {
+      fs::Rename(bak, p);
+      rollbackMigration(skills_dir, done);
+      return Error::Wrap("symlink " + name, err);
+    }
+    done.push_back(name);
+    out << "  " << name << " \u2192 " << target << "\n";
+  }
+  for (const std::string& name : done) fs::RemoveAll(Backup(skills_dir, name));
+  cleanupV1Artifacts();
+  out << "Migration complete: " << done.size() << " skills converted to symlinks.\n";
+  return Error();
+}
+
+}  // namespace nuv::cli

@@ -1,0 +1,30 @@
+// Migration of a v1 install: v1 copied its skills into ~/.claude/skills as
+// ordinary directories (named nuv-...); now each is a symbolic link into the
+// repo. MigrateV1 swaps every copied directory the repo also provides for a
+// link, all or nothing, and removes v1's bookkeeping files.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace nuv::cli {
+
+// True when the skills directory holds a real directory named nuv-...
+// A missing directory is no v1 install.
+Result<bool> DetectV1(const std::string& skills_dir);
+
+// Replaces each real directory of skills_dir that <repo>/.claude/skills also
+// provides by a link to the repo's copy. On failure the directories already
+// swapped are put back. Progress goes to out.
+Error MigrateV1(std::ostream& out, const std::string& repo, const std::string& skills_dir);
+
+// Undoes the given swaps, last first: removes the link, moves NAME.v1.bak back.
+void rollbackMigration(const std::string& skills_dir, const std::vector<std::string>& names);
+
+// Removes ~/.config/orvane-nuv/metadata.json and ~/.config/orvane-nuv/workspace.
+void cleanupV1Artifacts();
+
+}  // namespace nuv::cli

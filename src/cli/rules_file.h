@@ -1,0 +1,55 @@
+// The Go judgment-rules document link: <repo>/docs/orvane-go-judgment-rules.md
+// made visible to Claude Code as a symbolic link named orvane-go.md, for the
+// user (~/.claude/rules/) or for one project (<git top level>/.claude/rules/,
+// kept out of git status by a .git/info/exclude entry). The link stores the
+// target path; the repo's document stays the single source.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+#include "cli/io.h"
+
+namespace nuv::cli {
+
+// <repo>/docs/orvane-go-judgment-rules.md. Commands working on an existing
+// install pass config::ResolvedPath(); init passes the path it installs.
+std::string rulesDocTarget(const std::string& repo);
+
+struct RulesLink {
+  std::string link;      // the link path
+  std::string toplevel;  // the project's git top level (project scope only)
+};
+// The link path of a scope ("user" or "project") seen from dir. Errors:
+// "resolve home dir: ...", "project scope requires the current directory to
+// be inside a git repository (cwd: <dir>)", "unknown scope <q>".
+Result<RulesLink> rulesLinkPath(const std::string& scope, const std::string& dir);
+
+// The top level of the git work tree holding dir; "" when there is none.
+std::string gitToplevel(const std::string& dir);
+
+// "user" or "project"; empty asks (when may_prompt) or means "user".
+Result<std::string> resolveRulesScope(const IO& io, const std::string& scope, bool may_prompt);
+std::string promptRulesScope(const IO& io);
+
+// Replaces whatever symbolic link is at link with one to target; refuses to
+// touch anything that is not a symbolic link.
+Error replaceRulesLink(const std::string& link, const std::string& target);
+// Removes the symbolic link at link; absence is success; refuses non-links.
+Error removeRulesLink(const std::string& link);
+
+// Adds or drops the ".claude/rules/orvane-go.md" line of <top>/.git/info/exclude.
+Error ensureGitExcludeEntry(const std::string& toplevel);
+Error removeGitExcludeEntry(const std::string& toplevel);
+
+// `nuv rules install` and `nuv rules remove` seen from dir.
+Error rulesInstall(const IO& io, const std::string& scope, const std::string& dir, bool may_prompt,
+                   const std::string& repo);
+Error rulesRemove(const std::string& dir);
+
+// Repairs existing links (user, then project scope) to point at the repo's
+// document; when none was repaired and install_if_missing, installs one.
+// Never fails: problems become "warn: ..." lines on io.err.
+void ensureRulesLink(const IO& io, bool install_if_missing, bool may_prompt, const std::string& repo);
+
+}  // namespace nuv::cli
