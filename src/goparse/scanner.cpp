@@ -120,17 +120,20 @@ bool ValidNumber(std::string_view s) {
   return MatchDigits(m, IsDecimal, false);
 }
 
-bool ParseDecimal(std::string_view s, int* out) {
-  if (s.empty() || s.size() > 10) return false;
+// A run of decimal digits (leading zeros allowed); the value saturates.
+bool ParseDigits(std::string_view s, int64_t* out) {
+  if (s.empty()) return false;
   int64_t v = 0;
   for (char c : s) {
     if (!IsDecimal(c)) return false;
-    v = v * 10 + (c - '0');
+    v = v > (int64_t{1} << 40) ? v : v * 10 + (c - '0');
   }
-  if (v > INT32_MAX) return false;
-  *out = static_cast<int>(v);
+  *out = v;
   return true;
 }
+
+// Line and column numbers of a line directive lie in [1, 2^30).
+constexpr int64_t kMaxLineNumber = (int64_t{1} << 30) - 1;
 
 }  // namespace
 
@@ -413,34 +416,51 @@ void Scanner::ScanComment(uint32_t start) {
   comments_.push_back(Comment{start + 1, text});
   if (line_comment) {
     if ((start == 0 || s[start - 1] == '\n') && src_.substr(start, 7) == "//line ") {
-      LineDirectiveAt(start, end, true);
+      // The directive reads the raw text; only a carriage return before the
+      // line end is dropped.
+      std::string_view raw = src_.substr(start, end - start);
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      LineDirectiveAt(start, end, raw, true);
     }
   } else if (src_.substr(start, 7) == "/*line ") {
-    LineDirectiveAt(start, end, false);
+    LineDirectiveAt(start, end, src_.substr(start, end - start), false);
   }
 }
 
-void Scanner::LineDirectiveAt(uint32_t start, uint32_t end, bool line_comment) {
+// A line directive is "//line " at the start of a line or "/*line "
+// anywhere, followed by [filename:]line[:column]. Once the comment holds a
+// colon, the numbers must be valid.
+void Scanner::LineDirectiveAt(uint32_t start, uint32_t end, std::string_view comment, bool line_comment) {
   // The directive governs the text from the next line (//line) or from just
   // after the comment (/*line*/).
   uint32_t applies_at = line_comment ? end + 1 : end;
-  std::string_view text = src_.substr(start + 7, end - start - 7);
+  std::string_view text = comment.substr(7);
   if (!line_comment) text.remove_suffix(2);
-  // Read from the back: :line, then optionally :line:col.
+  if (line_comment && applies_at > src_.size()) applies_at = static_cast<uint32_t>(src_.size());
   size_t i = text.rfind(':');
   if (i == std::string_view::npos) return;
-  int n1 = 0;
-  if (!ParseDecimal(text.substr(i + 1), &n1)) return;
-  std::string_view name = text.substr(0, i);
-  int line = n1, col = 0;
-  size_t j = name.rfind(':');
-  int n2 = 0;
-  if (j != std::string_view::npos && ParseDecimal(name.substr(j + 1), &n2)) {
-    line = n2;
-    col = n1;
-    name = name.substr(0, j);
+  uint32_t text_off = start + 7;
+  int64_t n = 0;
+  if (!ParseDigits(text.substr(i + 1), &n)) {
+    Fail(text_off + static_cast<uint32_t>(i) + 1, "invalid line number: " + std::string(text.substr(i + 1)));
   }
-  if (line <= 0) return;
+  std::string_view name = text.substr(0, i);
+  int64_t line = n, col = 0;
+  size_t line_at = i + 1;
+  size_t j = name.rfind(':');
+  int64_t m = 0;
+  if (j != std::string_view::npos && ParseDigits(name.substr(j + 1), &m)) {
+    line = m;
+    col = n;
+    line_at = j + 1;
+    name = name.substr(0, j);
+    if (col == 0 || col > kMaxLineNumber) {
+      Fail(text_off + static_cast<uint32_t>(i) + 1, "invalid column number: " + std::string(text.substr(i + 1)));
+    }
+  }
+  if (line == 0 || line > kMaxLineNumber) {
+    Fail(text_off + static_cast<uint32_t>(line_at), "invalid line number: " + std::string(text.substr(line_at, i - line_at + (col == 0 ? text.size() : 0))));
+  }
   std::string filename(name);
   if (filename.empty() && col != 0) {
     filename = directives_.empty() ? file_ : directives_.back().filename;
@@ -450,7 +470,7 @@ void Scanner::LineDirectiveAt(uint32_t start, uint32_t end, bool line_comment) {
   }
   if (applies_at >= src_.size()) return;
   if (!directives_.empty() && applies_at <= directives_.back().offset) return;
-  directives_.push_back(LineDirective{applies_at, std::move(filename), line, col});
+  directives_.push_back(LineDirective{applies_at, std::move(filename), static_cast<int>(line), static_cast<int>(col)});
 }
 
 void Scanner::ScanIdentifier() {

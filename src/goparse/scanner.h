@@ -62,7 +62,7 @@ class Scanner {
   void SkipSpace();
   void ScanComment(uint32_t start);
   bool CommentRunsToLineEnd(uint32_t from) const;
-  void LineDirectiveAt(uint32_t start, uint32_t end, bool line_comment);
+  void LineDirectiveAt(uint32_t start, uint32_t end, std::string_view comment, bool line_comment);
   void ScanIdentifier();
   void ScanNumber();
   void ScanString();

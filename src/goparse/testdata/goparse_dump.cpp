@@ -1,11 +1,13 @@
 // Prints, for each Go file named on standard input (one path per line), the
 // parser's verdict and the positions the linter reads, in the format of the
 // Go reference program goref/main.go. The differential test compares both.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fs.h"
 #include "goparse/parser.h"
@@ -28,14 +30,51 @@ std::string Callee(const gp::Expr* e) {
   return std::string(gp::KindName(e->kind));
 }
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-  for (size_t i = 0; (i = s.find(from, i)) != std::string::npos; i += to.size()) s.replace(i, from.size(), to);
-  return s;
+// The package name, imports, calls, struct tags and comments of a parsed file
+// with their positions.
+std::vector<std::string> Describe(const gp::File& f) {
+  std::vector<std::string> lines;
+  const gp::FileNode& root = f.root();
+  lines.push_back("P " + PosText(f, root.name->pos) + " " + std::string(root.name->name));
+  for (const gp::ImportSpec* imp : root.imports) {
+    std::string line = "I " + PosText(f, imp->pos) + " ";
+    if (imp->name != nullptr) line += std::string(imp->name->name) + " ";
+    lines.push_back(line + std::string(imp->path->value));
+  }
+  gp::Inspect(&root, [&](const gp::Node* n) {
+    if (auto* call = gp::As<gp::CallExpr>(n)) {
+      lines.push_back("C " + PosText(f, call->pos) + " " + Callee(call->fun));
+    } else if (auto* st = gp::As<gp::StructType>(n)) {
+      for (const gp::Field* fld : st->fields->list) {
+        if (fld->tag != nullptr) lines.push_back("T " + PosText(f, fld->tag->pos) + " " + std::string(fld->tag->value));
+      }
+    }
+    return true;
+  });
+  for (const gp::Comment& c : f.comments()) {
+    lines.push_back("K " + PosText(f, c.pos) + " " + std::to_string(c.text.size()));
+  }
+  return lines;
 }
 
-// Parses each snippet of a probe file (snippets are separated by lines holding
-// exactly "----"; "\\0" and "\\r" stand for NUL and CR) and prints one verdict
-// line per snippet.
+// Replaces each "@xHH@" by the byte with hexadecimal value HH.
+std::string DecodeBytes(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '@' && i + 4 < s.size() && s[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 3])) && s[i + 4] == '@') {
+      out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+      i += 4;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Parses each snippet of a probe file and prints one verdict line per
+// snippet. Snippets are separated by lines holding exactly "----"; "@xHH@" in
+// a snippet stands for the byte with hexadecimal value HH.
 int Probe(const std::string& path) {
   auto src = nuv::fs::ReadFile(path);
   if (!src) {
@@ -48,9 +87,17 @@ int Probe(const std::string& path) {
   for (size_t start = 0;; i++) {
     size_t end = text.find("\n----\n", start);
     std::string snippet = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    snippet = ReplaceAll(ReplaceAll(snippet, "\\0", std::string(1, '\0')), "\\r", "\r");
+    snippet = DecodeBytes(snippet);
     auto r = gp::ParseFile("p.go", snippet);
-    out += std::to_string(i) + (r ? " accept\n" : " reject " + r.error().text() + "\n");
+    if (r) {
+      std::string joined;
+      for (const std::string& line : Describe(*r)) joined += (joined.empty() ? "" : "; ") + line;
+      out += std::to_string(i) + " accept " + joined + "\n";
+    } else {
+      std::string msg = r.error().text();
+      for (size_t k = 0; (k = msg.find('\n', k)) != std::string::npos;) msg.replace(k, 1, "\\n");
+      out += std::to_string(i) + " reject " + msg + "\n";
+    }
     if (end == std::string::npos) break;
     start = end + 6;
   }
@@ -72,27 +119,7 @@ void Dump(std::string& out, const std::string& path) {
     return;
   }
   out += "accept\n";
-  const gp::File& f = *r;
-  const gp::FileNode& root = f.root();
-  out += "P " + PosText(f, root.name->pos) + " " + std::string(root.name->name) + "\n";
-  for (const gp::ImportSpec* imp : root.imports) {
-    out += "I " + PosText(f, imp->pos) + " ";
-    if (imp->name != nullptr) out += std::string(imp->name->name) + " ";
-    out += std::string(imp->path->value) + "\n";
-  }
-  gp::Inspect(&root, [&](const gp::Node* n) {
-    if (auto* call = gp::As<gp::CallExpr>(n)) {
-      out += "C " + PosText(f, call->pos) + " " + Callee(call->fun) + "\n";
-    } else if (auto* st = gp::As<gp::StructType>(n)) {
-      for (const gp::Field* fld : st->fields->list) {
-        if (fld->tag != nullptr) out += "T " + PosText(f, fld->tag->pos) + " " + std::string(fld->tag->value) + "\n";
-      }
-    }
-    return true;
-  });
-  for (const gp::Comment& c : f.comments()) {
-    out += "K " + PosText(f, c.pos) + " " + std::to_string(c.text.size()) + "\n";
-  }
+  for (const std::string& line : Describe(*r)) out += line + "\n";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ import (
 	"go/parser"
 	"go/token"
 	"os"
+	"regexp"
+	"strconv"
 	"strings"
 )
 
@@ -44,26 +46,35 @@ func dump(out *bufio.Writer, path string) {
 		return
 	}
 	fmt.Fprintf(out, "accept\n")
+	for _, line := range describe(fset, f) {
+		fmt.Fprintln(out, line)
+	}
+}
+
+// describe lists the package name, imports, calls, struct tags and comments
+// of a parsed file with their positions.
+func describe(fset *token.FileSet, f *ast.File) []string {
+	var lines []string
 	pos := func(p token.Pos) string {
 		q := fset.Position(p)
 		return fmt.Sprintf("%s:%d:%d", q.Filename, q.Line, q.Column)
 	}
-	fmt.Fprintf(out, "P %s %s\n", pos(f.Name.Pos()), f.Name.Name)
+	lines = append(lines, fmt.Sprintf("P %s %s", pos(f.Name.Pos()), f.Name.Name))
 	for _, imp := range f.Imports {
 		if imp.Name != nil {
-			fmt.Fprintf(out, "I %s %s %s\n", pos(imp.Pos()), imp.Name.Name, imp.Path.Value)
+			lines = append(lines, fmt.Sprintf("I %s %s %s", pos(imp.Pos()), imp.Name.Name, imp.Path.Value))
 		} else {
-			fmt.Fprintf(out, "I %s %s\n", pos(imp.Pos()), imp.Path.Value)
+			lines = append(lines, fmt.Sprintf("I %s %s", pos(imp.Pos()), imp.Path.Value))
 		}
 	}
 	ast.Inspect(f, func(n ast.Node) bool {
 		switch n := n.(type) {
 		case *ast.CallExpr:
-			fmt.Fprintf(out, "C %s %s\n", pos(n.Pos()), callee(n.Fun))
+			lines = append(lines, fmt.Sprintf("C %s %s", pos(n.Pos()), callee(n.Fun)))
 		case *ast.StructType:
 			for _, fld := range n.Fields.List {
 				if fld.Tag != nil {
-					fmt.Fprintf(out, "T %s %s\n", pos(fld.Tag.Pos()), fld.Tag.Value)
+					lines = append(lines, fmt.Sprintf("T %s %s", pos(fld.Tag.Pos()), fld.Tag.Value))
 				}
 			}
 		}
@@ -71,14 +82,15 @@ func dump(out *bufio.Writer, path string) {
 	})
 	for _, g := range f.Comments {
 		for _, c := range g.List {
-			fmt.Fprintf(out, "K %s %d\n", pos(c.Pos()), len(c.Text))
+			lines = append(lines, fmt.Sprintf("K %s %d", pos(c.Pos()), len(c.Text)))
 		}
 	}
+	return lines
 }
 
-// probe parses each snippet of a probe file (snippets are separated by lines
-// holding exactly "----"; "\\0" and "\\r" in a snippet stand for NUL and CR)
-// and prints one verdict line per snippet.
+// probe parses each snippet of a probe file and prints one verdict line per
+// snippet. Snippets are separated by lines holding exactly "----"; "@xHH@"
+// in a snippet stands for the byte with hexadecimal value HH.
 func probe(out *bufio.Writer, path string) {
 	src, err := os.ReadFile(path)
 	if err != nil {
@@ -86,17 +98,21 @@ func probe(out *bufio.Writer, path string) {
 		os.Exit(1)
 	}
 	for i, snippet := range strings.Split(string(src), "\n----\n") {
-		snippet = strings.ReplaceAll(snippet, "\\0", "\x00")
-		snippet = strings.ReplaceAll(snippet, "\\r", "\r")
+		snippet = byteRe.ReplaceAllStringFunc(snippet, func(m string) string {
+			b, _ := strconv.ParseUint(m[2:4], 16, 8)
+			return string([]byte{byte(b)})
+		})
 		fset := token.NewFileSet()
-		_, err := parser.ParseFile(fset, "p.go", snippet, parser.ParseComments)
+		f, err := parser.ParseFile(fset, "p.go", snippet, parser.ParseComments)
 		if err != nil {
-			fmt.Fprintf(out, "%d reject %v\n", i, err)
+			fmt.Fprintf(out, "%d reject %s\n", i, strings.ReplaceAll(err.Error(), "\n", "\\n"))
 		} else {
-			fmt.Fprintf(out, "%d accept\n", i)
+			fmt.Fprintf(out, "%d accept %s\n", i, strings.Join(describe(fset, f), "; "))
 		}
 	}
 }
+
+var byteRe = regexp.MustCompile(`@x[0-9a-fA-F]{2}@`)
 
 // callee describes a call's function expression: a name, a qualified name
 // or the kind of expression.
