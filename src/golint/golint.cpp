@@ -1,0 +1,115 @@
+// The lint engine: generated-file detection, one parse, the rules in table
+// order, then the touched-line and configuration demotions.
+#include "golint/golint.h"
+
+#include "base/text.h"
+#include "golint/patterns.h"
+#include "golint/rules.h"
+#include "golint/touched.h"
+#include "goparse/parser.h"
+
+namespace nuv::golint {
+
+namespace {
+
+constexpr size_t kMaxHeaderLine = 1024 * 1024;
+
+void demoteUntouched(std::vector<Finding>* findings, const LineSet* touched, bool touched_known) {
+  for (Finding& f : *findings) {
+    if (f.tier != Tier::kBlock) continue;
+    if (!touched_known || (touched != nullptr && !touched->contains(f.line))) f.tier = Tier::kWarn;
+  }
+}
+
+Result skipped(std::string_view path, const char* reason) {
+  Result r;
+  r.skipped = Skip{std::string(path), reason};
+  return r;
+}
+
+}  // namespace
+
+const char* TierText(Tier t) { return t == Tier::kBlock ? "block" : "warn"; }
+
+bool Result::HasBlock() const {
+  for (const Finding& f : findings) {
+    if (f.tier == Tier::kBlock) return true;
+  }
+  return false;
+}
+
+json::Record ToJSON(const Finding& f) {
+  json::Record r;
+  r["rule"] = f.rule;
+  r["file"] = f.file;
+  r["line"] = f.line;
+  r["col"] = f.col;
+  r["tier"] = TierText(f.tier);
+  r["message"] = f.message;
+  r["convention"] = f.convention;
+  return r;
+}
+
+json::Record ToJSON(const Skip& s) {
+  json::Record r;
+  r["file"] = s.file;
+  r["reason"] = s.reason;
+  return r;
+}
+
+bool IsGenerated(std::string_view path, std::string_view src) {
+  std::string_view base = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  if (text::HasSuffix(base, ".pb.go") || text::HasSuffix(base, "_mock.go")) return true;
+  if (path.find("/mocks/") != std::string_view::npos || text::HasPrefix(path, "mocks/")) return true;
+  size_t pos = 0;
+  while (pos < src.size()) {
+    size_t nl = src.find('\n', pos);
+    size_t end = nl == std::string_view::npos ? src.size() : nl;
+    std::string_view line = src.substr(pos, end - pos);
+    if (line.size() >= kMaxHeaderLine) return false;
+    pos = nl == std::string_view::npos ? src.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (text::HasPrefix(line, "package ")) return false;
+    if (RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), generatedHeaderRe())) return true;
+  }
+  return false;
+}
+
+Result lint(std::string_view path, std::string_view src, const LineSet* touched, bool touched_known,
+            const RulesConfig* cfg) {
+  if (IsGenerated(path, src)) return skipped(path, "generated");
+  nuv::Result<goparse::File> file = goparse::ParseFile(path, src);
+  if (!file) return skipped(path, "parse-error");
+  fileContext ctx = fileContext::From(path, *file);
+
+  Result r;
+  for (const rule& row : rules()) {
+    for (Finding& f : row.Check(ctx)) {
+      f.rule = row.ID;
+      f.tier = row.tier;
+      f.convention = row.Convention;
+      f.file = std::string(path);
+      r.findings.push_back(std::move(f));
+    }
+  }
+  demoteUntouched(&r.findings, touched, touched_known);
+  applyConfig(&r.findings, cfg);
+  return r;
+}
+
+Result Lint(std::string_view path, std::string_view src, const RulesConfig* cfg) {
+  return lint(path, src, nullptr, true, cfg);
+}
+
+Result LintWithTouched(std::string_view path, std::string_view src, const LineSet& touched,
+                       const RulesConfig* cfg) {
+  return lint(path, src, &touched, true, cfg);
+}
+
+Result LintDiff(std::string_view path, std::string_view old_src, std::string_view new_src,
+                const RulesConfig* cfg) {
+  Touched t = touchedLines(old_src, new_src);
+  return lint(path, new_src, t.known ? &t.lines : nullptr, t.known, cfg);
+}
+
+}  // namespace nuv::golint

@@ -1,0 +1,153 @@
+#include "golint/hunks.h"
+
+#include <climits>
+#include <optional>
+
+#include "base/text.h"
+#include "golint/patterns.h"
+
+namespace nuv::golint {
+
+namespace {
+
+constexpr size_t kMaxDiffLine = 4 * 1024 * 1024;
+
+// Unquotes a name git wrote in C style ("b/caf\303\251.go"); nullopt when
+// the quoting is malformed.
+std::optional<std::string> unquoteC(std::string_view s) {
+  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::nullopt;
+  std::string out;
+  for (size_t i = 1; i + 1 < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') return std::nullopt;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i + 1 >= s.size()) return std::nullopt;
+    c = s[i];
+    switch (c) {
+      case 'a': out += '\a'; break;
+      case 'b': out += '\b'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'v': out += '\v'; break;
+      case 'f': out += '\f'; break;
+      case 'r': out += '\r'; break;
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      default: {
+        if (c < '0' || c > '3' || i + 3 >= s.size()) return std::nullopt;
+        int v = 0;
+        for (int j = 0; j < 3; ++j, ++i) {
+          char d = s[i];
+          if (d < '0' || d > '7') return std::nullopt;
+          v = v * 8 + (d - '0');
+        }
+        --i;
+        out += static_cast<char>(v);
+      }
+    }
+  }
+  return out;
+}
+
+// The file a "+++ " header names, or "" for a deleted file.
+std::string newSideName(std::string_view rest) {
+  if (!rest.empty() && rest.back() == '\t') rest.remove_suffix(1);
+  std::string unquoted;
+  if (!rest.empty() && rest.front() == '"') {
+    if (auto u = unquoteC(rest)) {
+      unquoted = std::move(*u);
+      rest = unquoted;
+    }
+  }
+  if (text::HasPrefix(rest, "b/")) rest.remove_prefix(2);
+  if (rest == "/dev/null") return "";
+  return std::string(rest);
+}
+
+long parseCount(std::string_view digits) {
+  long v = 0;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > INT_MAX) return INT_MAX;
+  }
+  return v;
+}
+
+// The old-side line count of a hunk header already matched by hunkHeaderRe.
+long oldCount(std::string_view line) {
+  size_t i = 4;  // after "@@ -"
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  if (i >= line.size() || line[i] != ',') return 1;
+  size_t start = ++i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  return parseCount(line.substr(start, i - start));
+}
+
+}  // namespace
+
+HunkMap ParseUnifiedHunks(std::string_view diff) {
+  HunkMap hunks;
+  std::optional<std::string> current;
+  long old_left = 0, new_left = 0;  // body lines of the current hunk still to come
+  size_t pos = 0;
+  while (pos < diff.size()) {
+    size_t nl = diff.find('\n', pos);
+    size_t end = nl == std::string_view::npos ? diff.size() : nl;
+    std::string_view line = diff.substr(pos, end - pos);
+    if (line.size() >= kMaxDiffLine) break;
+    pos = nl == std::string_view::npos ? diff.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    if (old_left > 0 || new_left > 0) {
+      char c = line.empty() ? ' ' : line.front();
+      if (c == '+' && new_left > 0) {
+        --new_left;
+        continue;
+      }
+      if (c == '-' && old_left > 0) {
+        --old_left;
+        continue;
+      }
+      if (c == ' ' && old_left > 0 && new_left > 0) {
+        --old_left;
+        --new_left;
+        continue;
+      }
+      if (c == '\\') continue;  // "\ No newline at end of file"
+      old_left = new_left = 0;  // the counts were wrong: read the line as a header
+    }
+
+    if (text::HasPrefix(line, "+++ ")) {
+      std::string name = newSideName(line.substr(4));
+      if (name.empty()) {
+        current.reset();
+      } else {
+        current = std::move(name);
+      }
+      continue;
+    }
+    if (!current) continue;
+    re2::StringPiece start_text, count_text;  // count_text has no data when absent
+    if (!RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), hunkHeaderRe(), &start_text,
+                           &count_text)) {
+      continue;
+    }
+    long start = parseCount(std::string_view(start_text.data(), start_text.size()));
+    long count = count_text.data() == nullptr
+                     ? 1
+                     : parseCount(std::string_view(count_text.data(), count_text.size()));
+    old_left = oldCount(line);
+    new_left = count;
+    if (count == 0) continue;
+    LineSet& set = hunks[*current];
+    for (long i = 0; i < count && start + i <= INT_MAX; ++i) {
+      set.insert(set.end(), static_cast<int>(start + i));
+    }
+  }
+  return hunks;
+}
+
+}  // namespace nuv::golint
