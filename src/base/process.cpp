@@ -359,7 +359,8 @@ Error Run(const Command& cmd, Outcome* outcome) {
 
   bool timed_out = false;
   {
-    SigpipeGuard guard;
+    std::optional<SigpipeGuard> guard;
+    if (in.w >= 0) guard.emplace();
     while (in.w >= 0 || out.r >= 0 || err.r >= 0) {
       struct pollfd fds[3];
       nfds_t n = 0;
