@@ -81,7 +81,9 @@ gitScan scanGitCommand(const std::string& command, const std::string& cwd, bool 
     if (!tokens) continue;
     std::span<const shellToken> words = commandTokens(*tokens);
     if (words.size() < 2 || words[0].subst || words[0].val != "git") continue;
-    auto [sub, rest] = gitSubcommand(words.subspan(1));
+    auto found = gitSubcommand(words.subspan(1));
+    const std::string& sub = found.first;
+    std::span<const shellToken> rest = found.second;
     if (sub.empty()) continue;
     if (isGitActivity(sub)) scan.git_activity = true;
     if (sub == "push") {
