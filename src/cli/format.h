@@ -1,0 +1,28 @@
+// Result writers shared by several commands, and the quiet-exit sentinel.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "base/error.h"
+#include "base/json.h"
+
+namespace nuv::cli {
+
+// Returned by a handler that has already reported its failure in its own
+// format: the process exits 1 and the entry prints nothing more.
+extern const Error ErrQuietExit;
+
+// Writes the value as two-space indented JSON and a newline. Returns the
+// write error, if any.
+Error PrintJSON(std::ostream& out, const json::Value& v);
+Error PrintJSON(std::ostream& out, const json::Record& v);
+
+// The one-line status writers of the register commands. With json on, one
+// line of compact JSON {"status":...,"message":...} (message left out when
+// empty); otherwise the message and a newline. Both go to out, failures
+// included. The given error is returned unchanged.
+Error emit(std::ostream& out, bool json, const std::string& status, const std::string& message, Error err);
+Error emitGoLint(std::ostream& out, bool json, const std::string& status, const std::string& message, Error err);
+
+}  // namespace nuv::cli

@@ -1,0 +1,123 @@
+#include "config/config.h"
+
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/json.h"
+#include "base/path.h"
+
+namespace nuv::config {
+
+const Error ErrConfigNotFound = Error::Sentinel("config not found");
+
+namespace {
+
+// The home directory, or "" when it cannot be determined.
+std::string HomeOrEmpty() {
+  auto h = env::Home();
+  return h ? *h : "";
+}
+
+std::string KindOf(const json::Value& v) {
+  if (v.is_object()) return "object";
+  if (v.is_array()) return "array";
+  if (v.is_string()) return "string";
+  if (v.is_boolean()) return "bool";
+  return "number";
+}
+
+Result<timefmt::Instant> DecodeTime(const json::Value& obj, const std::string& key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return timefmt::Instant{};
+  if (!it->is_string()) return Error::New("Time.UnmarshalJSON: input is not a JSON string");
+  return timefmt::ParseRFC3339(it->get<std::string>());
+}
+
+}  // namespace
+
+std::string DefaultRepoPath() { return path::Join({HomeOrEmpty(), ".claude", "nuv"}); }
+std::string ConfigDir() { return path::Join({HomeOrEmpty(), ".config", "orvane-nuv"}); }
+std::string ConfigPath() { return path::Join({ConfigDir(), "config.json"}); }
+
+std::string Config::ResolvedRepoPath() const { return RepoPath.empty() ? DefaultRepoPath() : RepoPath; }
+
+std::string Encode(const Config& c) {
+  json::Record r;
+  r["project_parent_dir"] = c.ProjectParentDir;
+  r["repo_path"] = c.RepoPath;
+  r["installed_at"] = timefmt::FormatRFC3339Nano(c.InstalledAt);
+  r["clone_method"] = c.CloneMethod;
+  r["skills_linked"] = c.SkillsLinked;
+  if (!c.LinkedGroups.empty()) r["linked_groups"] = c.LinkedGroups;
+  if (!c.LinkedSkills.empty()) r["linked_skills"] = c.LinkedSkills;
+  if (!c.LinkedWorkflows.empty()) r["linked_workflows"] = c.LinkedWorkflows;
+  r["mcp_registered"] = c.MCPRegistered;
+  return json::EncodeIndent(r) + "\n";
+}
+
+Result<Config> Decode(const std::string& bytes) {
+  auto doc = json::Parse(bytes);
+  if (!doc) return doc.error();
+  const json::Value& v = *doc;
+  Config c;
+  if (v.is_null()) return c;
+  if (!v.is_object()) return Error::New("json: cannot unmarshal " + KindOf(v) + " into Go value of type config.Config");
+
+  const std::string rec = "Config";
+  auto str = [&](const char* key, std::string* out) -> Error {
+    auto r = json::GetString(v, rec, key);
+    if (!r) return r.error();
+    *out = *r;
+    return Error();
+  };
+  auto flag = [&](const char* key, bool* out) -> Error {
+    auto r = json::GetBool(v, rec, key);
+    if (!r) return r.error();
+    *out = *r;
+    return Error();
+  };
+  auto list = [&](const char* key, std::vector<std::string>* out) -> Error {
+    auto r = json::GetStringList(v, rec, key);
+    if (!r) return r.error();
+    *out = *r;
+    return Error();
+  };
+  if (Error e = str("project_parent_dir", &c.ProjectParentDir)) return e;
+  if (Error e = str("repo_path", &c.RepoPath)) return e;
+  auto t = DecodeTime(v, "installed_at");
+  if (!t) return t.error();
+  c.InstalledAt = *t;
+  if (Error e = str("clone_method", &c.CloneMethod)) return e;
+  if (Error e = flag("skills_linked", &c.SkillsLinked)) return e;
+  if (Error e = list("linked_groups", &c.LinkedGroups)) return e;
+  if (Error e = list("linked_skills", &c.LinkedSkills)) return e;
+  if (Error e = list("linked_workflows", &c.LinkedWorkflows)) return e;
+  if (Error e = flag("mcp_registered", &c.MCPRegistered)) return e;
+  return c;
+}
+
+Result<Config> Load() {
+  auto bytes = fs::ReadFile(ConfigPath());
+  if (!bytes) {
+    if (bytes.error().IsNotExist()) return ErrConfigNotFound;
+    return Error::Wrap("read config", bytes.error());
+  }
+  auto c = Decode(*bytes);
+  if (!c) return Error::Wrap("parse config", c.error());
+  return c;
+}
+
+std::string ResolvedPath() {
+  auto c = Load();
+  return c ? c->ResolvedRepoPath() : DefaultRepoPath();
+}
+
+Error Config::Save() const {
+  std::string dir = ConfigDir();
+  if (Error e = fs::MkdirAll(dir, 0755)) return Error::Wrap("mkdir config dir", e);
+  // A failed write or rename leaves the temporary file behind.
+  std::string tmp = path::Join({dir, "config.json.tmp"});
+  if (Error e = fs::WriteFile(tmp, Encode(*this), 0644)) return e;
+  return fs::Rename(tmp, ConfigPath());
+}
+
+}  // namespace nuv::config

@@ -1,0 +1,121 @@
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/text.h"
+
+namespace nuv::testutil {
+
+namespace {
+
+std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+bool Overridden(const std::vector<std::string>& entries, const std::string& name) {
+  for (const auto& e : entries) {
+    if (NameOf(e) == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TempHome::TempHome() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/nuv-home-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << pattern << " failed";
+    return;
+  }
+  // The resolved path, so it compares equal to what git and the program report.
+  char resolved[PATH_MAX];
+  path_ = realpath(buf.data(), resolved) != nullptr ? resolved : buf.data();
+}
+
+TempHome::~TempHome() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  // Directories made unreadable by a test must not stop the clean-up.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           path_, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+    }
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempHome::operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+void TempHome::Write(const std::string& rel, const std::string& content) const {
+  std::filesystem::path p = *this / rel;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << content;
+  if (!f) ADD_FAILURE() << "cannot write " << p;
+}
+
+std::string TempHome::Read(const std::string& rel) const {
+  std::ifstream f(*this / rel, std::ios::binary);
+  if (!f) {
+    ADD_FAILURE() << "cannot read " << (*this / rel);
+    return "";
+  }
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+process::Outcome RunNuv(const TempHome& home, const std::vector<std::string>& args, const RunOptions& opts) {
+  process::Command cmd;
+  cmd.argv.push_back(NUV_BINARY);
+  cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
+  cmd.dir = opts.dir.empty() ? home.path() : opts.dir;
+  if (!Overridden(opts.env_set, "HOME")) cmd.env_set.push_back("HOME=" + home.path());
+  if (!Overridden(opts.env_set, "NO_NUV_UPDATE_NOTIFIER")) cmd.env_set.push_back("NO_NUV_UPDATE_NOTIFIER=1");
+  cmd.env_set.insert(cmd.env_set.end(), opts.env_set.begin(), opts.env_set.end());
+  cmd.env_unset = opts.env_unset;
+  if (opts.stdin_data.empty()) {
+    cmd.stdin_null = true;
+  } else {
+    cmd.stdin_data = opts.stdin_data;
+  }
+  cmd.out = process::Stream::kCapture;
+  cmd.err = process::Stream::kCapture;
+  cmd.timeout = std::chrono::seconds(120);
+  process::Outcome res;
+  process::Run(cmd, &res);  // a non-zero exit is an outcome the test inspects
+  return res;
+}
+
+std::string MustRun(const TempHome& home, const std::vector<std::string>& argv, const std::string& dir) {
+  process::Command cmd;
+  cmd.argv = argv;
+  cmd.dir = dir;
+  cmd.env_set = {"HOME=" + home.path(), "GIT_CONFIG_NOSYSTEM=1", "GIT_AUTHOR_NAME=nuv test",
+                 "GIT_AUTHOR_EMAIL=test@example.com", "GIT_COMMITTER_NAME=nuv test",
+                 "GIT_COMMITTER_EMAIL=test@example.com"};
+  cmd.env_unset = {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR"};
+  cmd.stdin_null = true;
+  cmd.out = process::Stream::kCapture;
+  cmd.err = process::Stream::kCapture;
+  cmd.timeout = std::chrono::seconds(60);
+  process::Outcome res;
+  Error err = process::Run(cmd, &res);
+  if (err) {
+    ADD_FAILURE() << text::JoinStrings(argv, " ") << " in " << dir << ": " << err.text() << "\n" << res.err;
+  }
+  return res.out;
+}
+
+}  // namespace nuv::testutil
