@@ -8,7 +8,6 @@ namespace {
 Error NotImplemented() { return Error::New("not implemented yet"); }
 }  // namespace
 
-Error RunDoctor(const IO&, bool) { return NotImplemented(); }
 Error RunLinkSkills(const IO&, bool, const std::string&) { return NotImplemented(); }
 Error RunUnlinkSkills(const IO&, bool) { return NotImplemented(); }
 Error RunRegisterMCP(const IO&, bool, bool) { return NotImplemented(); }
@@ -16,13 +15,7 @@ Error RunRegisterSpecContext(const IO&, bool) { return NotImplemented(); }
 Error RunUnregisterSpecContext(const IO&, bool) { return NotImplemented(); }
 Error RunRegisterGoLint(const IO&, bool) { return NotImplemented(); }
 Error RunGoLint(const IO&, bool, const std::string&, bool, const std::vector<std::string>&) { return NotImplemented(); }
-Error RunOrvaneTestInstall(const IO&, const std::string&) { return NotImplemented(); }
-Error RunOrvaneTestUninstall(const IO&, bool) { return NotImplemented(); }
 
-int RunHookGuard(std::istream&, std::ostream& err) {
-  err << "not implemented yet\n";
-  return 0;
-}
 int RunHookGoLintPost(std::istream&, std::ostream&) { return 0; }
 
 }  // namespace nuv::cli

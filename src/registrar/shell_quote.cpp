@@ -27,4 +27,24 @@ std::string shellQuoteIfNeeded(std::string_view text) {
   return std::string(text);
 }
 
+std::string shellUnquote(std::string_view word) {
+  if (word.empty() || word.front() != '\'') return std::string(word);
+  std::string out;
+  size_t i = 0;
+  while (i < word.size()) {
+    if (word[i] == '\'') {
+      size_t end = word.find('\'', i + 1);
+      if (end == std::string_view::npos) return std::string(word);
+      out.append(word.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else if (word.substr(i, 2) == "\\'") {
+      out += '\'';
+      i += 2;
+    } else {
+      return std::string(word);
+    }
+  }
+  return out;
+}
+
 }  // namespace nuv::registrar

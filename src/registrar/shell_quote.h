@@ -13,4 +13,8 @@ std::string shellQuote(std::string_view text);
 // shell takes literally), otherwise shellQuote(text).
 std::string shellQuoteIfNeeded(std::string_view text);
 
+// The inverse of shellQuoteIfNeeded: a word made of single-quoted runs and
+// '\'' escapes is unquoted; any other text comes back unchanged.
+std::string shellUnquote(std::string_view word);
+
 }  // namespace nuv::registrar

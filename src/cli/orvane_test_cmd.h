@@ -1,0 +1,32 @@
+// The opt-in orvane-test MCP server: a prebuilt executable in the nuv repo,
+// registered in ~/.claude.json together with its settings file test.yaml.
+// Installation runs on darwin/arm64 only; removal works everywhere.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "base/error.h"
+
+namespace nuv::cli {
+
+// Fails unless the program runs on darwin/arm64.
+Error orvaneTestPlatformGate();
+// The recorded repo path, validated; fails when nuv is not initialized.
+Result<std::string> orvaneTestRepoPath();
+// <repo>/orvane-test-mcp/orvane-test-mcp when it exists with an execute bit.
+Result<std::string> ResolveOrvaneTestEntryPoint(const std::string& repo);
+// Seeds test.yaml from from_file (validated), or scaffolds it from the
+// template when it is missing. True when the template was copied.
+Result<bool> ensureEnvFile(const std::string& repo, const std::string& from_file);
+// Accepts a YAML document whose top-level `systems` is a non-empty mapping.
+Error validateTestYaml(const std::string& bytes);
+// Writes <repo>/api-test/env/test.yaml with mode 0600.
+Error WriteEnvFile(const std::string& repo, const std::string& bytes);
+// Overwrites test.yaml with zero bytes of the same length, then removes it.
+Error shredEnvFile(const std::string& repo);
+Error registerOrvaneTest(const std::string& file, const std::string& executable,
+                         const std::map<std::string, std::string>& env);
+Error unregisterOrvaneTest(const std::string& file);
+
+}  // namespace nuv::cli

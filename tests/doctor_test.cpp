@@ -1,0 +1,236 @@
+// nuv doctor against healthy and broken installations in a temporary HOME.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "base/fs.h"
+#include "base/json.h"
+#include "build_info.h"
+#include "testutil.h"
+
+namespace nuv {
+namespace {
+
+using testutil::RunNuv;
+using testutil::TempHome;
+
+class DoctorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    repo = home / ".claude/nuv";
+    home.Write(".claude/nuv/nuv.yaml", "name: nuv\n");
+    fs::MkdirAll(repo + "/nuv-mcp/wiki", 0755);
+    home.Write(".claude/nuv/nuv-mcp/spec-hooks.json",
+               R"({"git_enforce_enabled":true,"git_inject_enabled":false,"db_inject_enabled":true})");
+    home.Write(".claude/nuv/nuv-mcp/golint-rules.json", R"({"post_fix_enabled":true})");
+    home.Write(".claude/nuv/docs/orvane-go-judgment-rules.md", "---\npaths: [\"**/*.go\"]\n---\n# Rules\n");
+    testutil::MustRun(home, {"git", "init", "-q"}, repo);
+    testutil::MustRun(home,
+                      {"git", "remote", "add", "origin", std::string("git@") + build::kGitHost + ":orvane/nuv.git"},
+                      repo);
+    fs::MkdirAll(home / "projects", 0755);
+    home.Write(".config/orvane-nuv/config.json",
+               R"({"project_parent_dir":")" + (home / "projects") + R"(","repo_path":")" + repo + R"("})");
+    home.Write(".claude.json", R"({"mcpServers":{"nuv":{"command":"/bin/sh"}}})");
+    home.Write("bin/nuv", "#!/bin/sh\n");
+    chmod((home / "bin/nuv").c_str(), 0755);
+    fs::MkdirAll(home / "tmp", 0755);
+    WriteSettings(home / "bin/nuv");
+  }
+
+  void WriteSettings(const std::string& exe, const std::string& extra_pre = "") {
+    home.Write(".claude/settings.json",
+               R"({"hooks":{"PostToolUse":[{"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" +
+                   exe + R"( hook go-lint-post"}]}],"PreToolUse":[)" + extra_pre +
+                   R"({"matcher":"Bash|Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" + exe +
+                   R"( hook spec-context"}]}]}})");
+  }
+
+  process::Outcome Doctor(const std::vector<std::string>& extra = {}, const std::string& dir = "") {
+    std::vector<std::string> args = {"doctor"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    // TMPDIR elsewhere, so the fake executable under HOME counts as a lasting install.
+    return RunNuv(home, args, {.dir = dir, .env_set = {"TMPDIR=" + (home / "tmp")}});
+  }
+
+  // The message of one check in the JSON report.
+  std::string Message(const std::string& name, bool* ok = nullptr) {
+    auto r = Doctor({"--json"});
+    auto doc = json::Parse(r.out);
+    EXPECT_TRUE(doc.ok()) << r.out;
+    for (const auto& c : (*doc)["checks"]) {
+      if (c["name"] == name) {
+        if (ok) *ok = c["ok"].get<bool>();
+        return c.value("message", "");
+      }
+    }
+    ADD_FAILURE() << "no check " << name;
+    return "";
+  }
+
+  TempHome home;
+  std::string repo;
+};
+
+TEST_F(DoctorTest, HealthyInstallation) {
+  auto r = Doctor({"extra", "words"});
+  std::string remote = std::string("git@") + build::kGitHost + ":orvane/nuv.git";
+  EXPECT_EQ(r.out,
+            "[OK ] repo-exists                    " + repo + "\n"
+            "[OK ] repo-remote                    " + remote + "\n"
+            "[OK ] skill-symlinks                 skills not linked (opt-in — run `nuv link-skills`)\n"
+            "[OK ] mcp-registration               mcpServers.nuv present\n"
+            "[OK ] config                         " + (home / ".config/orvane-nuv/config.json") + "\n"
+            "[OK ] edit-guard                     builtin defaults (7 patterns) — add edit-guard-allowlist.json to customize\n"
+            "[OK ] stale-go-hooks                 no retired PreToolUse entries\n"
+            "[OK ] go-lint-post-hook              registered, binary executable, fix signal active (post_fix_enabled)\n"
+            "[OK ] spec-context-hook              registered, binary executable, enforce on, git-inject off, db-inject on\n"
+            "[OK ] go-rules-file                  not installed — run `nuv rules install`\n"
+            "[OK ] orvane-test-mcp                not supported on linux/amd64 (darwin/arm64 only)\n"
+            "\nAll checks passed.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
+  fs::Remove(home / ".claude.json");
+  auto r = Doctor();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("[FAIL] mcp-registration               no ~/.claude.json — run `nuv init`\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("orvane-test-mcp"), std::string::npos) << "every check still runs";
+  EXPECT_NE(r.out.find("\nSome checks failed. See above.\n"), std::string::npos);
+  EXPECT_EQ(r.err.rfind("Error: doctor: one or more checks failed\n", 0), 0u) << r.err;
+  EXPECT_TRUE(r.err.find("Usage:") != std::string::npos) << r.err;
+  const std::string last = "\ndoctor: one or more checks failed\n";
+  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), last.size())), last) << r.err;
+
+  auto j = Doctor({"--json"});
+  EXPECT_EQ(j.exit_code, 1);
+  auto doc = json::Parse(j.out);
+  ASSERT_TRUE(doc.ok()) << j.out;
+  EXPECT_EQ((*doc)["ok"], false);
+  EXPECT_EQ((*doc)["checks"].size(), 11u);
+  EXPECT_EQ(j.out.substr(0, 40), "{\n  \"checks\": [\n    {\n      \"name\": \"re");
+}
+
+TEST_F(DoctorTest, CheckMessagesOnBrokenInstallations) {
+  bool ok = true;
+  testutil::MustRun(home, {"git", "remote", "set-url", "origin", "https://example.com/orvane/nuv.git"}, repo);
+  EXPECT_EQ(Message("repo-remote", &ok), "unexpected remote: https://example.com/orvane/nuv.git");
+  EXPECT_FALSE(ok);
+
+  home.Write(".claude.json", R"({"mcpServers":[]})");
+  EXPECT_EQ(Message("mcp-registration", &ok), "mcpServers.nuv missing — run `nuv init`");
+  home.Write(".claude.json", "[1]");
+  EXPECT_EQ(Message("mcp-registration"), "~/.claude.json: invalid JSON");
+
+  home.Write(".config/orvane-nuv/config.json", "{}");
+  EXPECT_EQ(Message("config", &ok), "config is empty — run `nuv init`");
+  home.Write(".config/orvane-nuv/config.json", "");
+  EXPECT_EQ(Message("config"), "parse config: unexpected end of JSON input");
+  fs::Remove(home / ".config/orvane-nuv/config.json");
+  EXPECT_EQ(Message("config"), "not found — run `nuv init`");
+  EXPECT_EQ(Message("repo-exists", &ok), repo + " not found — run `nuv init`") << "default repo path";
+}
+
+TEST_F(DoctorTest, EditGuardSources) {
+  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"3","patterns":[]})");
+  EXPECT_EQ(Message("edit-guard"), "v3 (0 patterns)");
+  home.Write(".claude/nuv/edit-guard-allowlist.json", "[1, 2]");
+  bool ok = true;
+  EXPECT_EQ(Message("edit-guard", &ok), "edit-guard-allowlist.json is malformed — using builtin defaults");
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(DoctorTest, HookEntries) {
+  bool ok = true;
+  WriteSettings(home / "bin/nuv",
+                R"({"matcher":"Edit","hooks":[{"type":"command","command":"/old/nuv hook go-rules"},{"type":"command","command":"/old/nuv hook go-lint"}]},)");
+  EXPECT_EQ(Message("stale-go-hooks", &ok),
+            "retired PreToolUse entries still registered (/old/nuv hook go-rules; /old/nuv hook go-lint) — run `nuv "
+            "update` to migrate");
+  EXPECT_FALSE(ok);
+
+  WriteSettings(home / "tmp/nuv");
+  EXPECT_EQ(Message("go-lint-post-hook", &ok),
+            "registered command broken (temp-dir binary will not survive cleanup) — run `nuv register-go-lint`");
+  EXPECT_FALSE(ok);
+
+  WriteSettings(home / "bin/absent");
+  EXPECT_EQ(Message("spec-context-hook"), "registered command broken (binary missing) — run `nuv register-spec-context`");
+  chmod((home / "bin/nuv").c_str(), 0644);
+  WriteSettings(home / "bin/nuv");
+  EXPECT_EQ(Message("go-lint-post-hook"), "registered command broken (binary not executable) — run `nuv register-go-lint`");
+  chmod((home / "bin/nuv").c_str(), 0755);
+
+  // A path with a space is written single-quoted and read back unquoted.
+  home.Write("my bin/nuv", "#!/bin/sh\n");
+  chmod((home / "my bin/nuv").c_str(), 0755);
+  WriteSettings("'" + (home / "my bin/nuv") + "'");
+  EXPECT_EQ(Message("go-lint-post-hook", &ok), "registered, binary executable, fix signal active (post_fix_enabled)");
+  EXPECT_TRUE(ok);
+
+  WriteSettings(home / "bin/nuv");
+  home.Write(".claude/nuv/nuv-mcp/golint-rules.json", R"({"post_fix_enabled":false})");
+  EXPECT_EQ(Message("go-lint-post-hook"), "registered, binary executable, fix signal disabled (post_fix_enabled=false)");
+  home.Write(".claude/nuv/nuv-mcp/golint-rules.json", "[]");
+  EXPECT_EQ(Message("go-lint-post-hook"), "registered, binary executable, fix signal OFF (rules config malformed)");
+  fs::Remove(repo + "/nuv-mcp/golint-rules.json");
+  EXPECT_EQ(Message("go-lint-post-hook"), "registered, binary executable, fix signal OFF (no rules config)");
+
+  home.Write(".config/orvane-nuv/config.json",
+             R"({"project_parent_dir":")" + (home / "gone") + R"(","repo_path":")" + repo + R"("})");
+  home.Write(".claude/nuv/nuv-mcp/spec-hooks.json", "{");
+  EXPECT_EQ(Message("spec-context-hook", &ok),
+            "registered, binary executable; registered but ProjectParentDir " + (home / "gone") +
+                " does not exist — hook is inert; spec-hooks.json is malformed");
+  EXPECT_FALSE(ok);
+
+  home.Write(".claude/settings.json", "{}");
+  EXPECT_EQ(Message("spec-context-hook", &ok), "not registered — run `nuv register-spec-context`");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Message("go-lint-post-hook"), "not registered — run `nuv register-go-lint`");
+}
+
+TEST_F(DoctorTest, RulesLinks) {
+  bool ok = true;
+  fs::MkdirAll(home / ".claude/rules", 0755);
+  home.Write("elsewhere/rules.md", "---\npaths: [\"**/*.go\"]\n---\n");
+  ASSERT_EQ(symlink((home / "elsewhere/rules.md").c_str(), (home / ".claude/rules/orvane-go.md").c_str()), 0);
+  EXPECT_EQ(Message("go-rules-file", &ok), "user scope: link destination outside the nuv repo (" +
+                                               (home / "elsewhere/rules.md") + ") — run `nuv rules install`");
+  EXPECT_FALSE(ok);
+
+  fs::Remove(home / ".claude/rules/orvane-go.md");
+  home.Write(".claude/rules/orvane-go.md", "a regular file is not ours");
+  EXPECT_EQ(Message("go-rules-file", &ok), "not installed — run `nuv rules install`");
+  EXPECT_TRUE(ok);
+
+  fs::Remove(home / ".claude/rules/orvane-go.md");
+  std::string doc = repo + "/docs/orvane-go-judgment-rules.md";
+  ASSERT_EQ(symlink(doc.c_str(), (home / ".claude/rules/orvane-go.md").c_str()), 0);
+  EXPECT_EQ(Message("go-rules-file"), "linked (user scope)");
+
+  home.Write(".claude/nuv/docs/orvane-go-judgment-rules.md", "---\npaths:\n  - \"**/*.go\"\n---\n");
+  EXPECT_EQ(Message("go-rules-file"),
+            "user scope: doc missing `paths` frontmatter (Claude Code will not lazy-load it) — run `nuv rules install`");
+
+  fs::Remove(doc);
+  EXPECT_EQ(Message("go-rules-file"), "user scope: broken link (doc missing at " + doc + ") — run `nuv rules install`");
+}
+
+TEST_F(DoctorTest, SkillLinks) {
+  fs::MkdirAll(repo + "/.claude/skills/alpha", 0755);
+  home.Write(".claude/nuv/.claude/skills/alpha/SKILL.md", "---\ndescription: a\n---\n");
+  fs::MkdirAll(home / ".claude/skills", 0755);
+  ASSERT_EQ(symlink((repo + "/.claude/skills/alpha").c_str(), (home / ".claude/skills/alpha").c_str()), 0);
+  EXPECT_EQ(Message("skill-symlinks"), "all symlinks valid (auto-detected — run `nuv link-skills` to persist)");
+}
+
+}  // namespace
+}  // namespace nuv

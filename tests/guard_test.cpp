@@ -1,0 +1,161 @@
+// The edit guard, run as Claude Code runs it: an event on standard input,
+// inside real git work trees.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/fs.h"
+#include "testutil.h"
+
+namespace nuv {
+namespace {
+
+using testutil::RunNuv;
+using testutil::TempHome;
+
+const char* kBuiltinList =
+    "nuv-mcp/wiki/**, nuv-mcp/wiki, .claude/skills/**, .claude/agents/**, .claude/rules/**, plans/**, docs/**";
+
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::MkdirAll(home / "work", 0755);
+    testutil::MustRun(home, {"git", "init", "-q", "work"}, home.path());
+    root = home / "work";
+    // The git root as git reports it (the temporary directory may sit behind a link).
+    root = testutil::MustRun(home, {"git", "rev-parse", "--show-toplevel"}, root);
+    while (!root.empty() && root.back() == '\n') root.pop_back();
+  }
+
+  process::Outcome Edit(const std::string& tool, const std::string& file, const std::string& dir = "") {
+    std::string event = R"({"tool_name":")" + tool + R"(","tool_input":{"file_path":")" + file + R"("}})";
+    return RunNuv(home, {"hook", "guard"}, {.stdin_data = event, .dir = dir.empty() ? root : dir});
+  }
+
+  TempHome home;
+  std::string root;
+};
+
+TEST_F(GuardTest, BuiltinPatternsAllowKitPathsAndBlockTheRest) {
+  for (const char* rel : {"docs/guide.md", ".claude/skills/x/SKILL.md", "plans/p.md", "nuv-mcp/wiki/a/b.md"}) {
+    auto r = Edit("Write", root + "/" + rel);
+    EXPECT_EQ(r.exit_code, 0) << rel << ": " << r.err;
+    EXPECT_EQ(r.err, "") << rel;
+  }
+  auto r = Edit("Edit", root + "/src/main.go");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — " + root + "/src/main.go is outside the kit-controlled allowlist.\n" +
+                       "Workspace root: " + root + "\nAllowed patterns: " + kBuiltinList + "\n");
+}
+
+TEST_F(GuardTest, RelativePathsAreJudgedFromTheWorkingDirectory) {
+  fs::MkdirAll(root + "/docs", 0755);
+  EXPECT_EQ(Edit("Write", "./guide.md", root + "/docs").exit_code, 0);
+  auto r = Edit("Write", "main.go", root + "/docs/..");
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+}
+
+TEST_F(GuardTest, OutsideTheWorkTreeIsBlockedWhateverTheAllowlist) {
+  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"9","patterns":["/etc/**"]})");
+  auto r = Edit("Edit", "/etc/hosts");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — /etc/hosts resolved outside workspace root " + root + "\n");
+}
+
+TEST_F(GuardTest, SymlinkEscapesAreBlockedAsOutside) {
+  ASSERT_EQ(symlink("/tmp", (root + "/link").c_str()), 0);
+  auto r = Edit("Write", root + "/link/x");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("resolved outside workspace root"), std::string::npos) << r.err;
+
+  // A dangling link inside an allowed directory writes where its target points.
+  fs::MkdirAll(root + "/docs", 0755);
+  ASSERT_EQ(symlink((home / "outside/new.md").c_str(), (root + "/docs/x").c_str()), 0);
+  r = Edit("Write", root + "/docs/x");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — " + root + "/docs/x resolved outside workspace root " + root + "\n");
+
+  // A dangling relative link that stays inside is judged by its target's place.
+  ASSERT_EQ(symlink("../plans/new.md", (root + "/docs/y").c_str()), 0);
+  EXPECT_EQ(Edit("Write", root + "/docs/y").exit_code, 0);
+}
+
+TEST_F(GuardTest, NewFilesUnderMissingDirectories) {
+  EXPECT_EQ(Edit("Write", root + "/docs/new/deep/file.md").exit_code, 0);
+  EXPECT_EQ(Edit("Write", root + "/src/new/deep/file.go").exit_code, 2);
+}
+
+TEST_F(GuardTest, AllowlistFilesInBothLocations) {
+  home.Write(".claude/nuv/.claude/edit-guard-allowlist.json", R"({"version":"2","patterns":["src/*.go"]})");
+  EXPECT_EQ(Edit("Edit", root + "/src/main.go").exit_code, 0);
+  EXPECT_EQ(Edit("Edit", root + "/src/sub/main.go").exit_code, 2);
+  EXPECT_EQ(Edit("Edit", root + "/docs/a.md").exit_code, 2);
+
+  // The top-level file wins, and an empty list allows nothing.
+  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"3","patterns":[]})");
+  auto r = Edit("Edit", root + "/src/main.go");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("Allowed patterns: \n"), std::string::npos) << r.err;
+}
+
+TEST_F(GuardTest, AllowlistFromTheRecordedRepoPath) {
+  home.Write(".config/orvane-nuv/config.json", R"({"repo_path":")" + (home / "kit") + R"("})");
+  home.Write("kit/edit-guard-allowlist.json", R"({"version":"1","patterns":["/abs/never/**","src/**"]})");
+  EXPECT_EQ(Edit("Edit", root + "/src/a/b.go").exit_code, 0);
+}
+
+TEST_F(GuardTest, MalformedFileAndPatternsWarn) {
+  home.Write(".claude/nuv/edit-guard-allowlist.json", "[1, 2]");
+  auto r = Edit("Edit", root + "/docs/a.md");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "nuv hook guard: warn: edit-guard-allowlist.json is malformed — using builtin defaults\n");
+
+  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"1","patterns":["[abc","","docs/**"]})");
+  r = Edit("Edit", root + "/docs/a.md");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "NUV GUARD: warn: malformed allowlist pattern \"" + root +
+                       "/[abc\": syntax error in pattern\n");
+}
+
+TEST_F(GuardTest, DirectoryFormAndInnerDoubleStar) {
+  fs::MkdirAll(root + "/gen", 0755);
+  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"1","patterns":["gen","src/**/gen.go"]})");
+  EXPECT_EQ(Edit("Edit", root + "/gen/p/q.go").exit_code, 0);
+  EXPECT_EQ(Edit("Edit", root + "/src/a/b/gen.go").exit_code, 2);
+  EXPECT_EQ(Edit("Edit", root + "/src/a/gen.go").exit_code, 0);
+}
+
+TEST_F(GuardTest, QuietOutcomes) {
+  struct Case {
+    const char* input;
+    int status;
+    const char* err;
+  } cases[] = {
+      {R"({"tool_name":"MultiEdit","tool_input":{"file_path":"/etc/hosts"}})", 0, ""},
+      {R"({"tool_name":"Bash","tool_input":{"command":"rm -rf /"}})", 0, ""},
+      {R"({"tool_name":"Edit","tool_input":{}})", 0, ""},
+      {R"({"tool_name":"Edit","tool_input":{"file_path":7}})", 0, ""},
+      {"not json", 0, "nuv hook guard: parse event: invalid character 'o' in literal null (expecting 'u')\n"},
+      {R"({"tool_name":3})", 0,
+       "nuv hook guard: parse event: json: cannot unmarshal number into Go struct field HookEvent.tool_name of "
+       "type string\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunNuv(home, {"hook", "guard"}, {.stdin_data = c.input, .dir = root});
+    EXPECT_EQ(r.exit_code, c.status) << c.input;
+    EXPECT_EQ(r.err, c.err) << c.input;
+    EXPECT_EQ(r.out, "") << c.input;
+  }
+}
+
+TEST_F(GuardTest, InactiveOutsideAnyWorkTree) {
+  fs::MkdirAll(home / "plain", 0755);
+  auto r = Edit("Edit", "/etc/hosts", home / "plain");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "nuv hook guard: no git root detected — guard inactive, all edits allowed\n");
+}
+
+}  // namespace
+}  // namespace nuv
