@@ -14,8 +14,6 @@ Error RunRegisterMCP(const IO&, bool, bool) { return NotImplemented(); }
 Error RunRegisterSpecContext(const IO&, bool) { return NotImplemented(); }
 Error RunUnregisterSpecContext(const IO&, bool) { return NotImplemented(); }
 Error RunRegisterGoLint(const IO&, bool) { return NotImplemented(); }
-Error RunGoLint(const IO&, bool, const std::string&, bool, const std::vector<std::string>&) { return NotImplemented(); }
 
-int RunHookGoLintPost(std::istream&, std::ostream&) { return 0; }
 
 }  // namespace nuv::cli

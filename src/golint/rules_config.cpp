@@ -20,11 +20,12 @@ std::optional<RulesConfig> decode(std::string_view data) {
   RulesConfig cfg;
   if (doc->is_null()) return cfg;
   if (!doc->is_object()) return std::nullopt;
-  auto fix = doc->find("post_fix_enabled");
-  if (fix != doc->end() && !fix->is_null()) {
-    if (!fix->is_boolean()) return std::nullopt;
-    cfg.post_fix_enabled = fix->get<bool>();
-  }
+  // The reader gives the fallback for an absent or null member: asking with
+  // both fallbacks tells a present value from an absent one.
+  nuv::Result<bool> fix_or_false = json::GetBool(*doc, "RulesConfig", "post_fix_enabled", false);
+  nuv::Result<bool> fix_or_true = json::GetBool(*doc, "RulesConfig", "post_fix_enabled", true);
+  if (!fix_or_false || !fix_or_true) return std::nullopt;
+  if (*fix_or_false == *fix_or_true) cfg.post_fix_enabled = *fix_or_false;
   nuv::Result<std::vector<std::string>> rules =
       json::GetStringList(*doc, "RulesConfig", "disabled_rules");
   if (!rules) return std::nullopt;
