@@ -8,8 +8,6 @@ namespace {
 Error NotImplemented() { return Error::New("not implemented yet"); }
 }  // namespace
 
-Error RunLinkSkills(const IO&, bool, const std::string&) { return NotImplemented(); }
-Error RunUnlinkSkills(const IO&, bool) { return NotImplemented(); }
 Error RunRegisterMCP(const IO&, bool, bool) { return NotImplemented(); }
 Error RunRegisterSpecContext(const IO&, bool) { return NotImplemented(); }
 Error RunUnregisterSpecContext(const IO&, bool) { return NotImplemented(); }

@@ -1,0 +1,257 @@
+// The skill picker in a real terminal: nuv link-skills runs in a tmux pane of
+// 80×24, keys are sent with send-keys and the screen is read with capture-pane.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "base/json.h"
+#include "base/process.h"
+#include "base/text.h"
+#include "testutil.h"
+
+namespace nuv {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testutil::TempHome;
+namespace stdfs = std::filesystem;
+
+const char* kManifest = R"({"groups":[
+  {"id":"core","name":"Core","description":"Core skills","default":true,"skills":["c1","c2","c3"]},
+  {"id":"extra","name":"Extra","description":"Extra skills","skills":["e1","e2"]},
+  {"id":"wf","name":"Workflows","description":"All workflows","workflows":true}]})";
+
+// A tmux server of its own (private socket) with one 80×24 session.
+class Tmux {
+ public:
+  explicit Tmux(const TempHome& home) : socket_(home / "tmux.sock") {}
+  ~Tmux() { run({"kill-server"}); }
+
+  process::Outcome run(const std::vector<std::string>& args) const {
+    process::Command cmd;
+    cmd.argv = {"tmux", "-u", "-S", socket_};
+    cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
+    cmd.env_set = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+    cmd.env_unset = {"TMUX"};
+    cmd.stdin_null = true;
+    cmd.timeout = std::chrono::seconds(10);
+    process::Outcome out;
+    process::Run(cmd, &out);
+    return out;
+  }
+
+  bool Start(const std::string& shellCommand) const {
+    return run({"new-session", "-d", "-x", "80", "-y", "24", "-s", "t", shellCommand}).exit_code == 0;
+  }
+  std::string Screen() const { return run({"capture-pane", "-p", "-t", "t"}).out; }
+  std::string Display(const std::string& format) const {
+    return text::TrimSpace(run({"display-message", "-p", "-t", "t", format}).out);
+  }
+  void Keys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> args = {"send-keys", "-t", "t"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    run(args);
+  }
+  void Type(const std::string& literal) const { run({"send-keys", "-t", "t", "-l", literal}); }
+
+  // Polls the screen until it holds the text; true when it did in time.
+  bool WaitFor(const std::string& want, std::chrono::seconds limit = std::chrono::seconds(15)) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screen().find(want) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+class PickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!process::LookPath("tmux").ok()) GTEST_SKIP() << "tmux is not installed";
+    repo = home / ".claude/nuv";
+    home.Write(".claude/nuv/nuv.yaml", "name: nuv\n");
+    stdfs::create_directories(repo + "/nuv-mcp/wiki");
+    for (const char* s : {"c1", "c2", "c3", "e1", "e2"}) {
+      home.Write(std::string(".claude/nuv/.claude/skills/") + s + "/SKILL.md",
+                 std::string("---\ndescription: Summary of ") + s + ". More text.\n---\n");
+    }
+    home.Write(".claude/nuv/.claude/workflows/build.js", "export const meta = { description: 'Builds it.' };\n");
+    home.Write(".claude/nuv/.claude/workflows/ship.js", "export const meta = {};\n");
+    home.Write(".claude/nuv/.claude/skill-groups.json", kManifest);
+    // Saved: the core group and the build workflow.
+    home.Write(".config/orvane-nuv/config.json",
+               R"({"repo_path":")" + repo + R"(","skills_linked":true,"linked_groups":["core"],"linked_workflows":["build"]})");
+    tmux = std::make_unique<Tmux>(home);
+  }
+
+  // Starts link-skills in the pane; the shell then records the exit status
+  // and the terminal modes, and stays so the screen can be read.
+  void Start() {
+    const std::string cmd = "cd '" + home.path() + "' && HOME='" + home.path() +
+                            "' NO_NUV_UPDATE_NOTIFIER=1 '" NUV_BINARY "' link-skills; s=$?; stty -a > '" +
+                            (home / "stty.txt") + "'; echo \"exit=$s\"; exec sleep 600";
+    ASSERT_TRUE(tmux->Start(cmd));
+    ASSERT_TRUE(tmux->WaitFor("[1/3] Core (3)")) << tmux->Screen();
+  }
+  // Waits for the command to end and returns what it printed.
+  std::string Finish() {
+    EXPECT_TRUE(tmux->WaitFor("exit=")) << tmux->Screen();
+    return tmux->Screen();
+  }
+  json::Value Record() const {
+    auto v = json::Parse(home.Read(".config/orvane-nuv/config.json"));
+    return v.ok() ? *v : json::Value();
+  }
+  std::vector<std::string> Links(const std::string& dir) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(home / dir, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void ExpectTerminalRestored() const {
+    EXPECT_EQ(tmux->Display("#{alternate_on}"), "0");
+    std::ifstream f(home / "stty.txt");
+    std::string modes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::replace(modes.begin(), modes.end(), '\n', ' ');
+    for (const char* m : {" icanon", " echo ", " isig", " icrnl", " opost"}) {
+      EXPECT_THAT(" " + modes + " ", HasSubstr(m)) << modes;
+    }
+  }
+
+  TempHome home;
+  std::string repo;
+  std::unique_ptr<Tmux> tmux;
+};
+
+TEST_F(PickerTest, ConfirmingAtOnceKeepsThePrefill) {
+  Start();
+  const std::string first = tmux->Screen();
+  EXPECT_THAT(first, HasSubstr("Core skills"));
+  EXPECT_THAT(first, HasSubstr("Groups: Core (3) · Extra (2) · Workflows (2)"));
+  EXPECT_THAT(first, HasSubstr("> [x] c1 — Summary of c1."));
+  EXPECT_THAT(first, HasSubstr("[x] c3 — Summary of c3."));
+  EXPECT_THAT(first, HasSubstr("→/enter next page"));
+  EXPECT_THAT(first, HasSubstr("ctrl+c quit"));
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(tmux->WaitFor("[2/3] Extra (2)"));
+  EXPECT_THAT(tmux->Screen(), HasSubstr("[ ] e1"));
+  tmux->Keys({"Tab"});
+  ASSERT_TRUE(tmux->WaitFor("[3/3] Workflows (2)"));
+  EXPECT_THAT(tmux->Screen(), HasSubstr("[x] build — Builds it."));
+  EXPECT_THAT(tmux->Screen(), HasSubstr("[ ] ship"));
+  tmux->Keys({"Right"});
+  const std::string out = Finish();
+  EXPECT_THAT(out, HasSubstr("Linked groups: core\nLinked 3 skills and 1 workflows to ~/.claude/\nexit=0"));
+  const auto rec = Record();
+  EXPECT_EQ(rec.value("linked_groups", json::Value::array()), json::Value::array({"core"}));
+  EXPECT_EQ(rec.value("linked_workflows", json::Value::array()), json::Value::array({"build"}));
+  EXPECT_FALSE(rec.contains("linked_skills"));
+  EXPECT_THAT(Links(".claude/skills"), ElementsAre("c1", "c2", "c3"));
+  EXPECT_THAT(Links(".claude/workflows"), ElementsAre("build.js"));
+  ExpectTerminalRestored();
+}
+
+TEST_F(PickerTest, SpaceAndCtrlAChangeTheResult) {
+  Start();
+  tmux->Keys({"Down", "Space"});  // untick c2
+  ASSERT_TRUE(tmux->WaitFor("> [ ] c2"));
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(tmux->WaitFor("[2/3] Extra"));
+  tmux->Keys({"C-a"});  // tick e1 and e2
+  ASSERT_TRUE(tmux->WaitFor("[x] e2"));
+  tmux->Keys({"BTab"});  // back to page 1: the change is still there
+  ASSERT_TRUE(tmux->WaitFor("[1/3] Core"));
+  EXPECT_THAT(tmux->Screen(), HasSubstr("> [ ] c2"));
+  tmux->Keys({"j", "x", "k", "Right", "Right"});  // untick c3 too
+  ASSERT_TRUE(tmux->WaitFor("[3/3] Workflows"));
+  tmux->Keys({"C-a"});  // build was ticked, ship not: tick both
+  ASSERT_TRUE(tmux->WaitFor("[x] ship"));
+  tmux->Keys({"Left"});
+  ASSERT_TRUE(tmux->WaitFor("[2/3] Extra"));
+  tmux->Keys({"Enter", "Enter"});
+  const std::string out = Finish();
+  EXPECT_THAT(out, HasSubstr("Linked groups: extra, wf\nLinked 3 skills and 2 workflows to ~/.claude/\nexit=0"));
+  const auto rec = Record();
+  EXPECT_EQ(rec.value("linked_groups", json::Value::array()), json::Value::array({"extra", "wf"}));
+  EXPECT_EQ(rec.value("linked_skills", json::Value::array()), json::Value::array({"c1"}));
+  EXPECT_FALSE(rec.contains("linked_workflows"));
+  EXPECT_THAT(Links(".claude/skills"), ElementsAre("c1", "e1", "e2"));
+  EXPECT_THAT(Links(".claude/workflows"), ElementsAre("build.js", "ship.js"));
+}
+
+TEST_F(PickerTest, SlashFiltersThePage) {
+  Start();
+  tmux->Keys({"/"});
+  tmux->Type("C2");
+  ASSERT_TRUE(tmux->WaitFor("/ C2"));
+  std::string screen = tmux->Screen();
+  EXPECT_THAT(screen, HasSubstr("> [x] c2"));
+  EXPECT_THAT(screen, Not(HasSubstr("c1 —")));
+  EXPECT_THAT(screen, Not(HasSubstr("c3 —")));
+  tmux->Keys({"Enter", "Space"});  // keep the filter, untick c2
+  ASSERT_TRUE(tmux->WaitFor("> [ ] c2"));
+  tmux->Keys({"Escape"});  // leave the filter: every item again, c2 still unticked
+  ASSERT_TRUE(tmux->WaitFor("[x] c3"));
+  screen = tmux->Screen();
+  EXPECT_THAT(screen, HasSubstr("[x] c1"));
+  EXPECT_THAT(screen, HasSubstr("[ ] c2"));
+  tmux->Keys({"/"});
+  tmux->Type("zz");
+  ASSERT_TRUE(tmux->WaitFor("no matches"));
+  tmux->Keys({"Escape"});
+  ASSERT_TRUE(tmux->WaitFor("[x] c3"));
+  tmux->Keys({"Enter", "Enter", "Enter"});
+  const std::string out = Finish();
+  EXPECT_THAT(out, HasSubstr("exit=0"));
+  const auto rec = Record();
+  EXPECT_EQ(rec.value("linked_skills", json::Value::array()), json::Value::array({"c1", "c3"}));
+  EXPECT_THAT(Links(".claude/skills"), ElementsAre("c1", "c3"));
+}
+
+TEST_F(PickerTest, CtrlCAbortsWithoutChanges) {
+  const std::string before = home.Read(".config/orvane-nuv/config.json");
+  Start();
+  tmux->Keys({"Space", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("[2/3] Extra"));
+  tmux->Keys({"C-c"});
+  const std::string out = Finish();
+  EXPECT_THAT(out, HasSubstr("aborted — no changes\nexit=0"));
+  EXPECT_EQ(home.Read(".config/orvane-nuv/config.json"), before);
+  EXPECT_FALSE(stdfs::exists(home / ".claude/skills"));
+  ExpectTerminalRestored();
+}
+
+TEST_F(PickerTest, ASignalRestoresTheTerminal) {
+  const std::string before = home.Read(".config/orvane-nuv/config.json");
+  Start();
+  // The pane runs the shell; nuv is its only child.
+  const std::string shell = tmux->Display("#{pane_pid}");
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  int pid = 0;
+  ASSERT_TRUE(children >> pid) << "no child of the pane's shell";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  const std::string out = Finish();
+  EXPECT_THAT(out, HasSubstr("exit=143"));
+  EXPECT_EQ(home.Read(".config/orvane-nuv/config.json"), before);
+  ExpectTerminalRestored();
+}
+
+}  // namespace
+}  // namespace nuv
