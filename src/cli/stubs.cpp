@@ -8,10 +8,6 @@ namespace {
 Error NotImplemented() { return Error::New("not implemented yet"); }
 }  // namespace
 
-Error RunRegisterMCP(const IO&, bool, bool) { return NotImplemented(); }
-Error RunRegisterSpecContext(const IO&, bool) { return NotImplemented(); }
-Error RunUnregisterSpecContext(const IO&, bool) { return NotImplemented(); }
-Error RunRegisterGoLint(const IO&, bool) { return NotImplemented(); }
 
 
 }  // namespace nuv::cli
