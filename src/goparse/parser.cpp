@@ -6,8 +6,12 @@
 // parse at the first one.
 #include "goparse/parser.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +27,24 @@ namespace {
 // Nesting beyond this many levels of expressions, types or statements is an
 // error: the parser recurses once per level.
 constexpr int kMaxDepth = 100000;
+constexpr int kMaxScopeDepth = 1000;
+
+// Thrown when a parse runs out of its stack budget; ParseFile then parses
+// again on a thread with a large stack.
+struct NeedStack {};
 
 class Parser {
  public:
-  Parser(detail::FileData* d, std::string_view src, std::string_view dir)
-      : d_(d), a_(d->arena), sc_(src, d->filename, dir, {&d->comments, &d->directives, &d->owned}) {
+  // stack_budget: how many bytes of stack the parse may use below this
+  // constructor's frame; final: whether exhausting it is a syntax error
+  // rather than a reason to retry with more stack.
+  Parser(detail::FileData* d, std::string_view src, std::string_view dir, size_t stack_budget, bool final)
+      : d_(d),
+        a_(d->arena),
+        sc_(src, d->filename, dir, {&d->comments, &d->directives, &d->owned}),
+        stack_base_(reinterpret_cast<uintptr_t>(__builtin_frame_address(0))),
+        stack_budget_(stack_budget),
+        final_(final) {
     sc_.Next();
   }
 
@@ -48,8 +65,20 @@ class Parser {
   struct DepthGuard {
     explicit DepthGuard(Parser* p) : p_(p) {
       if (++p_->depth_ > kMaxDepth) p_->ErrorAt(p_->pos(), "exceeded max nesting depth");
+      p_->CheckStack();
     }
     ~DepthGuard() { --p_->depth_; }
+    Parser* p_;
+  };
+  // Scopes as the toolchain's name resolution opens them: more than
+  // kMaxScopeDepth nested scopes (the package scope included) is an error.
+  struct ScopeGuard {
+    ScopeGuard(Parser* p, Pos at) : p_(p) {
+      if (++p_->scope_depth_ > kMaxScopeDepth) {
+        p_->ErrorAt(at, "exceeded max scope depth during object resolution");
+      }
+    }
+    ~ScopeGuard() { --p_->scope_depth_; }
     Parser* p_;
   };
   // Composite literals of a plain type name are not allowed in the header
@@ -131,7 +160,9 @@ class Parser {
   const Expr* ReceiveChanType(Pos arrow, const Expr* x);
   bool IsLiteralType(const Expr* x) const;
 
-  const BlockStmt* ParseBlock();
+  // scope: whether the block opens a scope of its own (function bodies
+  // share the function's scope).
+  const BlockStmt* ParseBlock(bool scope = true);
   void ParseStmtList();
   const Stmt* ParseStmt();
   enum class SimpleMode { kBasic, kLabelOk, kRangeOk };
@@ -147,11 +178,23 @@ class Parser {
   const Stmt* ParseFor();
   const Expr* ExprOf(const Stmt* s, const char* what);
 
+  void CheckStack() const {
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (stack_base_ - here > stack_budget_) {
+      if (final_) ErrorAt(pos(), "exceeded max nesting depth");
+      throw NeedStack{};
+    }
+  }
+
   detail::FileData* d_;
   detail::Arena& a_;
   Scanner sc_;
+  uintptr_t stack_base_;
+  size_t stack_budget_;
+  bool final_;
   std::vector<const Node*> stack_;
   int depth_ = 0;
+  int scope_depth_ = 1;  // the package scope
   bool no_lit_ = false;
   bool check_ = true;  // operands of unary and binary operators must be values
 };
@@ -714,6 +757,7 @@ done:
 const Decl* Parser::ParseFuncDecl() {
   Pos p = Expect(Token::Func);
   auto* f = New<FuncDecl>(p);
+  ScopeGuard sg(this, p);
   if (tok() == Token::LParen) f->recv = ParseParameters();
   f->name = ParseIdent();
   auto* t = New<FuncType>(p);
@@ -728,7 +772,7 @@ const Decl* Parser::ParseFuncDecl() {
   f->type = t;
   if (tok() == Token::LBrace) {
     LitGuard lg(this, false);
-    f->body = ParseBlock();
+    f->body = ParseBlock(false);
   }
   ExpectSemi();
   return f;
@@ -774,6 +818,7 @@ const Expr* Parser::TryType() {
     case Token::Func: {
       Pos p = pos();
       Next();
+      ScopeGuard sg(this, p);
       return ParseFuncType(p, false);
     }
     case Token::Interface: return ParseInterfaceType();
@@ -1164,6 +1209,7 @@ const Expr* Parser::ParseUnaryExpr() {
 
 // "<-" followed by a channel type: the arrow binds to the leftmost chan.
 const Expr* Parser::ReceiveChanType(Pos arrow, const Expr* x) {
+  CheckStack();
   const ChanType* t = As<ChanType>(x);
   if (t == nullptr) ErrorAt(x->pos, "expected 'chan'");
   if (t->dir == kRecv) ErrorAt(t->arrow, "expected 'chan'");
@@ -1219,12 +1265,13 @@ const Expr* Parser::ParseOperand() {
 
 const Expr* Parser::ParseFuncTypeOrLit() {
   Pos p = Expect(Token::Func);
+  ScopeGuard sg(this, p);
   const FuncType* t = ParseFuncType(p, false);
   if (tok() != Token::LBrace) return t;
   auto* f = New<FuncLit>(p);
   f->type = t;
   LitGuard lg(this, false);
-  f->body = ParseBlock();
+  f->body = ParseBlock(false);
   return f;
 }
 
@@ -1298,6 +1345,7 @@ const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
 }
 
 const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
+  DepthGuard dg(this);
   Pos lbrack = Expect(Token::LBrack);
   LitGuard lg(this, false);
   if (tok() == Token::RBrack) ErrorExpected("operand");
@@ -1363,6 +1411,7 @@ const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
 }
 
 const Expr* Parser::ParseCall(const Expr* fun) {
+  DepthGuard dg(this);
   auto* c = New<CallExpr>(fun->pos);
   c->fun = fun;
   c->lparen = Expect(Token::LParen);
@@ -1384,7 +1433,7 @@ const Expr* Parser::ParseCall(const Expr* fun) {
 }
 
 const Expr* Parser::ParseLiteralValue(const Expr* type) {
-  DepthGuard dg(this);
+  CheckStack();  // literal values nest without limit
   auto* c = New<CompositeLit>(type != nullptr ? type->pos : pos());
   c->type = type;
   c->lbrace = Expect(Token::LBrace);
@@ -1415,8 +1464,10 @@ const Expr* Parser::ParseElement() {
 
 // ---- statements -----------------------------------------------------------
 
-const BlockStmt* Parser::ParseBlock() {
+const BlockStmt* Parser::ParseBlock(bool scope) {
   auto* b = New<BlockStmt>(Expect(Token::LBrace));
+  std::optional<ScopeGuard> sg;
+  if (scope) sg.emplace(this, b->pos);
   size_t m = Mark();
   while (tok() != Token::Case && tok() != Token::Default && tok() != Token::RBrace &&
          tok() != Token::Eof) {
@@ -1648,6 +1699,7 @@ const Expr* Parser::ExprOf(const Stmt* s, const char* what) {
 const Stmt* Parser::ParseIf() {
   DepthGuard dg(this);
   auto* s = New<IfStmt>(Expect(Token::If));
+  ScopeGuard sg(this, s->pos);
   {
     LitGuard lg(this, true);
     if (tok() == Token::LBrace) ErrorAt(pos(), "missing condition in if statement");
@@ -1694,6 +1746,7 @@ bool IsTypeSwitchGuard(const Stmt* s) {
 
 const Stmt* Parser::ParseSwitch() {
   Pos p = Expect(Token::Switch);
+  ScopeGuard sg(this, p);
   const Stmt* s1 = nullptr;
   const Stmt* s2 = nullptr;
   {
@@ -1730,6 +1783,7 @@ const Stmt* Parser::ParseSwitch() {
 
 const Stmt* Parser::ParseCaseClause(bool type_switch) {
   auto* c = New<CaseClause>(pos());
+  ScopeGuard sg(this, c->pos);
   if (tok() == Token::Case) {
     Next();
     if (type_switch) {
@@ -1767,6 +1821,7 @@ const Stmt* Parser::ParseSelect() {
 
 const Stmt* Parser::ParseCommClause() {
   auto* c = New<CommClause>(pos());
+  ScopeGuard sg(this, c->pos);
   if (tok() == Token::Case) {
     Next();
     Pos start = pos();
@@ -1814,6 +1869,7 @@ const Stmt* Parser::ParseCommClause() {
 
 const Stmt* Parser::ParseFor() {
   Pos p = Expect(Token::For);
+  ScopeGuard sg(this, p);
   const Stmt* s1 = nullptr;
   const Stmt* s2 = nullptr;
   const Stmt* s3 = nullptr;
@@ -1872,30 +1928,76 @@ void ComputeLineStarts(detail::FileData* d) {
   }
 }
 
-}  // namespace
+// Runs fn on a new thread with the given stack size; false when no such
+// thread could be made.
+bool RunWithStack(size_t stack_size, const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  bool ok = pthread_attr_setstacksize(&attr, stack_size) == 0;
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ok = ok && pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)) == 0;
+  pthread_attr_destroy(&attr);
+  if (ok) pthread_join(thread, nullptr);
+  return ok;
+}
 
-Result<File> ParseFile(std::string_view filename, std::string_view src) {
-  if (src.size() >= UINT32_MAX - 1) return Error::New(std::string(filename) + ": file too large");
+// The first attempt runs on the caller's stack within this budget; input
+// nested deeper is parsed again on a thread with kDeepStack bytes of stack.
+constexpr size_t kStackBudget = 512 * 1024;
+constexpr size_t kDeepStack = size_t{1} << 30;
+
+std::unique_ptr<detail::FileData> NewFileData(std::string_view filename, std::string_view src) {
   auto d = std::make_unique<detail::FileData>();
   d->filename = std::string(filename);
   d->source_size = src.size();
   d->source = std::make_unique<char[]>(src.size() + 1);
   std::copy(src.begin(), src.end(), d->source.get());
-  std::string_view text(d->source.get(), src.size());
+  return d;
+}
+
+}  // namespace
+
+Result<File> ParseFile(std::string_view filename, std::string_view src) {
+  if (src.size() >= UINT32_MAX - 1) return Error::New(std::string(filename) + ": file too large");
+  auto d = NewFileData(filename, src);
   std::string dir = path::Dir(filename);
+  std::optional<ScanError> err;
+  auto parse = [&](size_t budget, bool final) {
+    std::string_view text(d->source.get(), d->source_size);
+    try {
+      Parser p(d.get(), text, dir, budget, final);
+      d->root = p.ParseFile();
+    } catch (const ScanError& e) {
+      err = e;
+    }
+  };
   try {
-    Parser p(d.get(), text, dir);
-    d->root = p.ParseFile();
-  } catch (const ScanError& e) {
-    ComputeLineStarts(d.get());
+    parse(kStackBudget, false);
+  } catch (const NeedStack&) {
+    d = NewFileData(filename, src);
+    err.reset();
+    bool ran = RunWithStack(kDeepStack, [&] {
+      try {
+        parse(kDeepStack - kStackBudget, true);
+      } catch (...) {
+        err = ScanError{0, "exceeded max nesting depth"};
+      }
+    });
+    if (!ran) err = ScanError{0, "exceeded max nesting depth"};
+  }
+  ComputeLineStarts(d.get());
+  if (err) {
     File f(std::move(d));
-    Position pos = f.PositionOf(e.offset + 1);
+    Position pos = f.PositionOf(err->offset + 1);
     std::string where = std::string(pos.filename);
     if (pos.line > 0) where += ":" + std::to_string(pos.line);
     if (pos.column > 0) where += ":" + std::to_string(pos.column);
-    return Error::New(where + ": " + e.msg);
+    return Error::New(where + ": " + err->msg);
   }
-  ComputeLineStarts(d.get());
   return File(std::move(d));
 }
 
