@@ -90,7 +90,9 @@ int DisplayWidth(std::string_view s) {
   return w;
 }
 
-Form::Form(std::vector<Page> pages) : pages_(std::move(pages)), states_(pages_.size()) {}
+Form::Form(std::vector<Page> pages) : pages_(std::move(pages)), states_(pages_.size()) {
+  if (pages_.empty()) state_ = State::kConfirmed;  // nothing to ask
+}
 
 std::vector<int> Form::shown(int page) const {
   std::vector<int> idx;
@@ -135,7 +137,7 @@ void Form::setFilter(std::string filter) {
 }
 
 Form::State Form::Handle(Key key) {
-  if (state_ != State::kRunning || pages_.empty()) return state_;
+  if (state_ != State::kRunning) return state_;
   PageState& st = states_[page_];
   if (key.kind == KeyKind::kCtrlC) return state_ = State::kAborted;
 

@@ -56,6 +56,12 @@ TEST(Form, PageMovementAndConfirmOnTheLastPage) {
   EXPECT_EQ(f.Handle(k(KeyKind::kCtrlC)), Form::State::kConfirmed);  // over: keys are ignored
 }
 
+TEST(Form, WithoutPagesThereIsNothingToAsk) {
+  Form f({});
+  EXPECT_EQ(f.state(), Form::State::kConfirmed);
+  EXPECT_THAT(f.Render(80, 24), IsEmpty());
+}
+
 TEST(Form, CtrlCAborts) {
   Form f({makePage("A", 2)});
   EXPECT_EQ(f.Handle(k(KeyKind::kCtrlC)), Form::State::kAborted);
