@@ -1,0 +1,157 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "base/env.h"
+#include "base/fs.h"
+
+namespace nuv::config {
+namespace {
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dir = fs::MkdirTemp("nuv-config-test-");
+    ASSERT_TRUE(dir);
+    home = *dir;
+    env::Current().home = [this]() -> Result<std::string> { return home; };
+    old_umask = umask(022);
+  }
+  void TearDown() override {
+    umask(old_umask);
+    env::ResetPlatform();
+    fs::RemoveAll(home);
+  }
+  void WriteConfig(const std::string& bytes) {
+    ASSERT_FALSE(fs::MkdirAll(home + "/.config/orvane-nuv", 0755));
+    ASSERT_FALSE(fs::WriteFile(ConfigPath(), bytes, 0644));
+  }
+  mode_t Mode(const std::string& p) {
+    auto st = fs::Stat(p);
+    return st ? st->mode : 0;
+  }
+
+  std::string home;
+  mode_t old_umask = 0;
+};
+
+TEST_F(ConfigTest, Paths) {
+  EXPECT_EQ(DefaultRepoPath(), home + "/.claude/nuv");
+  EXPECT_EQ(ConfigDir(), home + "/.config/orvane-nuv");
+  EXPECT_EQ(ConfigPath(), home + "/.config/orvane-nuv/config.json");
+  env::Current().home = []() -> Result<std::string> { return Error::New("$HOME is not defined"); };
+  EXPECT_EQ(DefaultRepoPath(), ".claude/nuv");
+  EXPECT_EQ(ConfigDir(), ".config/orvane-nuv");
+}
+
+TEST_F(ConfigTest, MissingFileIsConfigNotFound) {
+  auto c = Load();
+  ASSERT_FALSE(c);
+  EXPECT_TRUE(Is(c.error(), ErrConfigNotFound));
+  EXPECT_EQ(c.error().text(), "config not found");
+  EXPECT_EQ(ResolvedPath(), home + "/.claude/nuv");
+}
+
+TEST_F(ConfigTest, ResolvedPathFollowsTheRecord) {
+  WriteConfig(R"({"repo_path": ""})");
+  EXPECT_EQ(ResolvedPath(), home + "/.claude/nuv");
+  WriteConfig(R"({"repo_path": "/opt/kit", "other": 1})");
+  EXPECT_EQ(ResolvedPath(), "/opt/kit");
+  WriteConfig("{");
+  EXPECT_EQ(ResolvedPath(), home + "/.claude/nuv");
+}
+
+TEST_F(ConfigTest, DecodeFailures) {
+  struct Case {
+    std::string bytes, want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "parse config: unexpected end of JSON input"},
+           {"[]", "parse config: json: cannot unmarshal array into Go value of type config.Config"},
+           {R"({"skills_linked": "yes"})",
+            "parse config: json: cannot unmarshal string into Go struct field Config.skills_linked of type bool"},
+           {R"({"repo_path": 3})",
+            "parse config: json: cannot unmarshal number into Go struct field Config.repo_path of type string"},
+           {R"({"installed_at": 5})", "parse config: Time.UnmarshalJSON: input is not a JSON string"},
+       }) {
+    WriteConfig(c.bytes);
+    auto got = Load();
+    ASSERT_FALSE(got) << c.bytes;
+    EXPECT_EQ(got.error().text(), c.want);
+    EXPECT_FALSE(Is(got.error(), ErrConfigNotFound));
+  }
+  WriteConfig(R"({"installed_at": "yesterday"})");
+  auto got = Load();
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().text().rfind("parse config: ", 0), 0u) << got.error().text();
+}
+
+TEST_F(ConfigTest, UnreadableFileIsAReadError) {
+  ASSERT_FALSE(fs::MkdirAll(ConfigPath(), 0755));  // a directory where the file belongs
+  auto got = Load();
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().text().rfind("read config: ", 0), 0u) << got.error().text();
+}
+
+TEST_F(ConfigTest, SaveWritesTheRecordInFieldOrder) {
+  Config c;
+  c.ProjectParentDir = "/w/<proj>&co";
+  c.RepoPath = "/k";
+  c.InstalledAt = timefmt::Instant{1741064767, 123456000};
+  c.CloneMethod = "ssh";
+  c.SkillsLinked = true;
+  c.LinkedSkills = {"a", "b"};
+  ASSERT_FALSE(c.Save());
+  EXPECT_EQ(*fs::ReadFile(ConfigPath()), R"({
+  "project_parent_dir": "/w/\u003cproj\u003e\u0026co",
+  "repo_path": "/k",
+  "installed_at": "2025-03-04T05:06:07.123456Z",
+  "clone_method": "ssh",
+  "skills_linked": true,
+  "linked_skills": [
+    "a",
+    "b"
+  ],
+  "mcp_registered": false
+}
+)");
+  EXPECT_EQ(Mode(ConfigDir()), 0755u);
+  EXPECT_EQ(Mode(ConfigPath()), 0644u);
+  EXPECT_FALSE(fs::Exists(ConfigPath() + ".tmp"));
+
+  auto back = Load();
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(Encode(*back), Encode(c));
+}
+
+TEST_F(ConfigTest, SavingALoadedRecordDropsUnknownKeysAndKeepsZeroTime) {
+  WriteConfig(R"({"repo_path": "/k", "extra": {"x": 1}, "linked_groups": []})");
+  auto c = Load();
+  ASSERT_TRUE(c);
+  ASSERT_FALSE(c->Save());
+  EXPECT_EQ(*fs::ReadFile(ConfigPath()), R"({
+  "project_parent_dir": "",
+  "repo_path": "/k",
+  "installed_at": "0001-01-01T00:00:00Z",
+  "clone_method": "",
+  "skills_linked": false,
+  "mcp_registered": false
+}
+)");
+}
+
+TEST_F(ConfigTest, SaveFailures) {
+  ASSERT_FALSE(fs::WriteFile(home + "/.config", "not a directory", 0644));
+  Error e = Config{}.Save();
+  EXPECT_EQ(e.text().rfind("mkdir config dir: ", 0), 0u) << e.text();
+
+  ASSERT_FALSE(fs::Remove(home + "/.config"));
+  ASSERT_FALSE(fs::MkdirAll(ConfigPath(), 0755));  // rename over a directory fails
+  e = Config{}.Save();
+  EXPECT_TRUE(e);
+  EXPECT_TRUE(fs::Exists(ConfigPath() + ".tmp"));  // left in place
+}
+
+}  // namespace
+}  // namespace nuv::config

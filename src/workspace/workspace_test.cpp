@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/process.h"
+#include "workspace/detect.h"
+#include "workspace/paths.h"
+
+namespace nuv::workspace {
+namespace {
+
+class WorkspaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dir = fs::MkdirTemp("nuv-workspace-test-");
+    ASSERT_TRUE(dir);
+    char buf[4096];
+    tmp = realpath(dir->c_str(), buf) != nullptr ? buf : *dir;
+  }
+  void TearDown() override {
+    env::ResetPlatform();
+    fs::RemoveAll(tmp);
+  }
+  void Git(const std::vector<std::string>& args, const std::string& dir) {
+    process::Command c;
+    c.argv = {"git"};
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.dir = dir;
+    c.env_unset = {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR"};
+    c.stdin_null = true;
+    process::Outcome o;
+    ASSERT_FALSE(process::Run(c, &o)) << o.err;
+  }
+  std::string tmp;
+};
+
+TEST_F(WorkspaceTest, ClaudePaths) {
+  env::Current().home = []() -> Result<std::string> { return std::string("/h"); };
+  EXPECT_EQ(*UserClaudeJSONPath(), "/h/.claude.json");
+  EXPECT_EQ(*UserClaudeSettingsPath(), "/h/.claude/settings.json");
+  EXPECT_EQ(*UserClaudeMCPJSONPath(), "/h/.claude/.mcp.json");
+  env::Current().home = []() -> Result<std::string> { return Error::New("$HOME is not defined"); };
+  for (auto r : {UserClaudeJSONPath(), UserClaudeSettingsPath(), UserClaudeMCPJSONPath()}) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "$HOME is not defined");
+  }
+}
+
+TEST_F(WorkspaceTest, ValidateWorkspace) {
+  EXPECT_EQ(ValidateWorkspace("").text(), "empty path");
+  std::string repo = tmp + "/repo";
+  ASSERT_FALSE(fs::MkdirAll(repo, 0755));
+  EXPECT_EQ(ValidateWorkspace(repo).text(), repo + ": missing nuv.yaml");
+  ASSERT_FALSE(fs::WriteFile(repo + "/nuv.yaml", "", 0644));
+  EXPECT_EQ(ValidateWorkspace(repo).text(), repo + ": missing nuv-mcp/wiki/");
+  ASSERT_FALSE(fs::MkdirAll(repo + "/nuv-mcp", 0755));
+  ASSERT_FALSE(fs::WriteFile(repo + "/nuv-mcp/wiki", "a file", 0644));
+  EXPECT_EQ(ValidateWorkspace(repo).text(), repo + ": missing nuv-mcp/wiki/");
+  // Both markers are followed through symbolic links.
+  ASSERT_FALSE(fs::Remove(repo + "/nuv-mcp/wiki"));
+  ASSERT_FALSE(fs::MkdirAll(tmp + "/wiki-elsewhere", 0755));
+  ASSERT_FALSE(fs::Symlink(tmp + "/wiki-elsewhere", repo + "/nuv-mcp/wiki"));
+  EXPECT_FALSE(ValidateWorkspace(repo));
+  ASSERT_FALSE(fs::Remove(repo + "/nuv.yaml"));
+  ASSERT_FALSE(fs::Symlink(tmp + "/missing", repo + "/nuv.yaml"));
+  EXPECT_EQ(ValidateWorkspace(repo).text(), repo + ": missing nuv.yaml");
+}
+
+TEST(GitEnvTest, RemovesOnlyTheGitLocationEntries) {
+  std::vector<std::string> in = {"A=1", "GIT_DIR=/x", "GIT_DIR", "GIT_WORK_TREE=/w", "GIT_DIRX=2",
+                                 "GIT_COMMON_DIR=/c", "B=GIT_DIR=3"};
+  EXPECT_EQ(gitEnv(in), (std::vector<std::string>{"A=1", "GIT_DIRX=2", "B=GIT_DIR=3"}));
+}
+
+// Runs DetectGitRoot with dir as the working directory.
+std::string DetectIn(const std::string& dir) {
+  char old[4096];
+  if (getcwd(old, sizeof(old)) == nullptr) return "getcwd failed";
+  if (chdir(dir.c_str()) != 0) return "chdir failed";
+  std::string root = DetectGitRoot();
+  if (chdir(old) != 0) return "chdir back failed";
+  return root;
+}
+
+TEST_F(WorkspaceTest, DetectGitRoot) {
+  std::string work = tmp + "/work", other = tmp + "/other";
+  ASSERT_FALSE(fs::MkdirAll(work + "/sub/dir", 0755));
+  ASSERT_FALSE(fs::MkdirAll(other, 0755));
+  Git({"init", "-q"}, work);
+  Git({"init", "-q"}, other);
+  EXPECT_EQ(DetectIn(work + "/sub/dir"), work);
+  EXPECT_EQ(DetectIn(tmp), "");
+
+  // An inherited GIT_DIR pointing elsewhere does not change the answer.
+  const char* saved = std::getenv("GIT_DIR");
+  std::string saved_value = saved != nullptr ? saved : "";
+  setenv("GIT_DIR", (other + "/.git").c_str(), 1);
+  setenv("GIT_WORK_TREE", other.c_str(), 1);
+  std::string got = DetectIn(work + "/sub");
+  if (saved != nullptr) {
+    setenv("GIT_DIR", saved_value.c_str(), 1);
+  } else {
+    unsetenv("GIT_DIR");
+  }
+  unsetenv("GIT_WORK_TREE");
+  EXPECT_EQ(got, work);
+}
+
+}  // namespace
+}  // namespace nuv::workspace
