@@ -1,6 +1,7 @@
 #include "goparse/ast.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "goparse/file_data.h"
@@ -32,8 +33,28 @@ std::string_view File::filename() const { return d_->filename; }
 std::string_view File::source() const { return {d_->source.get(), d_->source_size}; }
 std::span<const Comment> File::comments() const { return d_->comments; }
 
+namespace {
+
+void ComputeLineStarts(detail::FileData* d) {
+  const char* s = d->source.get();
+  size_t n = d->source_size;
+  d->line_starts.clear();
+  d->line_starts.reserve(n / 32 + 1);
+  d->line_starts.push_back(0);
+  for (const char* p = s; p < s + n;) {
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(s + n - p));
+    if (nl == nullptr) break;
+    p = static_cast<const char*>(nl) + 1;
+    if (p < s + n) d->line_starts.push_back(static_cast<uint32_t>(p - s));
+  }
+  d->lines_known = true;
+}
+
+}  // namespace
+
 Position File::RawPositionOf(Pos pos) const {
   if (pos == kNoPos || pos > d_->source_size + 1) return {};
+  if (!d_->lines_known) ComputeLineStarts(d_.get());
   uint32_t off = pos - 1;
   const auto& ls = d_->line_starts;
   size_t i = static_cast<size_t>(std::upper_bound(ls.begin(), ls.end(), off) - ls.begin()) - 1;

@@ -491,6 +491,8 @@ namespace detail {
 struct FileData;
 }
 
+// A parsed file. The first position lookup builds the line table, so one
+// File must not be used from several threads at once.
 class File {
  public:
   File(File&&) noexcept;

@@ -45,7 +45,7 @@ class Arena {
   void Grow(size_t min) {
     size_t size = next_ < min ? min : next_;
     if (next_ < (size_t{1} << 20)) next_ *= 2;
-    blocks_.push_back(std::make_unique<char[]>(size));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     cur_ = blocks_.back().get();
     end_ = cur_ + size;
   }
@@ -64,7 +64,9 @@ struct FileData {
   std::vector<Comment> comments;
   std::deque<std::string> owned;  // rewritten literal and comment texts
   std::vector<LineDirective> directives;
-  std::vector<uint32_t> line_starts;  // offsets of line beginnings
+  // Offsets of line beginnings, computed on the first position lookup.
+  std::vector<uint32_t> line_starts;
+  bool lines_known = false;
   const FileNode* root = nullptr;
 };
 

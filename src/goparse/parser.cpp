@@ -1914,20 +1914,6 @@ const Stmt* Parser::ParseFor() {
   return f;
 }
 
-void ComputeLineStarts(detail::FileData* d) {
-  const char* s = d->source.get();
-  size_t n = d->source_size;
-  d->line_starts.clear();
-  d->line_starts.reserve(n / 32 + 1);
-  d->line_starts.push_back(0);
-  for (const char* p = s; p < s + n;) {
-    const void* nl = std::memchr(p, '\n', static_cast<size_t>(s + n - p));
-    if (nl == nullptr) break;
-    p = static_cast<const char*>(nl) + 1;
-    if (p < s + n) d->line_starts.push_back(static_cast<uint32_t>(p - s));
-  }
-}
-
 // Runs fn on a new thread with the given stack size; false when no such
 // thread could be made.
 bool RunWithStack(size_t stack_size, const std::function<void()>& fn) {
@@ -1954,7 +1940,7 @@ std::unique_ptr<detail::FileData> NewFileData(std::string_view filename, std::st
   auto d = std::make_unique<detail::FileData>();
   d->filename = std::string(filename);
   d->source_size = src.size();
-  d->source = std::make_unique<char[]>(src.size() + 1);
+  d->source = std::make_unique_for_overwrite<char[]>(src.size() + 1);
   std::copy(src.begin(), src.end(), d->source.get());
   return d;
 }
@@ -1989,7 +1975,6 @@ Result<File> ParseFile(std::string_view filename, std::string_view src) {
     });
     if (!ran) err = ScanError{0, "exceeded max nesting depth"};
   }
-  ComputeLineStarts(d.get());
   if (err) {
     File f(std::move(d));
     Position pos = f.PositionOf(err->offset + 1);

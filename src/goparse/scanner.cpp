@@ -37,9 +37,11 @@ constexpr Keyword kKeywords[] = {
 };
 
 Token LookupKeyword(std::string_view s) {
+  // Keywords are 2 to 11 lower-case letters; compare only candidates of the
+  // same length and first letter.
   if (s.size() < 2 || s.size() > 11 || s[0] < 'b' || s[0] > 'v') return Token::Ident;
   for (const Keyword& k : kKeywords) {
-    if (k.text == s) return k.tok;
+    if (k.text.size() == s.size() && k.text[0] == s[0] && k.text == s) return k.tok;
   }
   return Token::Ident;
 }
