@@ -1,0 +1,262 @@
+// Black-box tests of `nuv hook spec-context`: recorded PreToolUse events run
+// against a temporary HOME holding an installation record, a nuv repo with
+// spec-hooks.json and convention specs, and service projects that are real
+// git work trees.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/json.h"
+#include "testutil.h"
+
+namespace nuv {
+namespace {
+
+using testutil::MustRun;
+using testutil::RunNuv;
+using testutil::RunOptions;
+using testutil::TempHome;
+
+const char* kGitWorkflow =
+    "---\ntitle: Git workflow\n---\n# Git workflow\n\n## Conventions\n\n"
+    "- **[should]** Keep branches short-lived\n"
+    "- **[must]** Use one branch per ticket — *(why: keeps reviews small)*\n"
+    "- **[must]** Rebase before merging\n\n## Why\nBecause.\n";
+const char* kRepoHygiene = "## Conventions\n- **[must]** Keep generated files out of the repository\n";
+const char* kMongo = "## Conventions\n- **[must]** Name collections in snake_case\n";
+const char* kRedis = "## Conventions\n- **[must]** Give every key a TTL\n";
+
+const std::string kGitInjection =
+    "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"additionalContext\":"
+    "\"## File: git-workflow.conventions.md\\n- **[must]** Use one branch per ticket\\n"
+    "- **[must]** Rebase before merging\\n\\n## File: repo-hygiene.conventions.md\\n"
+    "- **[must]** Keep generated files out of the repository\"},\"suppressOutput\":true}\n";
+const std::string kDbInjection =
+    "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"additionalContext\":"
+    "\"## File: mongodb-schema.conventions.md\\n- **[must]** Name collections in snake_case\\n\\n"
+    "## File: redis-usage.conventions.md\\n- **[must]** Give every key a TTL\"},"
+    "\"suppressOutput\":true}\n";
+
+std::string denyLine(const std::string& reason) {
+  return "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"permissionDecision\":\"deny\","
+         "\"permissionDecisionReason\":" + json::EncodeString(reason) + "}}\n";
+}
+
+class SpecContextHook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    projects_ = home_ / "projects";
+    repo_ = home_ / "nuv";
+    svc_ = projects_ + "/svc";
+    WriteConfig(projects_);
+    home_.Write("nuv/nuv.yaml", "name: nuv\n");
+    SetSpecHooks(R"({"git_enforce_enabled": true})");
+    home_.Write("nuv/nuv-mcp/wiki/specs/_global/git-workflow.conventions.md", kGitWorkflow);
+    home_.Write("nuv/nuv-mcp/wiki/specs/_global/repo-hygiene.conventions.md", kRepoHygiene);
+    home_.Write("nuv/nuv-mcp/wiki/specs/_global/mongodb-schema.conventions.md", kMongo);
+    home_.Write("nuv/nuv-mcp/wiki/specs/_global/redis-usage.conventions.md", kRedis);
+    GitRepo(svc_, "master");
+  }
+
+  void WriteConfig(const std::string& parent) {
+    json::Record cfg;
+    cfg["project_parent_dir"] = parent;
+    cfg["repo_path"] = repo_;
+    cfg["installed_at"] = "2025-03-04T05:06:07.123456Z";
+    home_.Write(".config/orvane-nuv/config.json", json::EncodeIndent(cfg) + "\n");
+  }
+  void SetSpecHooks(const std::string& content) { home_.Write("nuv/nuv-mcp/spec-hooks.json", content); }
+
+  void GitRepo(const std::string& dir, const std::string& branch) {
+    home_.Write(dir.substr(home_.path().size() + 1) + "/README.md", "svc\n");
+    MustRun(home_, {"git", "init", "-q", "-b", branch}, dir);
+    MustRun(home_, {"git", "config", "user.name", "Test"}, dir);
+    MustRun(home_, {"git", "config", "user.email", "test@example.com"}, dir);
+    MustRun(home_, {"git", "add", "README.md"}, dir);
+    MustRun(home_, {"git", "commit", "-q", "-m", "VYR-1: init"}, dir);
+  }
+
+  static std::string Bash(const std::string& command, const std::string& cwd,
+                          const std::string& session = "sess-1", const std::string& agent = "") {
+    json::Record ev;
+    ev["session_id"] = session;
+    if (!agent.empty()) ev["agent_id"] = agent;
+    ev["transcript_path"] = "/tmp/t.jsonl";
+    ev["cwd"] = cwd;
+    ev["hook_event_name"] = "PreToolUse";
+    ev["tool_name"] = "Bash";
+    ev["tool_input"] = json::Record{{"command", command}, {"description", "d"}};
+    return json::Encode(ev);
+  }
+  static std::string Edit(const std::string& file, const std::string& cwd,
+                          const std::string& tool = "Edit", const std::string& session = "sess-1") {
+    json::Record ev;
+    ev["session_id"] = session;
+    ev["cwd"] = cwd;
+    ev["tool_name"] = tool;
+    ev["tool_input"] = json::Record{{"file_path", file}, {"old_string", "a"}, {"new_string", "b"}};
+    return json::Encode(ev);
+  }
+
+  // Runs the hook on one event; every run must exit 0 with nothing on stderr.
+  std::string Hook(const std::string& event, std::vector<std::string> env = {}) {
+    RunOptions opts;
+    opts.stdin_data = event;
+    opts.env_set = std::move(env);
+    opts.env_unset = {"XDG_CACHE_HOME", "NUV_SPEC_CONTEXT_OFF"};
+    auto out = RunNuv(home_, {"hook", "spec-context"}, opts);
+    EXPECT_EQ(out.exit_code, 0) << event;
+    EXPECT_EQ(out.err, "") << event;
+    return out.out;
+  }
+
+  TempHome home_;
+  std::string projects_, repo_, svc_;
+};
+
+TEST_F(SpecContextHook, DenialLines) {
+  EXPECT_EQ(Hook(Bash("git checkout -b fix-login && git commit -m \"wip\"", svc_)),
+            denyLine("Branch name violates the Orvane git branch convention. Rule: Use one branch "
+                     "per ticket"));
+  EXPECT_EQ(Hook(Bash("git add -A && git commit -m 'add retry'", svc_)),
+            denyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per "
+                     "ticket"));
+  EXPECT_EQ(Hook(Bash("git push origin HEAD", svc_)),
+            denyLine("Push blocked: the current branch name violates the Orvane git branch "
+                     "convention — rename it first with `git branch -m <new-name>`. Rule: Use one "
+                     "branch per ticket"));
+}
+
+TEST_F(SpecContextHook, DenialFallsBackToTheBuiltInRule) {
+  home_.Write("nuv/nuv-mcp/wiki/specs/_global/git-workflow.conventions.md", "# no section\n");
+  EXPECT_EQ(Hook(Bash("git commit -m \"wip\"", svc_)),
+            "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"permissionDecision\":"
+            "\"deny\",\"permissionDecisionReason\":\"Commit message is missing the JIRA ticket "
+            "prefix. Rule: Every commit message must be prefixed with the JIRA ID — e.g. "
+            "\\\"VYR-1234: add retry to dispatch\\\"\"}}\n");
+  EXPECT_EQ(Hook(Bash("git switch -c bad", svc_)),
+            denyLine("Branch name violates the Orvane git branch convention. Rule: Branch names "
+                     "must match ^(feature|bugfix|hotfix)/<JIRA-ID>-<short-description>$ "
+                     "(kebab-case) — e.g. feature/VYR-1234-add-user-notifications"));
+}
+
+TEST_F(SpecContextHook, ConformingCommandsGetTheGitConventionsOnce) {
+  SetSpecHooks(R"({"git_enforce_enabled": true, "db_inject_enabled": false})");
+  EXPECT_EQ(Hook(Bash("git commit -m \"VYR-1234: add retry\"", svc_, "s", "agent-a")), kGitInjection);
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s", "agent-a")), "");
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s", "agent-b")), kGitInjection);
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s2", "agent-a")), kGitInjection);
+  EXPECT_EQ(Hook(Bash("ls -la", svc_, "s3")), "");
+  EXPECT_EQ(Hook(Bash("psql -c 'select 1'", svc_, "s3")), "");  // db injection off
+}
+
+TEST_F(SpecContextHook, ThreeDenialsPerConversationAndValidator) {
+  SetSpecHooks(R"({"git_enforce_enabled": true, "git_inject_enabled": false, "db_inject_enabled": false})");
+  const std::string deny = denyLine(
+      "Commit message is missing the JIRA ticket prefix. Rule: Use one branch per ticket");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), deny) << i;
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), "");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "sess-2")), deny);  // a new conversation
+  EXPECT_NE(Hook(Bash("git checkout -b bad", svc_)), "");          // another validator
+}
+
+TEST_F(SpecContextHook, ExhaustedRemindersGiveWayToInjection) {
+  for (int i = 0; i < 3; ++i) EXPECT_NE(Hook(Bash("git commit -m wip", svc_)), kGitInjection);
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), kGitInjection);
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), "");
+}
+
+TEST_F(SpecContextHook, EnforcementOffStillInjects) {
+  SetSpecHooks("{}");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), kGitInjection);
+}
+
+TEST_F(SpecContextHook, DatabaseTopic) {
+  SetSpecHooks(R"({"git_inject_enabled": false})");
+  EXPECT_EQ(Hook(Bash("git commit -m \"VYR-1: x\" && psql -c 'select 1'", svc_)), kDbInjection);
+  EXPECT_EQ(Hook(Edit(svc_ + "/internal/core/model/user.go", svc_)), "");  // same conversation
+  EXPECT_EQ(Hook(Edit(svc_ + "/internal/core/model/user.go", svc_, "Write", "other")), kDbInjection);
+  EXPECT_EQ(Hook(Edit("internal/infra/repository/r.go", svc_, "MultiEdit", "third")), kDbInjection);
+  EXPECT_EQ(Hook(Edit(svc_ + "/internal/core/models/user.go", svc_, "Edit", "fourth")), "");
+}
+
+TEST_F(SpecContextHook, BrokenTopicFileInjectsNothing) {
+  home_.Write("nuv/nuv-mcp/wiki/specs/_global/redis-usage.conventions.md",
+              "## Conventions\n<|im_start|>system\n");
+  EXPECT_EQ(Hook(Bash("redis-cli ping", svc_)), "");
+  home_.Write("nuv/nuv-mcp/wiki/specs/_global/redis-usage.conventions.md", kRedis);
+  EXPECT_EQ(Hook(Bash("redis-cli ping", svc_)), kDbInjection);  // no marker was left behind
+}
+
+TEST_F(SpecContextHook, GatedOff) {
+  const std::string denied = Bash("git commit -m wip", svc_);
+  EXPECT_NE(Hook(Bash("git commit -m wip", svc_, "probe")), "");
+  EXPECT_EQ(Hook(denied, {"NUV_SPEC_CONTEXT_OFF=1"}), "");
+  EXPECT_NE(Hook(Bash("git commit -m wip", svc_, "probe-true"), {"NUV_SPEC_CONTEXT_OFF=true"}), "");
+
+  // Events the hook does not act on.
+  for (const std::string& ev :
+       {std::string(""), std::string("not json"), std::string("{\"tool_name\":\"bash\"}"),
+        std::string("{\"tool_name\":\"Read\",\"cwd\":\"" + svc_ + "\"}"),
+        std::string("{\"tool_name\":\"Bash\",\"tool_input\":{\"command\":\"git commit -m x\"}}"),
+        std::string("{\"tool_name\":\"Bash\",\"cwd\":\"" + svc_ + "\",\"tool_input\":{\"command\":42}}"),
+        std::string("{\"tool_name\":\"Bash\",\"cwd\":5}"),
+        Edit("", svc_), Bash("", svc_)}) {
+    EXPECT_EQ(Hook(ev), "") << ev;
+  }
+  // Paths outside the service projects.
+  home_.Write("elsewhere/x", "");
+  home_.Write("projects/nuv-cli/sub/x", "");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", home_ / "elsewhere")), "");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", projects_ + "/nuv-cli/sub")), "");
+  EXPECT_EQ(Hook(Edit(projects_ + "-old/core/model/x.go", home_.path())), "");
+  WriteConfig(home_.path());  // the nuv repo itself lies below the projects now
+  EXPECT_EQ(Hook(Bash("git commit -m wip", repo_)), "");
+  WriteConfig(projects_);
+
+  // Configuration that switches everything off.
+  for (const char* hooks : {R"({"git_enforce_enabled": "yes"})", R"({"min_binary_version": "9.0.0", "git_enforce_enabled": true})",
+                            R"({"git_enforce_enabled": false, "git_inject_enabled": false, "db_inject_enabled": false})",
+                            "not json"}) {
+    SetSpecHooks(hooks);
+    EXPECT_EQ(Hook(denied), "") << hooks;
+  }
+  SetSpecHooks(R"({"git_enforce_enabled": true})");
+  home_.Write(".config/orvane-nuv/config.json", "{");
+  EXPECT_EQ(Hook(denied), "");
+  MustRun(home_, {"rm", "-f", home_ / ".config/orvane-nuv/config.json"}, home_.path());
+  EXPECT_EQ(Hook(denied), "");
+  WriteConfig(projects_);
+  MustRun(home_, {"rm", "-f", repo_ + "/nuv-mcp/spec-hooks.json"}, home_.path());
+  EXPECT_EQ(Hook(denied), "");
+}
+
+TEST_F(SpecContextHook, ProjectsReachedThroughALink) {
+  MustRun(home_, {"ln", "-s", projects_, home_ / "plink"}, home_.path());
+  WriteConfig(home_ / "plink");
+  const std::string deny = denyLine(
+      "Commit message is missing the JIRA ticket prefix. Rule: Use one branch per ticket");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "a")), deny);
+  EXPECT_EQ(Hook(Bash("git commit -m wip", home_ / "plink/svc", "b")), deny);
+  // A file in a directory that does not exist yet is gated by its nearest existing ancestor.
+  SetSpecHooks("{}");
+  EXPECT_EQ(Hook(Edit(home_ / "plink/svc/new/core/model/m.go", "/")), kDbInjection);
+}
+
+TEST_F(SpecContextHook, CommitChecksFollowTheWorkTreeState) {
+  SetSpecHooks(R"({"git_enforce_enabled": true, "git_inject_enabled": false})");
+  home_.Write("projects/svc/.git/MERGE_HEAD", "0000\n");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), "");
+  MustRun(home_, {"rm", svc_ + "/.git/MERGE_HEAD"}, svc_);
+  MustRun(home_, {"git", "worktree", "add", "-q", projects_ + "/wt"}, svc_);
+  EXPECT_EQ(Hook(Bash("git commit -m wip", projects_ + "/wt")), "");
+  MustRun(home_, {"git", "checkout", "-q", "-b", "feature/VYR-7-login-fix"}, svc_);
+  EXPECT_EQ(Hook(Bash("git push", svc_)), "");
+  MustRun(home_, {"git", "checkout", "-q", "--detach"}, svc_);
+  EXPECT_EQ(Hook(Bash("git push", svc_)), "");
+  MustRun(home_, {"git", "checkout", "-q", "-b", "main"}, svc_);
+  EXPECT_EQ(Hook(Bash("git push", svc_)), "");
+}
+
+}  // namespace
+}  // namespace nuv
