@@ -1514,8 +1514,7 @@ const Stmt* Parser::ParseStmt() {
     case Token::And:
     case Token::Xor:
     case Token::Arrow:
-    case Token::Not:
-    case Token::Tilde: {
+    case Token::Not: {  // not '~': a statement cannot begin with it
       const Stmt* s = ParseSimpleStmt(SimpleMode::kLabelOk);
       if (s->kind != Kind::LabeledStmt) ExpectSemi();
       return s;
