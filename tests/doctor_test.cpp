@@ -32,14 +32,20 @@ class DoctorTest : public ::testing::Test {
                       {"git", "remote", "add", "origin", std::string("git@") + build::kGitHost + ":orvane/nuv.git"},
                       repo);
     fs::MkdirAll(home / "projects", 0755);
+    fs::MkdirAll(home / ".claude/skills", 0755);
     home.Write(".config/orvane-nuv/config.json",
                R"({"project_parent_dir":")" + (home / "projects") + R"(","repo_path":")" + repo + R"("})");
     home.Write(".claude.json", R"({"mcpServers":{"nuv":{"command":"/bin/sh"}}})");
-    home.Write("bin/nuv", "#!/bin/sh\n");
-    chmod((home / "bin/nuv").c_str(), 0755);
+    // Hook executables under /tmp count as throw-away builds, so the fake
+    // installed binary lives elsewhere.
+    char bin_template[] = "/var/tmp/nuv-doctor-bin-XXXXXX";
+    ASSERT_NE(mkdtemp(bin_template), nullptr);
+    bin = bin_template;
+    fs::WriteFile(bin + "/nuv", "#!/bin/sh\n", 0755);
     fs::MkdirAll(home / "tmp", 0755);
-    WriteSettings(home / "bin/nuv");
+    WriteSettings(bin + "/nuv");
   }
+  void TearDown() override { fs::RemoveAll(bin); }
 
   void WriteSettings(const std::string& exe, const std::string& extra_pre = "") {
     home.Write(".claude/settings.json",
@@ -53,7 +59,10 @@ class DoctorTest : public ::testing::Test {
     std::vector<std::string> args = {"doctor"};
     args.insert(args.end(), extra.begin(), extra.end());
     // TMPDIR elsewhere, so the fake executable under HOME counts as a lasting install.
-    return RunNuv(home, args, {.dir = dir, .env_set = {"TMPDIR=" + (home / "tmp")}});
+    testutil::RunOptions opts;
+    opts.dir = dir;
+    opts.env_set = {"TMPDIR=" + (home / "tmp")};
+    return RunNuv(home, args, opts);
   }
 
   // The message of one check in the JSON report.
@@ -72,7 +81,7 @@ class DoctorTest : public ::testing::Test {
   }
 
   TempHome home;
-  std::string repo;
+  std::string repo, bin;
 };
 
 TEST_F(DoctorTest, HealthyInstallation) {
@@ -115,7 +124,7 @@ TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
   ASSERT_TRUE(doc.ok()) << j.out;
   EXPECT_EQ((*doc)["ok"], false);
   EXPECT_EQ((*doc)["checks"].size(), 11u);
-  EXPECT_EQ(j.out.substr(0, 40), "{\n  \"checks\": [\n    {\n      \"name\": \"re");
+  EXPECT_EQ(j.out.substr(0, 49), "{\n  \"checks\": [\n    {\n      \"name\": \"repo-exists\",\n");
 }
 
 TEST_F(DoctorTest, CheckMessagesOnBrokenInstallations) {
@@ -135,7 +144,9 @@ TEST_F(DoctorTest, CheckMessagesOnBrokenInstallations) {
   EXPECT_EQ(Message("config"), "parse config: unexpected end of JSON input");
   fs::Remove(home / ".config/orvane-nuv/config.json");
   EXPECT_EQ(Message("config"), "not found — run `nuv init`");
+  fs::RemoveAll(repo + "/.git");
   EXPECT_EQ(Message("repo-exists", &ok), repo + " not found — run `nuv init`") << "default repo path";
+  EXPECT_FALSE(ok);
 }
 
 TEST_F(DoctorTest, EditGuardSources) {
@@ -149,7 +160,7 @@ TEST_F(DoctorTest, EditGuardSources) {
 
 TEST_F(DoctorTest, HookEntries) {
   bool ok = true;
-  WriteSettings(home / "bin/nuv",
+  WriteSettings(bin + "/nuv",
                 R"({"matcher":"Edit","hooks":[{"type":"command","command":"/old/nuv hook go-rules"},{"type":"command","command":"/old/nuv hook go-lint"}]},)");
   EXPECT_EQ(Message("stale-go-hooks", &ok),
             "retired PreToolUse entries still registered (/old/nuv hook go-rules; /old/nuv hook go-lint) — run `nuv "
@@ -161,21 +172,21 @@ TEST_F(DoctorTest, HookEntries) {
             "registered command broken (temp-dir binary will not survive cleanup) — run `nuv register-go-lint`");
   EXPECT_FALSE(ok);
 
-  WriteSettings(home / "bin/absent");
+  WriteSettings(bin + "/absent");
   EXPECT_EQ(Message("spec-context-hook"), "registered command broken (binary missing) — run `nuv register-spec-context`");
-  chmod((home / "bin/nuv").c_str(), 0644);
-  WriteSettings(home / "bin/nuv");
+  chmod((bin + "/nuv").c_str(), 0644);
+  WriteSettings(bin + "/nuv");
   EXPECT_EQ(Message("go-lint-post-hook"), "registered command broken (binary not executable) — run `nuv register-go-lint`");
-  chmod((home / "bin/nuv").c_str(), 0755);
+  chmod((bin + "/nuv").c_str(), 0755);
 
   // A path with a space is written single-quoted and read back unquoted.
-  home.Write("my bin/nuv", "#!/bin/sh\n");
-  chmod((home / "my bin/nuv").c_str(), 0755);
-  WriteSettings("'" + (home / "my bin/nuv") + "'");
+  fs::MkdirAll(bin + "/my bin", 0755);
+  fs::WriteFile(bin + "/my bin/nuv", "#!/bin/sh\n", 0755);
+  WriteSettings("'" + bin + "/my bin/nuv'");
   EXPECT_EQ(Message("go-lint-post-hook", &ok), "registered, binary executable, fix signal active (post_fix_enabled)");
   EXPECT_TRUE(ok);
 
-  WriteSettings(home / "bin/nuv");
+  WriteSettings(bin + "/nuv");
   home.Write(".claude/nuv/nuv-mcp/golint-rules.json", R"({"post_fix_enabled":false})");
   EXPECT_EQ(Message("go-lint-post-hook"), "registered, binary executable, fix signal disabled (post_fix_enabled=false)");
   home.Write(".claude/nuv/nuv-mcp/golint-rules.json", "[]");
@@ -225,6 +236,9 @@ TEST_F(DoctorTest, RulesLinks) {
 }
 
 TEST_F(DoctorTest, SkillLinks) {
+  fs::Remove(home / ".claude/skills");
+  EXPECT_EQ(Message("skill-symlinks"), "skills not linked — run `nuv unlink-skills` to clean up stale symlinks");
+
   fs::MkdirAll(repo + "/.claude/skills/alpha", 0755);
   home.Write(".claude/nuv/.claude/skills/alpha/SKILL.md", "---\ndescription: a\n---\n");
   fs::MkdirAll(home / ".claude/skills", 0755);

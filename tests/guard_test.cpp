@@ -30,7 +30,10 @@ class GuardTest : public ::testing::Test {
 
   process::Outcome Edit(const std::string& tool, const std::string& file, const std::string& dir = "") {
     std::string event = R"({"tool_name":")" + tool + R"(","tool_input":{"file_path":")" + file + R"("}})";
-    return RunNuv(home, {"hook", "guard"}, {.stdin_data = event, .dir = dir.empty() ? root : dir});
+    testutil::RunOptions opts;
+    opts.stdin_data = event;
+    opts.dir = dir.empty() ? root : dir;
+    return RunNuv(home, {"hook", "guard"}, opts);
   }
 
   TempHome home;
@@ -143,7 +146,10 @@ TEST_F(GuardTest, QuietOutcomes) {
        "type string\n"},
   };
   for (const auto& c : cases) {
-    auto r = RunNuv(home, {"hook", "guard"}, {.stdin_data = c.input, .dir = root});
+    testutil::RunOptions opts;
+    opts.stdin_data = c.input;
+    opts.dir = root;
+    auto r = RunNuv(home, {"hook", "guard"}, opts);
     EXPECT_EQ(r.exit_code, c.status) << c.input;
     EXPECT_EQ(r.err, c.err) << c.input;
     EXPECT_EQ(r.out, "") << c.input;
