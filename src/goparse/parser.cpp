@@ -344,53 +344,6 @@ bool ValidImportPath(std::string_view s) {
   return true;
 }
 
-// Unquotes a string literal the scanner has already validated.
-std::string UnquoteString(std::string_view lit) {
-  if (lit.size() >= 2 && lit.front() == '`') return std::string(lit.substr(1, lit.size() - 2));
-  std::string out;
-  std::string_view s = lit.substr(1, lit.size() - 2);
-  auto hex = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] != '\\') {
-      out += s[i++];
-      continue;
-    }
-    char c = s[i + 1];
-    i += 2;
-    switch (c) {
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'v': out += '\v'; break;
-      case 'x': case 'u': case 'U': {
-        int n = c == 'x' ? 2 : c == 'u' ? 4 : 8;
-        uint32_t v = 0;
-        for (int k = 0; k < n; k++) v = v * 16 + static_cast<uint32_t>(hex(s[i + k]));
-        i += static_cast<size_t>(n);
-        if (c == 'x') {
-          out += static_cast<char>(v);
-        } else {
-          text::AppendRune(&out, static_cast<char32_t>(v));
-        }
-        break;
-      }
-      default:
-        if (c >= '0' && c <= '7') {
-          uint32_t v = static_cast<uint32_t>(c - '0');
-          for (int k = 0; k < 2; k++) v = v * 8 + static_cast<uint32_t>(s[i + k] - '0');
-          i += 2;
-          out += static_cast<char>(v);
-        } else {
-          out += c;  // \\ \" \'
-        }
-    }
-  }
-  return out;
-}
-
 const Spec* Parser::ParseImportSpec() {
   const Ident* name = nullptr;
   if (tok() == Token::Period) {
@@ -409,8 +362,9 @@ const Spec* Parser::ParseImportSpec() {
   auto* lit = New<BasicLit>(p);
   lit->tok = Token::String;
   lit->value = sc_.lit();
-  std::string value = UnquoteString(lit->value);
-  if (!ValidImportPath(value)) ErrorAt(p, "invalid import path: " + std::string(lit->value));
+  std::optional<std::string> unquoted = text::Unquote(lit->value);
+  if (!unquoted || !ValidImportPath(*unquoted)) ErrorAt(p, "invalid import path: " + std::string(lit->value));
+  std::string value = std::move(*unquoted);
   Next();
   auto* spec = New<ImportSpec>(name != nullptr ? name->pos : p);
   spec->name = name;
