@@ -124,7 +124,7 @@ TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
   ASSERT_TRUE(doc.ok()) << j.out;
   EXPECT_EQ((*doc)["ok"], false);
   EXPECT_EQ((*doc)["checks"].size(), 11u);
-  EXPECT_EQ(j.out.substr(0, 49), "{\n  \"checks\": [\n    {\n      \"name\": \"repo-exists\",\n");
+  EXPECT_EQ(j.out.substr(0, 51), "{\n  \"checks\": [\n    {\n      \"name\": \"repo-exists\",\n");
 }
 
 TEST_F(DoctorTest, CheckMessagesOnBrokenInstallations) {
