@@ -32,7 +32,7 @@ inline std::string MakeKitUpstream(const TempHome& home) {
   std::string src = home / "kit-src";
   std::string bare = home / "upstream.git";
   MustRun(home, {"cp", "-a", std::string(NUV_SOURCE_DIR) + "/examples/kit", src}, home.path());
-  MustRun(home, {"git", "init", "-q"}, src);
+  MustRun(home, {"git", "init", "-q", "-b", "main"}, src);
   MustRun(home, {"git", "add", "-A"}, src);
   MustRun(home, {"git", "commit", "-q", "-m", "kit"}, src);
   MustRun(home, {"git", "clone", "-q", "--bare", src, bare}, home.path());

@@ -45,8 +45,7 @@ class Notifier : public ::testing::Test {
   // `nuv version` with the notifier switched on and pointed at the server.
   process::Outcome Run(std::vector<std::string> args = {"version"}, std::vector<std::string> env = {}) {
     RunOptions opts;
-    opts.env_set = {"NO_NUV_UPDATE_NOTIFIER=0", server_.Env()};
-    opts.env_set.insert(opts.env_set.end(), env.begin(), env.end());
+    opts.env_set = testutil::WithEnv({"NO_NUV_UPDATE_NOTIFIER=0", server_.Env()}, env);
     opts.env_unset = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
     return RunNuv(home_, args, opts);
   }

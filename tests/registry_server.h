@@ -18,6 +18,23 @@
 
 namespace nuv::testutil {
 
+// base with the entries of over added, an entry of over replacing the one of
+// the same name in base.
+inline std::vector<std::string> WithEnv(std::vector<std::string> base, const std::vector<std::string>& over) {
+  for (const std::string& o : over) {
+    std::string name = o.substr(0, o.find('='));
+    bool replaced = false;
+    for (std::string& b : base) {
+      if (b.substr(0, b.find('=')) == name) {
+        b = o;
+        replaced = true;
+      }
+    }
+    if (!replaced) base.push_back(o);
+  }
+  return base;
+}
+
 class RegistryServer {
  public:
   RegistryServer() {

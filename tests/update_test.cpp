@@ -44,8 +44,7 @@ class Update : public ::testing::Test {
   }
   process::Outcome Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
     RunOptions opts;
-    opts.env_set = {server_.Env()};
-    opts.env_set.insert(opts.env_set.end(), env.begin(), env.end());
+    opts.env_set = testutil::WithEnv({server_.Env()}, env);
     opts.env_unset = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
     args.insert(args.begin(), "update");
     return RunNuv(home_, args, opts);
@@ -64,6 +63,12 @@ class Update : public ::testing::Test {
     manifest.replace(at, 12, "\"go-benchmarks\"");
     home_.Write("kit-src/.claude/skill-groups.json", manifest);
     testutil::PushKitChange(home_, "add go-benchmarks, retire go-testing");
+  }
+  // An existing user rules link: update repairs it quietly instead of
+  // installing one (which prints a "Linked" line even in JSON mode).
+  void LinkRules() {
+    ASSERT_FALSE(fs::MkdirAll(home_ / ".claude/rules", 0755));
+    ASSERT_FALSE(fs::Symlink(repo_ + "/docs/orvane-go-judgment-rules.md", home_ / ".claude/rules/orvane-go.md"));
   }
   bool LockExists() { return fs::Lstat(home_ / ".config/orvane-nuv/update.lock").ok(); }
 
@@ -173,6 +178,7 @@ TEST_F(Update, ReappliesSavedGroupsInJSON) {
   ASSERT_FALSE(fs::Symlink(repo_ + "/.claude/skills/go-testing", home_ / ".claude/skills/go-testing"));
   std::string old_rev = Rev(repo_);
   PushSkillChange();
+  LinkRules();
   auto r = Run({"--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -246,6 +252,7 @@ TEST_F(Update, MissingRepo) {
 TEST_F(Update, CLIUpgradeDeclinedWithoutTerminal) {
   server_.Latest("2.3.0");
   PushSkillChange();
+  LinkRules();
   auto r = Run({"--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto doc = json::Parse(r.out);

@@ -36,8 +36,7 @@ class Upgrade : public ::testing::Test {
   }
   process::Outcome Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
     RunOptions opts;
-    opts.env_set = {server_.Env(), "PATH=" + home_.path() + "/bin:/usr/bin:/bin"};
-    opts.env_set.insert(opts.env_set.end(), env.begin(), env.end());
+    opts.env_set = testutil::WithEnv({server_.Env(), "PATH=" + home_.path() + "/bin:/usr/bin:/bin"}, env);
     opts.env_unset = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
     return RunNuv(home_, args, opts);
   }
