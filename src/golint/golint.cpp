@@ -58,7 +58,8 @@ json::Record ToJSON(const Skip& s) {
 }
 
 bool IsGenerated(std::string_view path, std::string_view src) {
-  std::string_view base = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  size_t slash = path.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (text::HasSuffix(base, ".pb.go") || text::HasSuffix(base, "_mock.go")) return true;
   if (path.find("/mocks/") != std::string_view::npos || text::HasPrefix(path, "mocks/")) return true;
   size_t pos = 0;
