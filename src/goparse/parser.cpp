@@ -19,6 +19,7 @@
 #include "base/text.h"
 #include "goparse/file_data.h"
 #include "goparse/scanner.h"
+#include "goparse/unicode13.h"
 
 namespace nuv::goparse {
 
@@ -334,7 +335,7 @@ bool ValidImportPath(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     size_t size = 1;
     char32_t r = text::DecodeRune(s, i, &size);
-    if (r == 0xFFFD || r == ' ' || !text::IsPrint(r)) return false;
+    if (r == 0xFFFD || r == ' ' || !text::IsPrint(r) || AssignedAfterUnicode13(r)) return false;
     if (r < 0x80 && std::string_view("!\"#$%&'()*,:;<=>?[\\]^`{|}").find(static_cast<char>(r)) !=
                         std::string_view::npos) {
       return false;
@@ -1262,6 +1263,7 @@ const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
           s->sel = ParseIdent();
           x = s;
         } else if (tok() == Token::LParen) {
+          Check(x);  // only a value has a dynamic type
           auto* ta = New<TypeAssertExpr>(x->pos);
           ta->x = x;
           ta->lparen = pos();
@@ -1300,6 +1302,7 @@ const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
 
 const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
   DepthGuard dg(this);
+  Check(x);  // a type literal cannot be indexed, sliced or instantiated
   Pos lbrack = Expect(Token::LBrack);
   LitGuard lg(this, false);
   if (tok() == Token::RBrack) ErrorExpected("operand");

@@ -172,6 +172,10 @@ TEST(ParseFile, VerdictsOnCornerCases) {
       {p + "var \xC3\xA4\xD9\xA3 = 1\n", true},
       {p + "var \xD9\xA3x = 1\n", false},
       {p + "var x\xC2\xB7 = 1\n", false},
+      // The toolchain knows Unicode 13.0: U+0870 (Unicode 14.0) is no letter.
+      {p + "var \xE0\xA1\xB0 = 1\n", false},
+      {p + "import \"a\xE0\xA1\xB0\"\n", false},
+      {p + "import \"a\xE0\xA1\xA0\"\nvar \xE0\xA1\xA0 = 1\n", true},
       // numbers
       {p + "var a = 0x1p-2\n", true},
       {p + "var a = 0x1.0\n", false},
@@ -198,6 +202,9 @@ TEST(ParseFile, VerdictsOnCornerCases) {
       {p + "var x = [...]int\n", false},
       {p + "var x = ~x + new(1)\n", true},
       {p + "var x = y.(type)\n", true},
+      {p + "var x = f(struct{}.x, []int(y))\n", true},
+      {p + "var x = f(struct{}[0])\n", false},
+      {p + "var x = f((chan int).(int))\n", false},
       {p + "func f() { a.b := 1 }\n", false},
       {p + "import \"a b\"\n", false},
       {p + "const c\n", false},

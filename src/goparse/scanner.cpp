@@ -4,6 +4,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
+#include "goparse/unicode13.h"
 
 namespace nuv::goparse {
 
@@ -232,7 +233,7 @@ void Scanner::Next() {
       if (static_cast<unsigned char>(c) >= 0x80) {
         uint32_t size = CheckedMultibyte(off_);
         char32_t r = DecodeAt(off_, &size);
-        if (!text::IsLetter(r)) {
+        if (!text::IsLetter(r) || AssignedAfterUnicode13(r)) {
           Fail(off_, "invalid character " + text::Quote(std::string(src_.substr(off_, size))) +
                          " in identifier");
         }
@@ -486,7 +487,7 @@ void Scanner::ScanIdentifier() {
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       uint32_t size = CheckedMultibyte(off_);
       char32_t r = DecodeAt(off_, &size);
-      if (!text::IsLetter(r) && !text::IsDigit(r)) break;
+      if ((!text::IsLetter(r) && !text::IsDigit(r)) || AssignedAfterUnicode13(r)) break;
       off_ += size;
     } else {
       break;
