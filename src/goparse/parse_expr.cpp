@@ -1,0 +1,351 @@
+// Expressions.
+#include "goparse/parser_impl.h"
+
+
+namespace nuv::goparse::detail {
+
+// ---- expressions ----------------------------------------------------------
+
+const Expr* Parser::ParseExpr() { return ParseBinaryExpr(1); }
+
+// Types may stand where the grammar has expressions (conversions, make,
+// new); a few places need a value and reject a bare type literal there.
+const Expr* Parser::Check(const Expr* x) {
+  const Expr* u = x;
+  while (u->kind == Kind::ParenExpr) u = static_cast<const ParenExpr*>(u)->x;
+  switch (u->kind) {
+    case Kind::ArrayType:
+    case Kind::StructType:
+    case Kind::FuncType:
+    case Kind::InterfaceType:
+    case Kind::MapType:
+    case Kind::ChanType:
+      ErrorAt(u->pos, "expected expression");
+    default:
+      return x;
+  }
+}
+
+List<const Expr> Parser::ParseRhsList() {
+  size_t m = Mark();
+  Push(ParseRhs());
+  while (tok() == Token::Comma) {
+    Next();
+    Push(ParseRhs());
+  }
+  return Take<Expr>(m);
+}
+
+const Expr* Parser::ParseBinaryExpr(int prec, const Ident* first) {
+  const Expr* x = first != nullptr ? ParsePrimaryExpr(first) : ParseUnaryExpr();
+  for (;;) {
+    int p = Precedence(tok());
+    if (p < prec) return x;
+    if (check_) Check(x);
+    auto* b = New<BinaryExpr>(x->pos);
+    b->x = x;
+    b->op = tok();
+    b->op_pos = pos();
+    Next();
+    b->y = ParseBinaryExpr(p + 1);
+    if (check_) Check(b->y);
+    x = b;
+  }
+}
+
+const Expr* Parser::ParseUnaryExpr() {
+  DepthGuard dg(this);
+  switch (tok()) {
+    case Token::Add:
+    case Token::Sub:
+    case Token::Not:
+    case Token::Xor:
+    case Token::And:
+    case Token::Tilde: {
+      auto* u = New<UnaryExpr>(pos());
+      u->op = tok();
+      Next();
+      u->x = ParseUnaryExpr();
+      if (check_) Check(u->x);
+      return u;
+    }
+    case Token::Arrow: {
+      Pos arrow = pos();
+      Next();
+      const Expr* x = ParseUnaryExpr();
+      if (As<ChanType>(x) != nullptr) return ReceiveChanType(arrow, x);
+      if (check_) Check(x);
+      auto* u = New<UnaryExpr>(arrow);
+      u->op = Token::Arrow;
+      u->x = x;
+      return u;
+    }
+    case Token::Mul: {
+      auto* s = New<StarExpr>(pos());
+      Next();
+      s->x = ParseUnaryExpr();
+      return s;
+    }
+    default:
+      return ParsePrimaryExpr(nullptr);
+  }
+}
+
+// "<-" followed by a channel type: the arrow binds to the leftmost chan.
+const Expr* Parser::ReceiveChanType(Pos arrow, const Expr* x) {
+  CheckStack();
+  const ChanType* t = As<ChanType>(x);
+  if (t == nullptr) ErrorAt(x->pos, "expected 'chan'");
+  if (t->dir == kRecv) ErrorAt(t->arrow, "expected 'chan'");
+  auto* r = New<ChanType>(arrow);
+  r->arrow = arrow;
+  r->dir = kRecv;
+  r->value = t->dir == kSend ? ReceiveChanType(t->arrow, t->value) : t->value;
+  return r;
+}
+
+const Expr* Parser::ParseOperand() {
+  switch (tok()) {
+    case Token::Ident:
+      return ParseIdent();
+    case Token::Int:
+    case Token::Float:
+    case Token::Imag:
+    case Token::Char:
+    case Token::String: {
+      auto* lit = New<BasicLit>(pos());
+      lit->tok = tok();
+      lit->value = sc_.lit();
+      Next();
+      return lit;
+    }
+    case Token::LParen: {
+      auto* p = New<ParenExpr>(pos());
+      Next();
+      LitGuard lg(this, false);
+      p->x = ParseExpr();
+      p->rparen = Expect(Token::RParen);
+      return p;
+    }
+    case Token::Func:
+      return ParseFuncTypeOrLit();
+    case Token::LBrack: {
+      const Expr* t = TryType();
+      auto* at = static_cast<const ArrayType*>(t);
+      if (at->len != nullptr && at->len->kind == Kind::Ellipsis && tok() != Token::LBrace) {
+        ErrorAt(at->len->pos, "expected array length, found '...'");
+      }
+      return t;
+    }
+    case Token::Struct:
+    case Token::Map:
+    case Token::Chan:
+    case Token::Interface:
+      return TryType();
+    default:
+      ErrorExpected("expression");
+  }
+}
+
+const Expr* Parser::ParseFuncTypeOrLit() {
+  Pos p = Expect(Token::Func);
+  ScopeGuard sg(this, p);
+  const FuncType* t = ParseFuncType(p, false);
+  if (tok() != Token::LBrace) return t;
+  auto* f = New<FuncLit>(p);
+  f->type = t;
+  LitGuard lg(this, false);
+  f->body = ParseBlock(false);
+  return f;
+}
+
+bool Parser::IsLiteralType(const Expr* x) const {
+  switch (x->kind) {
+    case Kind::Ident:
+    case Kind::ArrayType:
+    case Kind::StructType:
+    case Kind::MapType:
+      return true;
+    case Kind::SelectorExpr:
+      return As<Ident>(static_cast<const SelectorExpr*>(x)->x) != nullptr;
+    case Kind::IndexExpr:
+    case Kind::IndexListExpr: {
+      const Expr* b = x->kind == Kind::IndexExpr ? static_cast<const IndexExpr*>(x)->x
+                                                 : static_cast<const IndexListExpr*>(x)->x;
+      return b->kind == Kind::Ident ||
+             (b->kind == Kind::SelectorExpr && As<Ident>(static_cast<const SelectorExpr*>(b)->x));
+    }
+    default:
+      return false;
+  }
+}
+
+const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
+  if (x == nullptr) x = ParseOperand();
+  for (;;) {
+    switch (tok()) {
+      case Token::Period: {
+        Next();
+        if (tok() == Token::Ident) {
+          auto* s = New<SelectorExpr>(x->pos);
+          s->x = x;
+          s->sel = ParseIdent();
+          x = s;
+        } else if (tok() == Token::LParen) {
+          Check(x);  // only a value has a dynamic type
+          auto* ta = New<TypeAssertExpr>(x->pos);
+          ta->x = x;
+          ta->lparen = pos();
+          Next();
+          if (tok() == Token::Type) {
+            Next();
+          } else {
+            LitGuard lg(this, false);
+            ta->type = ParseType();
+          }
+          ta->rparen = Expect(Token::RParen);
+          x = ta;
+        } else {
+          ErrorExpected("selector or type assertion");
+        }
+        break;
+      }
+      case Token::LBrack:
+        x = ParseIndexOrSlice(x);
+        break;
+      case Token::LParen:
+        x = ParseCall(x);
+        break;
+      case Token::LBrace: {
+        bool type_name = x->kind == Kind::Ident || x->kind == Kind::SelectorExpr ||
+                         x->kind == Kind::IndexExpr || x->kind == Kind::IndexListExpr;
+        if (!IsLiteralType(x) || (no_lit_ && type_name)) return x;
+        x = ParseLiteralValue(x);
+        break;
+      }
+      default:
+        return x;
+    }
+  }
+}
+
+const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
+  DepthGuard dg(this);
+  Check(x);  // a type literal cannot be indexed, sliced or instantiated
+  Pos lbrack = Expect(Token::LBrack);
+  LitGuard lg(this, false);
+  if (tok() == Token::RBrack) ErrorExpected("operand");
+  const Expr* idx[3] = {nullptr, nullptr, nullptr};
+  Pos colons[2] = {kNoPos, kNoPos};
+  int ncolons = 0;
+  if (tok() != Token::Colon) idx[0] = ParseExpr();
+  if (tok() == Token::Colon) {
+    while (tok() == Token::Colon && ncolons < 2) {
+      colons[ncolons++] = pos();
+      Next();
+      if (tok() != Token::Colon && tok() != Token::RBrack && tok() != Token::Eof) {
+        idx[ncolons] = ParseRhs();
+      }
+    }
+    Pos rbrack = Expect(Token::RBrack);
+    auto* s = New<SliceExpr>(x->pos);
+    s->x = x;
+    s->lbrack = lbrack;
+    s->low = idx[0];
+    s->high = idx[1];
+    s->max = idx[2];
+    s->slice3 = ncolons == 2;
+    s->rbrack = rbrack;
+    if (s->slice3) {
+      if (idx[1] == nullptr) ErrorAt(colons[1], "middle index required in 3-index slice");
+      if (idx[2] == nullptr) ErrorAt(rbrack, "final index required in 3-index slice");
+    }
+    return s;
+  }
+  if (tok() == Token::Comma) {
+    size_t m = Mark();
+    Push(idx[0]);
+    while (tok() == Token::Comma) {
+      Next();
+      if (tok() == Token::RBrack) break;
+      Push(ParseType());
+    }
+    Pos rbrack = ExpectClosing(Token::RBrack, "type argument list");
+    List<const Expr> list = Take<Expr>(m);
+    if (list.size() == 1) {
+      auto* ix = New<IndexExpr>(x->pos);
+      ix->x = x;
+      ix->lbrack = lbrack;
+      ix->index = list[0];
+      ix->rbrack = rbrack;
+      return ix;
+    }
+    auto* ix = New<IndexListExpr>(x->pos);
+    ix->x = x;
+    ix->lbrack = lbrack;
+    ix->indices = list;
+    ix->rbrack = rbrack;
+    return ix;
+  }
+  Pos rbrack = Expect(Token::RBrack);
+  auto* ix = New<IndexExpr>(x->pos);
+  ix->x = x;
+  ix->lbrack = lbrack;
+  ix->index = idx[0];
+  ix->rbrack = rbrack;
+  return ix;
+}
+
+const Expr* Parser::ParseCall(const Expr* fun) {
+  DepthGuard dg(this);
+  auto* c = New<CallExpr>(fun->pos);
+  c->fun = fun;
+  c->lparen = Expect(Token::LParen);
+  LitGuard lg(this, false);
+  size_t m = Mark();
+  while (tok() != Token::RParen && tok() != Token::Eof) {
+    Push(ParseExpr());
+    if (tok() == Token::Ellipsis) {
+      c->ellipsis = pos();
+      Next();
+    }
+    if (!AtComma("argument list", Token::RParen)) break;
+    Next();
+    if (c->ellipsis != kNoPos) break;
+  }
+  c->rparen = ExpectClosing(Token::RParen, "argument list");
+  c->args = Take<Expr>(m);
+  return c;
+}
+
+const Expr* Parser::ParseLiteralValue(const Expr* type) {
+  CheckStack();  // literal values nest without limit
+  auto* c = New<CompositeLit>(type != nullptr ? type->pos : pos());
+  c->type = type;
+  c->lbrace = Expect(Token::LBrace);
+  LitGuard lg(this, false);
+  size_t m = Mark();
+  while (tok() != Token::RBrace && tok() != Token::Eof) {
+    Push(ParseElement());
+    if (!AtComma("composite literal", Token::RBrace)) break;
+    Next();
+  }
+  c->rbrace = ExpectClosing(Token::RBrace, "composite literal");
+  c->elts = Take<Expr>(m);
+  return c;
+}
+
+const Expr* Parser::ParseElement() {
+  const Expr* x = tok() == Token::LBrace ? ParseLiteralValue(nullptr) : ParseRhs();
+  if (tok() == Token::Colon) {
+    auto* kv = New<KeyValueExpr>(x->pos);
+    kv->key = x;
+    kv->colon = pos();
+    Next();
+    kv->value = tok() == Token::LBrace ? ParseLiteralValue(nullptr) : ParseRhs();
+    return kv;
+  }
+  return x;
+}
+
+}  // namespace nuv::goparse::detail

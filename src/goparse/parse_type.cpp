@@ -1,0 +1,601 @@
+// Types, parameter lists and type parameters.
+#include "goparse/parser_impl.h"
+
+#include <vector>
+
+namespace nuv::goparse::detail {
+
+namespace {
+
+// Type elements that only a constraint can hold: type literals, ~T, and
+// unions or parentheses containing them.
+bool IsTypeElem(const Expr* x) {
+  switch (x->kind) {
+    case Kind::ArrayType:
+    case Kind::StructType:
+    case Kind::FuncType:
+    case Kind::InterfaceType:
+    case Kind::MapType:
+    case Kind::ChanType:
+      return true;
+    case Kind::BinaryExpr: {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      return IsTypeElem(b->x) || IsTypeElem(b->y);
+    }
+    case Kind::UnaryExpr:
+      return static_cast<const UnaryExpr*>(x)->op == Token::Tilde;
+    case Kind::ParenExpr:
+      return IsTypeElem(static_cast<const ParenExpr*>(x)->x);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// After a name and "[": "a []T" or "a [N]T" (a name with an array type) or
+// "T[A, ...]" (a generic type without a name). Returns the name (or null)
+// and sets *type.
+const Ident* Parser::ParseArrayFieldOrTypeInstance(const Ident* id, const Expr** type) {
+  Pos lbrack = Expect(Token::LBrack);
+  LitGuard lg(this, false);
+  if (tok() == Token::RBrack) {
+    Next();
+    *type = ParseArrayType(lbrack, nullptr);
+    return id;
+  }
+  const Expr* x = ParseExpr();
+  if (tok() == Token::Comma) {
+    size_t m = Mark();
+    Push(x);
+    while (tok() == Token::Comma) {
+      Next();
+      Push(ParseType());
+    }
+    Pos rbrack = Expect(Token::RBrack);
+    auto* ix = New<IndexListExpr>(id->pos);
+    ix->x = id;
+    ix->lbrack = lbrack;
+    ix->indices = Take<Expr>(m);
+    ix->rbrack = rbrack;
+    *type = ix;
+    return nullptr;
+  }
+  Pos rbrack = Expect(Token::RBrack);
+  if (StartsType(tok())) {
+    *type = ParseArrayType(lbrack, x);
+    return id;
+  }
+  auto* ix = New<IndexExpr>(id->pos);
+  ix->x = id;
+  ix->lbrack = lbrack;
+  ix->index = x;
+  ix->rbrack = rbrack;
+  *type = ix;
+  return nullptr;
+}
+
+
+// Splits "P", "P *C", "P *C | D" or "P (C)" into the parameter name and its
+// constraint when the rest can only be a constraint (or force is set).
+const Ident* Parser::ExtractName(const Expr* x, bool force, const Expr** type) {
+  *type = nullptr;
+  switch (x->kind) {
+    case Kind::Ident:
+      return static_cast<const Ident*>(x);
+    case Kind::BinaryExpr: {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      if (b->op == Token::Mul) {
+        const Ident* name = As<Ident>(b->x);
+        if (name != nullptr && (force || IsTypeElem(b->y))) {
+          auto* star = New<StarExpr>(b->op_pos);
+          star->x = b->y;
+          *type = star;
+          return name;
+        }
+      } else if (b->op == Token::Or) {
+        const Expr* lhs = nullptr;
+        const Ident* name = ExtractName(b->x, force || IsTypeElem(b->y), &lhs);
+        if (name != nullptr && lhs != nullptr) {
+          auto* nb = New<BinaryExpr>(lhs->pos);
+          *nb = *b;
+          nb->pos = lhs->pos;
+          nb->x = lhs;
+          *type = nb;
+          return name;
+        }
+      }
+      return nullptr;
+    }
+    case Kind::CallExpr: {
+      auto* c = static_cast<const CallExpr*>(x);
+      const Ident* name = As<Ident>(c->fun);
+      if (name != nullptr && c->args.size() == 1 && c->ellipsis == kNoPos &&
+          (force || IsTypeElem(c->args[0]))) {
+        *type = c->args[0];
+        return name;
+      }
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// One entry of a parameter list before grouping: a name, a type, or both.
+// A lone identifier is kept as the type; grouping decides what it is.
+struct Parser::ParamEntry {
+  const Ident* name;
+  const Expr* type;
+};
+
+Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, Token closing) {
+  ParamEntry e{nullptr, nullptr};
+  if (id == nullptr && tok() == Token::Ident) id = ParseIdent();
+  if (id != nullptr) {
+    switch (tok()) {
+      case Token::Period: {
+        Next();
+        auto* s = New<SelectorExpr>(id->pos);
+        s->x = id;
+        s->sel = ParseIdent();
+        e.type = tok() == Token::LBrack ? ParseTypeInstance(s) : s;
+        break;
+      }
+      case Token::LBrack:
+        e.name = ParseArrayFieldOrTypeInstance(id, &e.type);
+        if (type_params && e.name != nullptr) e.type = ParseUnionRest(e.type);
+        break;
+      case Token::Ellipsis: {
+        e.name = id;
+        auto* el = New<Ellipsis>(pos());
+        Next();
+        el->elt = ParseType();
+        e.type = el;
+        break;
+      }
+      default:
+        if (tok() == Token::Comma || tok() == closing) {
+          e.type = id;
+        } else if (type_params) {
+          e.name = id;
+          e.type = ParseTypeElem();
+        } else if (StartsType(tok())) {
+          e.name = id;
+          e.type = ParseType();
+        } else {
+          e.type = id;
+        }
+    }
+    return e;
+  }
+  if (tok() == Token::Ellipsis) {
+    auto* el = New<Ellipsis>(pos());
+    Next();
+    el->elt = ParseType();
+    e.type = el;
+    return e;
+  }
+  if (type_params) {
+    e.type = ParseTypeElem();
+  } else {
+    e.type = TryType();
+    if (e.type == nullptr) ErrorExpected("')'");
+  }
+  return e;
+}
+
+// A parameter list: "(" ... ")" for parameters, or the part after "[" for
+// type parameters (first and first_type may hold an entry the caller
+// already parsed).
+const FieldList* Parser::ParseParameterList(Pos lbrack, bool type_params, const Ident* first,
+                                            const Expr* first_type) {
+  Token closing = type_params ? Token::RBrack : Token::RParen;
+  auto* fl = New<FieldList>(kNoPos);
+  if (type_params) {
+    fl->opening = lbrack;
+  } else {
+    fl->opening = Expect(Token::LParen);
+  }
+  fl->pos = fl->opening;
+  LitGuard lg(this, false);
+  std::vector<ParamEntry> entries;
+  bool named = false;
+  if (first != nullptr && first_type != nullptr) {
+    entries.push_back(ParamEntry{first, first_type});
+    named = true;
+    first = nullptr;
+    if (AtComma(type_params ? "type parameter list" : "parameter list", closing)) {
+      Next();
+    } else {
+      goto done;
+    }
+  }
+  while (first != nullptr || (tok() != closing && tok() != Token::Eof)) {
+    ParamEntry e = ParseParamEntry(type_params, first, closing);
+    first = nullptr;
+    if (e.name != nullptr) named = true;
+    entries.push_back(e);
+    if (!AtComma(type_params ? "type parameter list" : "parameter list", closing)) break;
+    Next();
+  }
+done:
+  fl->closing = ExpectClosing(closing, type_params ? "type parameter list" : "parameter list");
+  if (type_params && entries.empty()) ErrorAt(fl->opening, "empty type parameter list");
+  size_t m = Mark();
+  if (!named) {
+    if (type_params) ErrorAt(fl->opening, "all type parameters must be named");
+    for (const ParamEntry& e : entries) {
+      auto* f = New<Field>(e.type->pos);
+      f->type = e.type;
+      Push(f);
+    }
+  } else {
+    // Names without a type share the next entry's type.
+    const char* mixed = type_params ? "all type parameters must be named" : "mixed named and unnamed parameters";
+    size_t start = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+      if (entries[i].name == nullptr) {
+        if (As<Ident>(entries[i].type) == nullptr) ErrorAt(entries[i].type->pos, mixed);
+        continue;
+      }
+      auto* f = New<Field>(kNoPos);
+      size_t nm = Mark();
+      for (size_t k = start; k < i; k++) Push(entries[k].type);
+      Push(entries[i].name);
+      f->names = Take<Ident>(nm);
+      f->pos = f->names[0]->pos;
+      f->type = entries[i].type;
+      Push(f);
+      start = i + 1;
+    }
+    if (start != entries.size()) ErrorAt(entries[start].type->pos, mixed);
+  }
+  fl->list = Take<Field>(m);
+  return fl;
+}
+
+
+// ---- types ----------------------------------------------------------------
+
+bool Parser::StartsType(Token t) const {
+  switch (t) {
+    case Token::Ident:
+    case Token::LBrack:
+    case Token::Struct:
+    case Token::Mul:
+    case Token::Func:
+    case Token::Interface:
+    case Token::Map:
+    case Token::Chan:
+    case Token::LParen:
+    case Token::Arrow:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const Expr* Parser::ParseType() {
+  const Expr* t = TryType();
+  if (t == nullptr) ErrorExpected("type");
+  return t;
+}
+
+const Expr* Parser::TryType() {
+  DepthGuard dg(this);
+  switch (tok()) {
+    case Token::Ident: {
+      const Expr* x = ParseTypeName();
+      if (tok() == Token::LBrack) x = ParseTypeInstance(x);
+      return x;
+    }
+    case Token::LBrack: return ParseArrayOrSliceType();
+    case Token::Struct: return ParseStructType();
+    case Token::Mul: return ParsePointerType();
+    case Token::Func: {
+      Pos p = pos();
+      Next();
+      ScopeGuard sg(this, p);
+      return ParseFuncType(p, false);
+    }
+    case Token::Interface: return ParseInterfaceType();
+    case Token::Map: return ParseMapType();
+    case Token::Chan:
+    case Token::Arrow:
+      return ParseChanType();
+    case Token::LParen: {
+      auto* p = New<ParenExpr>(pos());
+      Next();
+      p->x = ParseType();
+      p->rparen = Expect(Token::RParen);
+      return p;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+const Expr* Parser::ParseTypeName() {
+  const Expr* x = ParseIdent();
+  if (tok() == Token::Period) {
+    Next();
+    auto* s = New<SelectorExpr>(x->pos);
+    s->x = x;
+    s->sel = ParseIdent();
+    x = s;
+  }
+  return x;
+}
+
+// x[T1, T2, ...] after a type name.
+const Expr* Parser::ParseTypeInstance(const Expr* x) {
+  LitGuard lg(this, false);
+  Pos lbrack = Expect(Token::LBrack);
+  size_t m = Mark();
+  if (tok() == Token::RBrack) ErrorExpected("type argument list");
+  while (tok() != Token::RBrack && tok() != Token::Eof) {
+    Push(ParseType());
+    if (!AtComma("type argument list", Token::RBrack)) break;
+    Next();
+  }
+  Pos rbrack = ExpectClosing(Token::RBrack, "type argument list");
+  List<const Expr> args = Take<Expr>(m);
+  if (args.size() == 1) {
+    auto* ix = New<IndexExpr>(x->pos);
+    ix->x = x;
+    ix->lbrack = lbrack;
+    ix->index = args[0];
+    ix->rbrack = rbrack;
+    return ix;
+  }
+  auto* ix = New<IndexListExpr>(x->pos);
+  ix->x = x;
+  ix->lbrack = lbrack;
+  ix->indices = args;
+  ix->rbrack = rbrack;
+  return ix;
+}
+
+const Expr* Parser::ParseArrayType(Pos lbrack, const Expr* len) {
+  auto* t = New<ArrayType>(lbrack);
+  t->len = len;
+  t->elt = ParseType();
+  return t;
+}
+
+const Expr* Parser::ParseArrayOrSliceType() {
+  Pos lbrack = Expect(Token::LBrack);
+  const Expr* len = nullptr;
+  {
+    LitGuard lg(this, false);
+    if (tok() == Token::Ellipsis) {
+      auto* e = New<Ellipsis>(pos());
+      Next();
+      len = e;
+    } else if (tok() != Token::RBrack) {
+      len = ParseRhs();
+    }
+    Expect(Token::RBrack);
+  }
+  return ParseArrayType(lbrack, len);
+}
+
+const StructType* Parser::ParseStructType() {
+  auto* st = New<StructType>(Expect(Token::Struct));
+  auto* fl = New<FieldList>(pos());
+  fl->opening = Expect(Token::LBrace);
+  LitGuard lg(this, false);
+  size_t m = Mark();
+  while (tok() == Token::Ident || tok() == Token::Mul || tok() == Token::LParen) {
+    Push(ParseFieldDecl());
+  }
+  fl->list = Take<Field>(m);
+  fl->closing = Expect(Token::RBrace);
+  st->fields = fl;
+  return st;
+}
+
+const Field* Parser::ParseFieldDecl() {
+  auto* f = New<Field>(pos());
+  if (tok() == Token::Ident) {
+    const Ident* name = ParseIdent();
+    if (tok() == Token::Period || tok() == Token::String || tok() == Token::Semicolon ||
+        tok() == Token::RBrace) {
+      // Embedded type: T, pkg.T, pkg.T[A].
+      const Expr* t = name;
+      if (tok() == Token::Period) {
+        Next();
+        auto* s = New<SelectorExpr>(name->pos);
+        s->x = name;
+        s->sel = ParseIdent();
+        t = s;
+        if (tok() == Token::LBrack) t = ParseTypeInstance(t);
+      }
+      f->type = t;
+    } else if (tok() == Token::LBrack) {
+      const Expr* t = nullptr;
+      if (const Ident* n = ParseArrayFieldOrTypeInstance(name, &t)) {
+        size_t m = Mark();
+        Push(n);
+        f->names = Take<Ident>(m);
+      }
+      f->type = t;
+    } else {
+      size_t m = Mark();
+      Push(name);
+      while (tok() == Token::Comma) {
+        Next();
+        Push(ParseIdent());
+      }
+      f->names = Take<Ident>(m);
+      f->type = ParseType();
+    }
+  } else if (tok() == Token::Mul) {
+    auto* star = New<StarExpr>(pos());
+    Next();
+    star->x = ParseType();
+    f->type = star;
+  } else {
+    f->type = ParseType();  // a parenthesized embedded type
+  }
+  if (tok() == Token::String) {
+    auto* lit = New<BasicLit>(pos());
+    lit->tok = Token::String;
+    lit->value = sc_.lit();
+    f->tag = lit;
+    Next();
+  }
+  ExpectSemi();
+  return f;
+}
+
+const Expr* Parser::ParsePointerType() {
+  auto* s = New<StarExpr>(Expect(Token::Mul));
+  s->x = ParseType();
+  return s;
+}
+
+const FuncType* Parser::ParseFuncType(Pos func_pos, bool allow_type_params) {
+  auto* t = New<FuncType>(func_pos);
+  if (tok() == Token::LBrack) {
+    Pos lbrack = pos();
+    Next();
+    t->type_params = ParseParameterList(lbrack, true, nullptr, nullptr);
+    if (!allow_type_params) ErrorAt(t->type_params->pos, "function type must have no type parameters");
+  }
+  t->params = ParseParameters();
+  t->results = ParseResults();
+  return t;
+}
+
+const FieldList* Parser::ParseResults() {
+  if (tok() == Token::LParen) return ParseParameters();
+  const Expr* t = TryType();
+  if (t == nullptr) return nullptr;
+  auto* f = New<Field>(t->pos);
+  f->type = t;
+  auto* fl = New<FieldList>(t->pos);
+  size_t m = Mark();
+  Push(f);
+  fl->list = Take<Field>(m);
+  return fl;
+}
+
+const Expr* Parser::ParseTypeElem() { return ParseUnionRest(ParseTypeTerm()); }
+
+// More terms of a union whose first term is x.
+const Expr* Parser::ParseUnionRest(const Expr* x) {
+  while (tok() == Token::Or) {
+    auto* b = New<BinaryExpr>(x->pos);
+    b->x = x;
+    b->op = Token::Or;
+    b->op_pos = pos();
+    Next();
+    b->y = ParseTypeTerm();
+    x = b;
+  }
+  return x;
+}
+
+const Expr* Parser::ParseTypeTerm() {
+  if (tok() == Token::Tilde) {
+    auto* u = New<UnaryExpr>(pos());
+    u->op = Token::Tilde;
+    Next();
+    u->x = ParseType();
+    return u;
+  }
+  return ParseType();
+}
+
+const InterfaceType* Parser::ParseInterfaceType() {
+  auto* it = New<InterfaceType>(Expect(Token::Interface));
+  auto* fl = New<FieldList>(pos());
+  fl->opening = Expect(Token::LBrace);
+  LitGuard lg(this, false);
+  size_t m = Mark();
+  for (;;) {
+    if (tok() == Token::Ident) {
+      const Ident* name = ParseIdent();
+      auto* f = New<Field>(name->pos);
+      if (tok() == Token::LParen) {
+        size_t nm = Mark();
+        Push(name);
+        f->names = Take<Ident>(nm);
+        auto* ft = New<FuncType>(kNoPos);
+        ft->params = ParseParameters();
+        ft->pos = ft->params->pos;
+        ft->results = ParseResults();
+        f->type = ft;
+      } else {
+        const Expr* t = name;
+        if (tok() == Token::Period) {
+          Next();
+          auto* s = New<SelectorExpr>(name->pos);
+          s->x = name;
+          s->sel = ParseIdent();
+          t = s;
+        }
+        if (tok() == Token::LBrack) t = ParseTypeInstance(t);
+        while (tok() == Token::Or) {
+          auto* b = New<BinaryExpr>(t->pos);
+          b->x = t;
+          b->op = Token::Or;
+          b->op_pos = pos();
+          Next();
+          b->y = ParseTypeTerm();
+          t = b;
+        }
+        f->type = t;
+      }
+      Push(f);
+    } else if (tok() == Token::Tilde || (StartsType(tok()) && tok() != Token::Ident)) {
+      const Expr* t = ParseTypeElem();
+      auto* f = New<Field>(t->pos);
+      f->type = t;
+      Push(f);
+    } else {
+      break;
+    }
+    ExpectSemi();
+  }
+  fl->list = Take<Field>(m);
+  fl->closing = Expect(Token::RBrace);
+  it->methods = fl;
+  return it;
+}
+
+const Expr* Parser::ParseMapType() {
+  auto* t = New<MapType>(Expect(Token::Map));
+  Expect(Token::LBrack);
+  {
+    LitGuard lg(this, false);
+    t->key = ParseType();
+  }
+  Expect(Token::RBrack);
+  t->value = ParseType();
+  return t;
+}
+
+const Expr* Parser::ParseChanType() {
+  auto* t = New<ChanType>(pos());
+  if (tok() == Token::Chan) {
+    Next();
+    if (tok() == Token::Arrow) {
+      t->arrow = pos();
+      Next();
+      t->dir = kSend;
+    } else {
+      t->dir = kSend | kRecv;
+    }
+  } else {
+    t->arrow = Expect(Token::Arrow);
+    Expect(Token::Chan);
+    t->dir = kRecv;
+  }
+  t->value = ParseType();
+  return t;
+}
+
+}  // namespace nuv::goparse::detail

@@ -1,0 +1,198 @@
+// Internal: the parser class shared by parser.cpp, parse_type.cpp,
+// parse_expr.cpp and parse_stmt.cpp.
+//
+// A recursive-descent parser with one function per production of the Go
+// grammar. Where the grammar is ambiguous without type information (a
+// composite literal in a statement header, a generic type declaration versus
+// an array type, a parameter name versus a generic type), the parser decides
+// on the tokens alone as the language rules prescribe. Syntax errors end the
+// parse at the first one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "goparse/ast.h"
+#include "goparse/file_data.h"
+#include "goparse/scanner.h"
+
+namespace nuv::goparse::detail {
+
+// Nesting beyond this many levels of expressions, types or statements is an
+// error: the parser recurses once per level.
+constexpr int kMaxDepth = 100000;
+constexpr int kMaxScopeDepth = 1000;
+
+// Thrown when a parse runs out of its stack budget; ParseFile then parses
+// again on a thread with a large stack.
+struct NeedStack {};
+
+class Parser {
+ public:
+  // stack_budget: how many bytes of stack the parse may use below this
+  // constructor's frame; final: whether exhausting it is a syntax error
+  // rather than a reason to retry with more stack.
+  Parser(detail::FileData* d, std::string_view src, std::string_view dir, size_t stack_budget, bool final)
+      : d_(d),
+        a_(d->arena),
+        sc_(src, d->filename, dir, {&d->comments, &d->directives, &d->owned}),
+        stack_base_(reinterpret_cast<uintptr_t>(__builtin_frame_address(0))),
+        stack_budget_(stack_budget),
+        final_(final) {
+    sc_.Next();
+  }
+
+  const FileNode* ParseFile();
+
+ private:
+  // ---- tokens ----
+  Token tok() const { return sc_.tok(); }
+  Pos pos() const { return sc_.pos(); }
+  void Next() { sc_.Next(); }
+  [[noreturn]] void ErrorAt(Pos p, const std::string& msg) const { sc_.Fail(p - 1, msg); }
+  [[noreturn]] void ErrorExpected(const std::string& what) const;
+  Pos Expect(Token t);
+  Pos ExpectClosing(Token t, const char* context);
+  void ExpectSemi();
+  bool AtComma(const char* context, Token follow);
+
+  struct DepthGuard {
+    explicit DepthGuard(Parser* p) : p_(p) {
+      if (++p_->depth_ > kMaxDepth) p_->ErrorAt(p_->pos(), "exceeded max nesting depth");
+      p_->CheckStack();
+    }
+    ~DepthGuard() { --p_->depth_; }
+    Parser* p_;
+  };
+  // Scopes as the toolchain's name resolution opens them: more than
+  // kMaxScopeDepth nested scopes (the package scope included) is an error.
+  struct ScopeGuard {
+    ScopeGuard(Parser* p, Pos at) : p_(p) {
+      if (++p_->scope_depth_ > kMaxScopeDepth) {
+        p_->ErrorAt(at, "exceeded max scope depth during object resolution");
+      }
+    }
+    ~ScopeGuard() { --p_->scope_depth_; }
+    Parser* p_;
+  };
+  // Composite literals of a plain type name are not allowed in the header
+  // of if, for and switch statements unless enclosed in brackets.
+  struct LitGuard {
+    LitGuard(Parser* p, bool no_lit) : p_(p), saved_(p->no_lit_) { p_->no_lit_ = no_lit; }
+    ~LitGuard() { p_->no_lit_ = saved_; }
+    Parser* p_;
+    bool saved_;
+  };
+
+  // ---- nodes ----
+  template <typename T>
+  T* New(Pos p) {
+    T* n = a_.New<T>();
+    n->kind = T::kKind;
+    n->pos = p;
+    return n;
+  }
+  size_t Mark() const { return stack_.size(); }
+  void Push(const Node* n) { stack_.push_back(n); }
+  template <typename T>
+  List<const T> Take(size_t mark) {
+    size_t n = stack_.size() - mark;
+    const T** arr = a_.NewArray<const T*>(n);
+    for (size_t i = 0; i < n; i++) arr[i] = static_cast<const T*>(stack_[mark + i]);
+    stack_.resize(mark);
+    return List<const T>(arr, n);
+  }
+
+  // ---- productions ----
+  const Ident* ParseIdent();
+  List<const Ident> ParseIdentList();
+  const GenDecl* ParseGenDecl(Token keyword);
+  const Spec* ParseImportSpec();
+  const Spec* ParseValueSpec(Token keyword, size_t index);
+  const Spec* ParseTypeSpec();
+  const Decl* ParseFuncDecl();
+  const Decl* ParseDecl();
+
+  const Expr* ParseType();
+  const Expr* TryType();
+  const Expr* ParseTypeName();
+  const Expr* ParseTypeInstance(const Expr* x);
+  const Expr* ParseArrayType(Pos lbrack, const Expr* len);
+  const Expr* ParseArrayOrSliceType();
+  const StructType* ParseStructType();
+  const Field* ParseFieldDecl();
+  const Expr* ParsePointerType();
+  const FuncType* ParseFuncType(Pos func_pos, bool allow_type_params);
+  const FieldList* ParseParameters() { return ParseParameterList(kNoPos, false, nullptr, nullptr); }
+  struct ParamEntry;
+  ParamEntry ParseParamEntry(bool type_params, const Ident* id, Token closing);
+  const FieldList* ParseParameterList(Pos lbrack, bool type_params, const Ident* first, const Expr* first_type);
+  const Ident* ParseArrayFieldOrTypeInstance(const Ident* id, const Expr** type);
+  const Ident* ExtractName(const Expr* x, bool force, const Expr** type);
+  const FieldList* ParseResults();
+  const InterfaceType* ParseInterfaceType();
+  const Expr* ParseTypeElem();
+  const Expr* ParseUnionRest(const Expr* x);
+  const Expr* ParseTypeTerm();
+  const Expr* ParseMapType();
+  const Expr* ParseChanType();
+  bool StartsType(Token t) const;
+
+  const Expr* ParseExpr();
+  const Expr* ParseBinaryExpr(int prec, const Ident* first = nullptr);
+  const Expr* Check(const Expr* x);
+  const Expr* ParseRhs() { return Check(ParseExpr()); }
+  List<const Expr> ParseRhsList();
+  const Expr* ParseUnaryExpr();
+  const Expr* ParsePrimaryExpr(const Expr* x);
+  const Expr* ParseOperand();
+  const Expr* ParseFuncTypeOrLit();
+  const Expr* ParseIndexOrSlice(const Expr* x);
+  const Expr* ParseCall(const Expr* fun);
+  const Expr* ParseLiteralValue(const Expr* type);
+  const Expr* ParseElement();
+  const Expr* ReceiveChanType(Pos arrow, const Expr* x);
+  bool IsLiteralType(const Expr* x) const;
+
+  // scope: whether the block opens a scope of its own (function bodies
+  // share the function's scope).
+  const BlockStmt* ParseBlock(bool scope = true);
+  void ParseStmtList();
+  const Stmt* ParseStmt();
+  enum class SimpleMode { kBasic, kLabelOk, kRangeOk };
+  const Stmt* ParseSimpleStmt(SimpleMode mode);
+  const Stmt* ParseGoDefer(Token t);
+  const Stmt* ParseReturn();
+  const Stmt* ParseBranch(Token t);
+  const Stmt* ParseIf();
+  const Stmt* ParseSwitch();
+  const Stmt* ParseCaseClause(bool type_switch);
+  const Stmt* ParseSelect();
+  const Stmt* ParseCommClause();
+  const Stmt* ParseFor();
+  const Expr* ExprOf(const Stmt* s, const char* what);
+
+  void CheckStack() const {
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (stack_base_ - here > stack_budget_) {
+      if (final_) ErrorAt(pos(), "exceeded max nesting depth");
+      throw NeedStack{};
+    }
+  }
+
+  detail::FileData* d_;
+  detail::Arena& a_;
+  Scanner sc_;
+  uintptr_t stack_base_;
+  size_t stack_budget_;
+  bool final_;
+  std::vector<const Node*> stack_;
+  int depth_ = 0;
+  int scope_depth_ = 1;  // the package scope
+  bool no_lit_ = false;
+  bool check_ = true;  // operands of unary and binary operators must be values
+};
+
+}  // namespace nuv::goparse::detail
