@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/path.h"
+#include "base/process.h"
 #include "kit_repo.h"
 #include "testutil.h"
 
@@ -201,6 +203,56 @@ TEST_F(Init, FailedMigrationRollsBackAndRemovesClone) {
   EXPECT_FALSE(fs::Exists(skills + "/go-testing.v1.bak"));
   EXPECT_FALSE(fs::Exists(home_ / ".claude/nuv"));
   EXPECT_TRUE(fs::Exists(home_ / ".config/orvane-nuv/metadata.json"));
+  EXPECT_FALSE(fs::Exists(home_ / ".config/orvane-nuv/config.json"));
+}
+
+// Runs `nuv init` on a pseudo-terminal (script(1)) fed with the answers;
+// the output has the terminal's line ends turned back into line feeds.
+process::Outcome RunOnTerminal(const TempHome& home, const std::string& answers) {
+  process::Command c;
+  c.argv = {"script", "-qec", std::string(NUV_BINARY) + " init", "/dev/null"};
+  c.dir = home.path();
+  c.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1", "GIT_CONFIG_NOSYSTEM=1"};
+  c.stdin_data = answers;
+  c.err = process::Stream::kCapture;
+  c.timeout = std::chrono::seconds(60);
+  process::Outcome out;
+  process::Run(c, &out);
+  std::string text;
+  for (char ch : out.out) {
+    if (ch != '\r') text.push_back(ch);
+  }
+  out.out = text;
+  return out;
+}
+
+TEST_F(Init, AsksOnATerminal) {
+  Serve(true, true);
+  if (!process::LookPath("script")) GTEST_SKIP() << "script(1) unavailable";
+  // Install path, project parent, confirmation, link skills, register MCP, rules scope.
+  auto r = RunOnTerminal(home_, "~/kits/nuv\n~/projects\n\nn\ny\nu\n");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::string repo = home_ / "kits/nuv";
+  EXPECT_THAT(r.out, HasSubstr("Where to install Orvane NUV? [" + home_.path() + "/.claude/nuv] "));
+  EXPECT_THAT(r.out, HasSubstr("Where is your Orvane project parent directory? [~/workspace/orvane] "));
+  EXPECT_THAT(r.out, HasSubstr("I'll clone nuv repo to " + repo + " — proceed? [Y/n] "));
+  EXPECT_THAT(r.out, HasSubstr("Link NUV skills and workflows to ~/.claude/? [y/N] "));
+  EXPECT_THAT(r.out, HasSubstr("Register MCP server in ~/.claude.json? [y/N] "));
+  EXPECT_THAT(r.out, HasSubstr("Install the Orvane Go rules file for [u]ser (~/.claude/rules) or [p]roject "
+                               "(<git-root>/.claude/rules)? [u/p] "));
+  EXPECT_THAT(r.out, HasSubstr("  skills:   not linked (opt-in)\n  mcp:      registered\n"));
+  EXPECT_THAT(r.out, HasSubstr("  projects: " + home_.path() + "/projects\n"));
+  EXPECT_EQ(Link(".claude/rules/orvane-go.md"), repo + "/docs/orvane-go-judgment-rules.md");
+  EXPECT_EQ(Config()["repo_path"], repo);
+}
+
+TEST_F(Init, DeclinedConfirmationWritesNothing) {
+  Serve(true, true);
+  if (!process::LookPath("script")) GTEST_SKIP() << "script(1) unavailable";
+  auto r = RunOnTerminal(home_, "\n\nn\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.out, HasSubstr("Error: aborted by user\n"));
+  EXPECT_FALSE(fs::Exists(home_ / ".claude"));
   EXPECT_FALSE(fs::Exists(home_ / ".config/orvane-nuv/config.json"));
 }
 

@@ -37,6 +37,7 @@ bool GitClone(const IO& io, const std::string& url, const std::string& path) {
   io.out.flush();
   process::Command c;
   c.argv = {"git", "clone", url, path};
+  c.stdin_null = true;
   c.out = process::Stream::kInherit;
   c.err = process::Stream::kInherit;
   process::Outcome outcome;
