@@ -1,0 +1,85 @@
+#include "cli/migrate_v1.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "base/fs.h"
+#include "base/path.h"
+
+namespace nuv::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+class MigrateV1Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::MkdirTemp("nuv-migrate-").value_or("");
+    ASSERT_FALSE(dir_.empty());
+    skills_ = dir_ + "/skills";
+  }
+  void TearDown() override { fs::RemoveAll(dir_); }
+
+  void RealSkill(const std::string& name) {
+    ASSERT_FALSE(fs::MkdirAll(skills_ + "/" + name, 0755));
+    ASSERT_FALSE(fs::WriteFile(skills_ + "/" + name + "/SKILL.md", "v1 " + name + "\n", 0644));
+  }
+  bool IsRealDir(const std::string& name) {
+    auto info = fs::Lstat(skills_ + "/" + name);
+    return info && info->is_dir && !info->is_symlink;
+  }
+
+  std::string dir_;
+  std::string skills_;
+};
+
+TEST_F(MigrateV1Test, Detect) {
+  EXPECT_EQ(DetectV1(skills_).value_or(true), false);  // no skills directory at all
+  ASSERT_FALSE(fs::MkdirAll(skills_, 0755));
+  ASSERT_FALSE(fs::Symlink(dir_, skills_ + "/nuv-linked"));
+  RealSkill("mine");
+  EXPECT_EQ(DetectV1(skills_).value_or(true), false);  // links and other names do not count
+  RealSkill("nuv-a");
+  EXPECT_EQ(DetectV1(skills_).value_or(false), true);
+}
+
+TEST_F(MigrateV1Test, LinkFailureForTheThirdRollsBackAll) {
+  // The repo path runs through a regular file, so looking the skills up fails
+  // (not with absence: they count as provided), and it is so long that only
+  // the link to the third, longest name exceeds the system's path limit.
+  ASSERT_FALSE(fs::WriteFile(dir_ + "/file", "", 0644));
+  std::string repo = dir_ + "/file";
+  const std::string long_name = "z" + std::string(200, 'x');
+  while (repo.size() + std::string("/.claude/skills/a1").size() < 4000) repo += "/" + std::string(100, 'r');
+  ASSERT_LT(repo.size() + 18, 4096u);
+  ASSERT_GE(repo.size() + 16 + long_name.size(), 4096u);
+  RealSkill("a1");
+  RealSkill("a2");
+  RealSkill(long_name);
+
+  std::ostringstream out;
+  Error err = MigrateV1(out, repo, skills_);
+  ASSERT_TRUE(err);
+  EXPECT_THAT(err.text(), ::testing::StartsWith("symlink " + long_name + ": symlink "));
+  EXPECT_THAT(out.str(), HasSubstr("Migrating 3 skill directories to symlinks...\n  a1 \u2192 "));
+  for (const std::string& name : {std::string("a1"), std::string("a2"), long_name}) {
+    EXPECT_TRUE(IsRealDir(name)) << name;
+    EXPECT_EQ(fs::ReadFile(skills_ + "/" + name + "/SKILL.md").value_or(""), "v1 " + name + "\n");
+    EXPECT_FALSE(fs::Lstat(skills_ + "/" + name + ".v1.bak").ok());
+  }
+}
+
+TEST_F(MigrateV1Test, NothingProvidedKeepsBookkeeping) {
+  ASSERT_FALSE(fs::MkdirAll(dir_ + "/repo/.claude/skills", 0755));
+  RealSkill("nuv-old");
+  std::ostringstream out;
+  EXPECT_FALSE(MigrateV1(out, dir_ + "/repo", skills_));
+  EXPECT_EQ(out.str(), "No v1 skill directories to migrate.\n");
+  EXPECT_TRUE(IsRealDir("nuv-old"));
+}
+
+}  // namespace
+}  // namespace nuv::cli
