@@ -4,6 +4,17 @@
 
 namespace nuv::goparse::detail {
 
+namespace {
+
+// A type name (possibly qualified or instantiated): in the header of if,
+// for and switch statements "{" after it opens the block.
+bool IsTypeName(const Expr* x) {
+  return x->kind == Kind::Ident || x->kind == Kind::SelectorExpr || x->kind == Kind::IndexExpr ||
+         x->kind == Kind::IndexListExpr;
+}
+
+}  // namespace
+
 // ---- expressions ----------------------------------------------------------
 
 const Expr* Parser::ParseExpr() { return ParseBinaryExpr(1); }
@@ -159,22 +170,17 @@ const Expr* Parser::ParseFuncTypeOrLit() {
   return f;
 }
 
+// Expressions that a literal value "{...}" may follow as its type.
 bool Parser::IsLiteralType(const Expr* x) const {
   switch (x->kind) {
     case Kind::Ident:
+    case Kind::SelectorExpr:
+    case Kind::IndexExpr:
+    case Kind::IndexListExpr:
     case Kind::ArrayType:
     case Kind::StructType:
     case Kind::MapType:
       return true;
-    case Kind::SelectorExpr:
-      return As<Ident>(static_cast<const SelectorExpr*>(x)->x) != nullptr;
-    case Kind::IndexExpr:
-    case Kind::IndexListExpr: {
-      const Expr* b = x->kind == Kind::IndexExpr ? static_cast<const IndexExpr*>(x)->x
-                                                 : static_cast<const IndexListExpr*>(x)->x;
-      return b->kind == Kind::Ident ||
-             (b->kind == Kind::SelectorExpr && As<Ident>(static_cast<const SelectorExpr*>(b)->x));
-    }
     default:
       return false;
   }
@@ -217,9 +223,10 @@ const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
         x = ParseCall(x);
         break;
       case Token::LBrace: {
-        bool type_name = x->kind == Kind::Ident || x->kind == Kind::SelectorExpr ||
-                         x->kind == Kind::IndexExpr || x->kind == Kind::IndexListExpr;
-        if (!IsLiteralType(x) || (no_lit_ && type_name)) return x;
+        const Expr* t = x;
+        while (t->kind == Kind::ParenExpr) t = static_cast<const ParenExpr*>(t)->x;
+        if (!IsLiteralType(t) || (no_lit_ && IsTypeName(t))) return x;
+        if (t != x) ErrorAt(t->pos, "cannot parenthesize type in composite literal");
         x = ParseLiteralValue(x);
         break;
       }
