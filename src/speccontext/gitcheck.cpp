@@ -1,7 +1,5 @@
 #include "speccontext/gitcheck.h"
 
-#include "speccontext/pattern.h"
-
 #include <chrono>
 
 #include "base/fs.h"
@@ -9,6 +7,7 @@
 #include "base/process.h"
 #include "base/text.h"
 #include "speccontext/markers.h"
+#include "speccontext/match.h"
 #include "speccontext/output.h"
 #include "speccontext/specread.h"
 
@@ -37,16 +36,6 @@ denial pushDenial() {
           "Push blocked: the current branch name violates the Orvane git branch convention — "
           "rename it first with `git branch -m <new-name>`",
           "git-workflow", kBranchRule};
-}
-
-const RE2& branchPattern() {
-  static const RE2* re = compileBytePattern(R"(^(feature|bugfix|hotfix)/[A-Z][A-Z0-9]+-[0-9]+(-[a-z0-9]+)+$)");
-  return *re;
-}
-
-const RE2& commitPrefixPattern() {
-  static const RE2* re = compileBytePattern(R"(^[A-Z][A-Z0-9]+-[0-9]+: )");
-  return *re;
 }
 
 bool isGitActivity(const std::string& sub) {
@@ -122,7 +111,7 @@ std::pair<std::string, std::span<const shellToken>> gitSubcommand(std::span<cons
 }
 
 std::optional<denial> checkBranchName(const std::string& name) {
-  if (name.empty() || RE2::FullMatch(name, branchPattern())) return std::nullopt;
+  if (name.empty() || isConformingBranch(name)) return std::nullopt;
   return branchDenial();
 }
 
@@ -133,7 +122,7 @@ std::optional<denial> checkCommitSegment(std::span<const shellToken> words, cons
   auto message = extractCommitMessage(words);
   if (!message || message->empty()) return std::nullopt;
   if (midGitOperation(cwd)) return std::nullopt;
-  if (RE2::PartialMatch(*message, commitPrefixPattern())) return std::nullopt;
+  if (hasIssuePrefix(*message)) return std::nullopt;
   return commitDenial();
 }
 
@@ -163,7 +152,7 @@ std::string findDotGit(const std::string& dir) {
 std::optional<denial> checkPushBranch(const std::string& cwd) {
   auto branch = currentBranch(cwd);
   if (!branch) return std::nullopt;
-  if (*branch == "main" || RE2::FullMatch(*branch, branchPattern())) return std::nullopt;
+  if (*branch == "main" || isConformingBranch(*branch)) return std::nullopt;
   return pushDenial();
 }
 

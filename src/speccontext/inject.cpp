@@ -1,11 +1,10 @@
 #include "speccontext/inject.h"
 
-#include "speccontext/pattern.h"
-
 #include <vector>
 
 #include "base/text.h"
 #include "speccontext/markers.h"
+#include "speccontext/match.h"
 #include "speccontext/output.h"
 #include "speccontext/shell.h"
 #include "speccontext/specread.h"
@@ -20,11 +19,6 @@ std::vector<std::string> topicStems(const std::string& topic) {
   return {};
 }
 
-const RE2& dataLayerPattern() {
-  static const RE2* re = compileBytePattern(R"((/core/model/|/core/dto/|/infra/repository/).*\.go$)");
-  return *re;
-}
-
 }  // namespace
 
 std::optional<std::string> detectTopic(const Event& ev, const std::string& gate_path,
@@ -33,7 +27,7 @@ std::optional<std::string> detectTopic(const Event& ev, const std::string& gate_
   if (!sw.db_inject) return std::nullopt;
   if (ev.IsBash()) {
     if (bashInvokesDBCLI(ev.Command())) return "db";
-  } else if (RE2::PartialMatch(gate_path, dataLayerPattern())) {
+  } else if (isDataLayerPath(gate_path)) {
     return "db";
   }
   return std::nullopt;

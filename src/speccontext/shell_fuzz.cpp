@@ -1,10 +1,13 @@
-// libFuzzer target: the shell reading on arbitrary command text.
+// libFuzzer target: the shell reading on arbitrary command text, and the
+// hand-written pattern scanners against their RE2 patterns on the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "speccontext/match.h"
+#include "speccontext/pattern.h"
 #include "speccontext/shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,5 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (auto words = tokenizeSegment(input)) (void)extractCommitMessage(*words);
   (void)staticMessage(std::string(input), true);
+
+  static const RE2* branch = compileBytePattern(kBranchPattern);
+  static const RE2* prefix = compileBytePattern(kCommitPrefixPattern);
+  static const RE2* layer = compileBytePattern(kDataLayerPattern);
+  static const RE2* why = compileBytePattern(kWhySuffixPattern);
+  re2::StringPiece text(input.data(), input.size());
+  if (isConformingBranch(input) != RE2::PartialMatch(text, *branch)) abort();
+  if (hasIssuePrefix(input) != RE2::PartialMatch(text, *prefix)) abort();
+  if (isDataLayerPath(input) != RE2::PartialMatch(text, *layer)) abort();
+  std::string want(input);
+  RE2::Replace(&want, *why, "");
+  if (removeWhySuffix(input) != want) abort();
   return 0;
 }

@@ -1,10 +1,9 @@
 #include "speccontext/specread.h"
 
-#include "speccontext/pattern.h"
-
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "speccontext/match.h"
 
 namespace nuv::speccontext {
 
@@ -33,21 +32,10 @@ bool isMarkerLine(std::string_view line) {
   return false;
 }
 
-const RE2& whySuffixPattern() {
-  static const RE2* re = compileBytePattern(R"( *(?:—)? *\*\(why:.*\)\*\s*$)");
-  return *re;
-}
-
 }  // namespace
 
 std::string specFilePath(const std::string& repo, const std::string& stem) {
   return path::Join({repo, "nuv-mcp/wiki/specs/_global", stem + ".conventions.md"});
-}
-
-std::string removeWhySuffix(const std::string& line) {
-  std::string out = line;
-  RE2::Replace(&out, whySuffixPattern(), "");
-  return out;
 }
 
 Result<std::string> stripFrontmatter(const std::string& text) {

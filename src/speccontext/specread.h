@@ -35,7 +35,4 @@ Result<std::string> extractSection(const std::string& text, const std::string& h
 // ("Human:", "### Instruction:", ...), ignoring letter case.
 bool containsInjectionMarker(std::string_view text);
 
-// line without its trailing " — *(why: ...)*" explanation.
-std::string removeWhySuffix(const std::string& line);
-
 }  // namespace nuv::speccontext

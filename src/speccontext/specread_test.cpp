@@ -67,14 +67,6 @@ TEST(ContainsInjectionMarker, Lines) {
   for (const auto& c : cases) EXPECT_EQ(containsInjectionMarker(c.text), c.want) << c.text;
 }
 
-TEST(RemoveWhySuffix, Forms) {
-  EXPECT_EQ(removeWhySuffix("- **[must]** Use x — *(why: small)*"), "- **[must]** Use x");
-  EXPECT_EQ(removeWhySuffix("- **[must]** Use x *(why: a)* and *(why: b)*  "), "- **[must]** Use x");
-  EXPECT_EQ(removeWhySuffix("- **[must]** Use x*(why:)*"), "- **[must]** Use x");
-  EXPECT_EQ(removeWhySuffix("- **[must]** Use x *(why: a)* tail"), "- **[must]** Use x *(why: a)* tail");
-  EXPECT_EQ(removeWhySuffix("- **[must]** Use x (why: a)"), "- **[must]** Use x (why: a)");
-}
-
 TEST(ReadMustConventions, BulletsOrWholeSection) {
   TempDir dir;
   const std::string file = "nuv-mcp/wiki/specs/_global/git-workflow.conventions.md";
