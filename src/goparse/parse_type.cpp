@@ -383,6 +383,7 @@ const Expr* Parser::ParseArrayOrSliceType() {
 
 const StructType* Parser::ParseStructType() {
   auto* st = New<StructType>(Expect(Token::Struct));
+  ScopeGuard sg(this, st->pos);
   auto* fl = New<FieldList>(pos());
   fl->opening = Expect(Token::LBrace);
   LitGuard lg(this, false);
@@ -511,6 +512,7 @@ const Expr* Parser::ParseTypeTerm() {
 
 const InterfaceType* Parser::ParseInterfaceType() {
   auto* it = New<InterfaceType>(Expect(Token::Interface));
+  ScopeGuard sg(this, it->pos);
   auto* fl = New<FieldList>(pos());
   fl->opening = Expect(Token::LBrace);
   LitGuard lg(this, false);
@@ -524,6 +526,7 @@ const InterfaceType* Parser::ParseInterfaceType() {
         Push(name);
         f->names = Take<Ident>(nm);
         auto* ft = New<FuncType>(kNoPos);
+        ScopeGuard msg(this, pos());
         ft->params = ParseParameters();
         ft->pos = ft->params->pos;
         ft->results = ParseResults();

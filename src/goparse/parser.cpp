@@ -234,6 +234,7 @@ const Spec* Parser::ParseValueSpec(Token keyword, size_t index) {
 
 const Spec* Parser::ParseTypeSpec() {
   const Ident* name = ParseIdent();
+  std::optional<ScopeGuard> sg;  // type parameters open a scope
   auto* s = New<TypeSpec>(name->pos);
   s->name = name;
   if (tok() == Token::LBrack) {
@@ -244,6 +245,7 @@ const Spec* Parser::ParseTypeSpec() {
       const Ident* id = ParseIdent();
       if (tok() == Token::LBrack) {
         // "P []C", "P [N]C" or "P[C]": only a parameter list reads so.
+        sg.emplace(this, lbrack);
         s->type_params = ParseParameterList(lbrack, true, id, nullptr);
       } else {
         // An expression that starts with the name: a parameter name fused
@@ -260,6 +262,7 @@ const Spec* Parser::ParseTypeSpec() {
         const Expr* ptype = nullptr;
         const Ident* pname = ExtractName(x, tok() == Token::Comma, &ptype);
         if (pname != nullptr && (ptype != nullptr || tok() != Token::RBrack)) {
+          sg.emplace(this, lbrack);
           s->type_params = ParseParameterList(lbrack, true, pname, ptype);
         } else {
           Expect(Token::RBrack);
