@@ -46,11 +46,12 @@ const Ident* Parser::ParseArrayFieldOrTypeInstance(const Ident* id, const Expr**
   }
   const Expr* x = ParseExpr();
   if (tok() == Token::Comma) {
+    // More arguments: read like the first, as expressions that may be types.
     size_t m = Mark();
     Push(x);
     while (tok() == Token::Comma) {
       Next();
-      Push(ParseType());
+      Push(ParseExpr());
     }
     Pos rbrack = Expect(Token::RBrack);
     auto* ix = New<IndexListExpr>(id->pos);
