@@ -77,7 +77,7 @@ const Expr* Parser::ParseUnaryExpr() {
       u->op = tok();
       Next();
       u->x = ParseUnaryExpr();
-      if (check_) Check(u->x);
+      Check(u->x);
       return u;
     }
     case Token::Arrow: {
@@ -85,7 +85,7 @@ const Expr* Parser::ParseUnaryExpr() {
       Next();
       const Expr* x = ParseUnaryExpr();
       if (As<ChanType>(x) != nullptr) return ReceiveChanType(arrow, x);
-      if (check_) Check(x);
+      Check(x);
       auto* u = New<UnaryExpr>(arrow);
       u->op = Token::Arrow;
       u->x = x;

@@ -192,7 +192,7 @@ class Parser {
   int depth_ = 0;
   int scope_depth_ = 1;  // the package scope
   bool no_lit_ = false;
-  bool check_ = true;  // operands of unary and binary operators must be values
+  bool check_ = true;  // operands of binary operators must be values
 };
 
 }  // namespace nuv::goparse::detail
