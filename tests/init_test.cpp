@@ -210,7 +210,7 @@ TEST_F(Init, FailedMigrationRollsBackAndRemovesClone) {
 // the output has the terminal's line ends turned back into line feeds.
 process::Outcome RunOnTerminal(const TempHome& home, const std::string& answers) {
   process::Command c;
-  c.argv = {"script", "-qec", std::string(NUV_BINARY) + " init", "/dev/null"};
+  c.argv = {"script", "-qec", testutil::NuvBinary() + " init", "/dev/null"};
   c.dir = home.path();
   c.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1", "GIT_CONFIG_NOSYSTEM=1"};
   c.stdin_data = answers;

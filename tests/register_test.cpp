@@ -37,7 +37,8 @@ json::Value J(const std::string& text) {
 
 std::string RealBinary() {
   char buf[PATH_MAX];
-  return realpath(NUV_BINARY, buf) != nullptr ? std::string(buf) : std::string(NUV_BINARY);
+  const std::string bin = testutil::NuvBinary();
+  return realpath(bin.c_str(), buf) != nullptr ? std::string(buf) : bin;
 }
 
 RunOptions Env(std::vector<std::string> entries) {

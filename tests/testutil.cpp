@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/path.h"
 #include "base/text.h"
 
 namespace nuv::testutil {
@@ -76,9 +79,36 @@ std::string TempHome::Read(const std::string& rel) const {
   return s.str();
 }
 
+std::string NuvBinary() {
+  static const std::string binary = [] {
+    char buf[PATH_MAX];
+    std::string built = realpath(NUV_BINARY, buf) != nullptr ? buf : NUV_BINARY;
+    const char* tmpdir = std::getenv("TMPDIR");
+    auto under = [&](const std::string& dir) {
+      return !dir.empty() && built.compare(0, dir.size() + 1, dir + "/") == 0;
+    };
+    if (!under("/tmp") && !(tmpdir != nullptr && under(path::Clean(tmpdir)))) return built;
+    // nuv refuses to register an executable that lives in a temporary
+    // directory; tests of registration use a copy kept outside it, one per
+    // build of the binary, shared by every test process.
+    struct stat st {};
+    if (stat(built.c_str(), &st) != 0) return built;
+    std::string dir = "/var/tmp/nuv-test-bin/" + std::to_string(st.st_ino) + "-" + std::to_string(st.st_mtime);
+    std::string copy = dir + "/nuv";
+    if (access(copy.c_str(), X_OK) == 0) return copy;
+    std::filesystem::create_directories(dir);
+    std::string part = copy + "." + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::copy_file(built, part, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec || chmod(part.c_str(), 0755) != 0 || rename(part.c_str(), copy.c_str()) != 0) return built;
+    return copy;
+  }();
+  return binary;
+}
+
 process::Outcome RunNuv(const TempHome& home, const std::vector<std::string>& args, const RunOptions& opts) {
   process::Command cmd;
-  cmd.argv.push_back(NUV_BINARY);
+  cmd.argv.push_back(NuvBinary());
   cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
   cmd.dir = opts.dir.empty() ? home.path() : opts.dir;
   if (!Overridden(opts.env_set, "HOME")) cmd.env_set.push_back("HOME=" + home.path());

@@ -35,7 +35,12 @@ struct RunOptions {
   std::vector<std::string> env_unset;
 };
 
-// Runs build/nuv with args, HOME set to home, NO_NUV_UPDATE_NOTIFIER=1 unless
+// The nuv binary the tests run: build/nuv, or, when the build tree lies in a
+// temporary directory (where nuv refuses to register itself as a hook), a
+// copy of it kept under /var/tmp/nuv-test-bin.
+std::string NuvBinary();
+
+// Runs NuvBinary() with args, HOME set to home, NO_NUV_UPDATE_NOTIFIER=1 unless
 // env_set overrides it, and both streams captured.
 process::Outcome RunNuv(const TempHome& home, const std::vector<std::string>& args,
                         const RunOptions& opts = {});
