@@ -17,7 +17,15 @@ bool IsTypeName(const Expr* x) {
 
 // ---- expressions ----------------------------------------------------------
 
-const Expr* Parser::ParseExpr() { return ParseBinaryExpr(1); }
+// A nested expression is checked even inside the unchecked start of a
+// generic type declaration (see ParseTypeSpec).
+const Expr* Parser::ParseExpr() {
+  bool saved = check_;
+  check_ = true;
+  const Expr* x = ParseBinaryExpr(1);
+  check_ = saved;
+  return x;
+}
 
 // Types may stand where the grammar has expressions (conversions, make,
 // new); a few places need a value and reject a bare type literal there.
@@ -143,7 +151,7 @@ const Expr* Parser::ParseOperand() {
     case Token::LBrack: {
       const Expr* t = TryType();
       auto* at = static_cast<const ArrayType*>(t);
-      if (at->len != nullptr && at->len->kind == Kind::Ellipsis && tok() != Token::LBrace) {
+      if (check_ && at->len != nullptr && at->len->kind == Kind::Ellipsis && tok() != Token::LBrace) {
         ErrorAt(at->len->pos, "expected array length, found '...'");
       }
       return t;

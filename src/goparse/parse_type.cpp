@@ -329,12 +329,18 @@ const Expr* Parser::ParseTypeName() {
   return x;
 }
 
-// x[T1, T2, ...] after a type name.
-const Expr* Parser::ParseTypeInstance(const Expr* x) {
+// x[T1, T2, ...] after a type name. With first_expr the first argument reads
+// as an expression that may be a type (an interface's embedded "N[A]").
+const Expr* Parser::ParseTypeInstance(const Expr* x, bool first_expr) {
   LitGuard lg(this, false);
   Pos lbrack = Expect(Token::LBrack);
   size_t m = Mark();
-  if (tok() == Token::RBrack) ErrorExpected("type argument list");
+  if (first_expr) {
+    Push(ParseExpr());
+    if (AtComma("type argument list", Token::RBrack)) Next();
+  } else if (tok() == Token::RBrack) {
+    ErrorExpected("type argument list");
+  }
   while (tok() != Token::RBrack && tok() != Token::Eof) {
     Push(ParseType());
     if (!AtComma("type argument list", Token::RBrack)) break;
@@ -541,7 +547,7 @@ const InterfaceType* Parser::ParseInterfaceType() {
           s->sel = ParseIdent();
           t = s;
         }
-        if (tok() == Token::LBrack) t = ParseTypeInstance(t);
+        if (tok() == Token::LBrack) t = ParseTypeInstance(t, t == name);
         while (tok() == Token::Or) {
           auto* b = New<BinaryExpr>(t->pos);
           b->x = t;

@@ -118,7 +118,7 @@ class Parser {
   const Expr* ParseType();
   const Expr* TryType();
   const Expr* ParseTypeName();
-  const Expr* ParseTypeInstance(const Expr* x);
+  const Expr* ParseTypeInstance(const Expr* x, bool first_expr = false);
   const Expr* ParseArrayType(Pos lbrack, const Expr* len);
   const Expr* ParseArrayOrSliceType();
   const StructType* ParseStructType();
@@ -192,7 +192,7 @@ class Parser {
   int depth_ = 0;
   int scope_depth_ = 1;  // the package scope
   bool no_lit_ = false;
-  bool check_ = true;  // operands of binary operators must be values
+  bool check_ = true;  // binary operands are values; [...]T needs a literal value
 };
 
 }  // namespace nuv::goparse::detail
