@@ -20,10 +20,12 @@ bool IsTypeName(const Expr* x) {
 // A nested expression is checked even inside the unchecked start of a
 // generic type declaration (see ParseTypeSpec).
 const Expr* Parser::ParseExpr() {
-  bool saved = check_;
+  bool saved = check_, saved_ellipsis = ellipsis_ok_;
   check_ = true;
+  ellipsis_ok_ = false;
   const Expr* x = ParseBinaryExpr(1);
   check_ = saved;
+  ellipsis_ok_ = saved_ellipsis;
   return x;
 }
 
@@ -151,7 +153,7 @@ const Expr* Parser::ParseOperand() {
     case Token::LBrack: {
       const Expr* t = TryType();
       auto* at = static_cast<const ArrayType*>(t);
-      if (check_ && at->len != nullptr && at->len->kind == Kind::Ellipsis && tok() != Token::LBrace) {
+      if (check_ && !ellipsis_ok_ && at->len != nullptr && at->len->kind == Kind::Ellipsis && tok() != Token::LBrace) {
         ErrorAt(at->len->pos, "expected array length, found '...'");
       }
       return t;

@@ -336,7 +336,10 @@ const Expr* Parser::ParseTypeInstance(const Expr* x, bool first_expr) {
   Pos lbrack = Expect(Token::LBrack);
   size_t m = Mark();
   if (first_expr) {
-    Push(ParseExpr());
+    bool saved = ellipsis_ok_;
+    ellipsis_ok_ = true;  // [...]T may stand here without a literal value
+    Push(ParseBinaryExpr(1));
+    ellipsis_ok_ = saved;
     if (AtComma("type argument list", Token::RBrack)) Next();
   } else if (tok() == Token::RBrack) {
     ErrorExpected("type argument list");

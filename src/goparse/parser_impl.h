@@ -193,6 +193,7 @@ class Parser {
   int scope_depth_ = 1;  // the package scope
   bool no_lit_ = false;
   bool check_ = true;  // binary operands are values; [...]T needs a literal value
+  bool ellipsis_ok_ = false;  // except directly in an interface's N[...]
 };
 
 }  // namespace nuv::goparse::detail
