@@ -4,12 +4,15 @@
 #   gate-out  a Bash call outside the service projects (one record read, a few
 #             path resolutions, no spec file);
 #   deny      `git commit -m wip` inside a service project: counter increment,
-#             rule quote from the git-workflow spec, one JSON line. The marker
-#             store is emptied before each run so every run is a first denial.
+#             rule quote from the git-workflow spec, one JSON line. The
+#             conversation's counter file is a link to /dev/null, so it reads
+#             as 0 on every run and every run is a first denial.
 # Every command runs as `sh -c '<cmd> < event.json'`; hyperfine subtracts the
-# shell's own start-up, the same for all three.
+# shell's own start-up, the same for all three. Wall-clock figures are noisy
+# on a busy machine, so when perf is usable the script also prints the CPU
+# time (task-clock) of each, the shell's own subtracted.
 #
-# Usage: bench/hook_spec_context.sh [path/to/nuv] [extra hyperfine options]
+# Usage: [RUNS=n] bench/hook_spec_context.sh [path/to/nuv] [extra hyperfine options]
 set -eu
 
 nuv=${1:-build/nuv}
@@ -47,6 +50,9 @@ event() {  # cwd command
 }
 event "$HOME/elsewhere" 'git commit -m wip' > "$work/gateout.json"
 event "$svc" 'git commit -m wip' > "$work/deny.json"
+mkdir -p "$HOME/.cache/nuv-hooks"
+key=$(printf '%s' 'spec-context-deny|bench|git-commit-msg' | sha256sum | cut -d' ' -f1)
+ln -s /dev/null "$HOME/.cache/nuv-hooks/$key"
 
 # The two paths must do what they are named for.
 out=$("$nuv" hook spec-context < "$work/gateout.json")
@@ -57,8 +63,23 @@ case $out in
   *) echo "deny event produced no denial: $out" >&2; exit 1 ;;
 esac
 
-hyperfine --warmup 20 --min-runs 300 "$@" \
-  --prepare ':' --prepare ':' --prepare "rm -rf '$HOME/.cache/nuv-hooks'" \
+hyperfine --warmup 20 --min-runs "${RUNS:-300}" "$@" \
   -n /bin/true "/bin/true < '$work/gateout.json'" \
   -n gate-out "'$nuv' hook spec-context < '$work/gateout.json'" \
   -n deny "'$nuv' hook spec-context < '$work/deny.json'"
+
+if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; then
+  cpu() {  # mean task-clock in ms of sh -c "$1"
+    perf stat -x, -r "${RUNS:-300}" -e task-clock sh -c "$1" 2>&1 >/dev/null |
+      awk -F, '/task-clock/ { print $1 }'
+  }
+  shell=$(cpu ": < '$work/gateout.json'")
+  t=$(cpu "/bin/true < '$work/gateout.json'")
+  g=$(cpu "'$nuv' hook spec-context < '$work/gateout.json'")
+  d=$(cpu "'$nuv' hook spec-context < '$work/deny.json'")
+  awk -v s="$shell" -v t="$t" -v g="$g" -v d="$d" 'BEGIN {
+    printf "CPU time per run (task-clock, shell %.2f ms subtracted):\n", s
+    printf "  /bin/true %.2f ms\n  gate-out  %.2f ms (%.2fx)\n  deny      %.2f ms (%.2fx)\n",
+      t - s, g - s, (g - s) / (t - s), d - s, (d - s) / (t - s)
+  }'
+fi
