@@ -2,6 +2,8 @@
 
 #include <istream>
 
+#include "base/text.h"
+
 namespace nuv::speccontext {
 
 namespace {
@@ -16,6 +18,17 @@ std::string inputString(const json::Value& input, const char* key) {
   auto it = input.find(key);
   if (it == input.end() || !it->is_string()) return "";
   return it->get<std::string>();
+}
+
+// The tool_input member as the record decoder reads its fields: an exact key,
+// else the first key equal under case folding.
+const json::Value* toolInputMember(const json::Value& obj) {
+  auto it = obj.find("tool_input");
+  if (it != obj.end()) return &*it;
+  for (auto m = obj.begin(); m != obj.end(); ++m) {
+    if (text::ToLower(m.key()) == "tool_input") return &m.value();
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -38,9 +51,9 @@ std::optional<Event> decodeEvent(std::string_view data) {
   auto cwd = json::GetString(v, "Event", "cwd");
   auto tool = json::GetString(v, "Event", "tool_name");
   if (!session || !agent || !cwd || !tool) return std::nullopt;
-  if (auto it = v.find("tool_input"); it != v.end() && !it->is_null()) {
-    if (!it->is_object()) return std::nullopt;
-    ev.ToolInput = *it;
+  if (const json::Value* input = toolInputMember(v); input != nullptr && !input->is_null()) {
+    if (!input->is_object()) return std::nullopt;
+    ev.ToolInput = *input;
   }
   ev.SessionID = std::move(*session);
   ev.AgentID = std::move(*agent);

@@ -49,5 +49,16 @@ TEST(DecodeEvent, MembersOfOtherTypesCountAsAbsent) {
   EXPECT_EQ(ev->FilePath(), "");
 }
 
+TEST(DecodeEvent, KeysMatchAsTheRecordDecoderMatchesThem) {
+  auto ev = decodeEvent(std::string(R"({"Tool_Name":"Bash","CWD":"/w","TOOL_INPUT":{"command":"ls"}})"));
+  ASSERT_TRUE(ev.has_value());
+  EXPECT_EQ(ev->CWD, "/w");
+  EXPECT_EQ(ev->Command(), "ls");
+  // Inside tool_input the keys are map keys: exact only.
+  ev = decodeEvent(std::string(R"({"tool_name":"Bash","tool_input":{"Command":"ls"}})"));
+  ASSERT_TRUE(ev.has_value());
+  EXPECT_EQ(ev->Command(), "");
+}
+
 }  // namespace
 }  // namespace nuv::speccontext
