@@ -149,5 +149,25 @@ TEST(InjectSpecs, OncePerConversationAgentAndTopic) {
   EXPECT_EQ(run(bash("psql", "s1", "a1"), false), "");
 }
 
+// A stream buffer that accepts nothing, as a closed standard output.
+struct rejectingBuf : std::streambuf {
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(InjectSpecs, FailedWriteLeavesNoMarker) {
+  TempDir dir;
+  CacheHome cache(dir.path());
+  dir.Write(kGlobal + "git-workflow.conventions.md", "## Conventions\n- **[must]** A\n");
+  dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n- **[must]** B\n");
+  Switches sw{false, true, false};
+  rejectingBuf rejecting;
+  std::ostream closed(&rejecting);
+  injectSpecs(bash("git push"), "/w", dir.path(), sw, true, closed);
+  std::ostringstream out;
+  injectSpecs(bash("git push"), "/w", dir.path(), sw, true, out);
+  EXPECT_NE(out.str(), "");  // the failed injection is tried again
+}
+
 }  // namespace
 }  // namespace nuv::speccontext
