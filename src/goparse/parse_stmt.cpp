@@ -260,7 +260,7 @@ const Stmt* Parser::ParseIf() {
   auto* s = New<IfStmt>(Expect(Token::If));
   ScopeGuard sg(this, s->pos);
   {
-    LitGuard lg(this, true);
+    FlagGuard lg(no_lit_, true);
     if (tok() == Token::LBrace) ErrorAt(pos(), "missing condition in if statement");
     const Stmt* init = nullptr;
     const Stmt* cond = nullptr;
@@ -296,7 +296,7 @@ const Stmt* Parser::ParseSwitch() {
   const Stmt* s1 = nullptr;
   const Stmt* s2 = nullptr;
   {
-    LitGuard lg(this, true);
+    FlagGuard lg(no_lit_, true);
     if (tok() != Token::LBrace) {
       if (tok() != Token::Semicolon) s2 = ParseSimpleStmt(SimpleMode::kBasic);
       if (tok() == Token::Semicolon) {
@@ -421,7 +421,7 @@ const Stmt* Parser::ParseFor() {
   const Stmt* s3 = nullptr;
   const RangeStmt* range = nullptr;
   {
-    LitGuard lg(this, true);
+    FlagGuard lg(no_lit_, true);
     if (tok() != Token::LBrace) {
       if (tok() != Token::Semicolon) {
         if (tok() == Token::Range) {

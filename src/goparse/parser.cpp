@@ -253,11 +253,9 @@ const Spec* Parser::ParseTypeSpec() {
         // length.
         const Expr* x;
         {
-          LitGuard lg(this, false);
-          bool saved = check_;
-          check_ = false;
+          FlagGuard lg(no_lit_, false);
+          FlagGuard unchecked(check_, false);
           x = ParseBinaryExpr(1, id);
-          check_ = saved;
         }
         const Expr* ptype = nullptr;
         const Ident* pname = ExtractName(x, tok() == Token::Comma, &ptype);
@@ -271,19 +269,7 @@ const Spec* Parser::ParseTypeSpec() {
         }
       }
     } else {
-      const Expr* len = nullptr;
-      {
-        LitGuard lg(this, false);
-        if (tok() == Token::Ellipsis) {
-          auto* e = New<Ellipsis>(pos());
-          Next();
-          len = e;
-        } else if (tok() != Token::RBrack) {
-          len = ParseRhs();
-        }
-        Expect(Token::RBrack);
-      }
-      s->type = ParseArrayType(lbrack, len);
+      s->type = ParseArrayType(lbrack, ParseArrayLen());
       return s;
     }
   }
@@ -313,7 +299,7 @@ const Decl* Parser::ParseFuncDecl() {
   t->results = ParseResults();
   f->type = t;
   if (tok() == Token::LBrace) {
-    LitGuard lg(this, false);
+    FlagGuard lg(no_lit_, false);
     f->body = ParseBlock(false);
   }
   ExpectSemi();
