@@ -30,27 +30,12 @@ const Expr* Parser::ParseExpr() {
 const Expr* Parser::Check(const Expr* x) {
   const Expr* u = x;
   while (u->kind == Kind::ParenExpr) u = static_cast<const ParenExpr*>(u)->x;
-  switch (u->kind) {
-    case Kind::ArrayType:
-    case Kind::StructType:
-    case Kind::FuncType:
-    case Kind::InterfaceType:
-    case Kind::MapType:
-    case Kind::ChanType:
-      ErrorAt(u->pos, "expected expression");
-    default:
-      return x;
-  }
+  if (IsTypeLiteral(u->kind)) ErrorAt(u->pos, "expected expression");
+  return x;
 }
 
 List<const Expr> Parser::ParseRhsList() {
-  size_t m = Mark();
-  Push(ParseRhs());
-  while (tok() == Token::Comma) {
-    Next();
-    Push(ParseRhs());
-  }
-  return Take<Expr>(m);
+  return ParseCommaList<Expr>(ParseRhs(), [this] { return ParseRhs(); });
 }
 
 const Expr* Parser::ParseBinaryExpr(int prec, const Ident* first) {
@@ -122,20 +107,15 @@ const Expr* Parser::ReceiveChanType(Pos arrow, const Expr* x) {
 }
 
 const Expr* Parser::ParseOperand() {
+  if (tok() == Token::Ident) return ParseIdent();
+  if (IsLiteral(tok())) {  // numbers, runes and strings
+    auto* lit = New<BasicLit>(pos());
+    lit->tok = tok();
+    lit->value = sc_.lit();
+    Next();
+    return lit;
+  }
   switch (tok()) {
-    case Token::Ident:
-      return ParseIdent();
-    case Token::Int:
-    case Token::Float:
-    case Token::Imag:
-    case Token::Char:
-    case Token::String: {
-      auto* lit = New<BasicLit>(pos());
-      lit->tok = tok();
-      lit->value = sc_.lit();
-      Next();
-      return lit;
-    }
     case Token::LParen: {
       auto* p = New<ParenExpr>(pos());
       Next();
@@ -178,18 +158,7 @@ const Expr* Parser::ParseFuncTypeOrLit() {
 
 // Expressions that a literal value "{...}" may follow as its type.
 bool Parser::IsLiteralType(const Expr* x) const {
-  switch (x->kind) {
-    case Kind::Ident:
-    case Kind::SelectorExpr:
-    case Kind::IndexExpr:
-    case Kind::IndexListExpr:
-    case Kind::ArrayType:
-    case Kind::StructType:
-    case Kind::MapType:
-      return true;
-    default:
-      return false;
-  }
+  return IsTypeName(x) || x->kind == Kind::ArrayType || x->kind == Kind::StructType || x->kind == Kind::MapType;
 }
 
 // Each step of the chain after the operand (selector, type assertion,

@@ -10,14 +10,8 @@ namespace {
 // Type elements that only a constraint can hold: type literals, ~T, and
 // unions or parentheses containing them.
 bool IsTypeElem(const Expr* x) {
+  if (IsTypeLiteral(x->kind)) return true;
   switch (x->kind) {
-    case Kind::ArrayType:
-    case Kind::StructType:
-    case Kind::FuncType:
-    case Kind::InterfaceType:
-    case Kind::MapType:
-    case Kind::ChanType:
-      return true;
     case Kind::BinaryExpr: {
       auto* b = static_cast<const BinaryExpr*>(x);
       return IsTypeElem(b->x) || IsTypeElem(b->y);
@@ -45,26 +39,15 @@ const Ident* Parser::ParseArrayFieldOrTypeInstance(const Ident* id, const Expr**
     return id;
   }
   const Expr* x = ParseExpr();
-  if (tok() == Token::Comma) {
-    // More arguments: read like the first, as expressions that may be types.
-    size_t m = Mark();
-    Push(x);
-    while (tok() == Token::Comma) {
-      Next();
-      Push(ParseExpr());
-    }
-    Pos rbrack = Expect(Token::RBrack);
-    *type = NewIndex(id, lbrack, Take<Expr>(m), rbrack);
-    return nullptr;
-  }
+  const bool more = tok() == Token::Comma;
+  // More arguments read like the first, as expressions that may be types.
+  List<const Expr> args = ParseCommaList<Expr>(x, [this] { return ParseExpr(); });
   Pos rbrack = Expect(Token::RBrack);
-  if (StartsType(tok())) {
+  if (!more && StartsType(tok())) {
     *type = ParseArrayType(lbrack, x);
     return id;
   }
-  size_t m = Mark();
-  Push(x);
-  *type = NewIndex(id, lbrack, Take<Expr>(m), rbrack);
+  *type = NewIndex(id, lbrack, args, rbrack);
   return nullptr;
 }
 
@@ -362,19 +345,27 @@ const Expr* Parser::ParseArrayLen() {
   return len;
 }
 
-const StructType* Parser::ParseStructType() {
-  auto* st = New<StructType>(Expect(Token::Struct));
-  ScopeGuard sg(this, st->pos);
+// "{" members "}" of a struct or interface type: member() reads one member
+// with its ";", or returns null where the members end.
+template <typename F>
+const FieldList* Parser::ParseMemberBlock(F member) {
   auto* fl = New<FieldList>(pos());
   fl->opening = Expect(Token::LBrace);
   FlagGuard lg(no_lit_, false);
   size_t m = Mark();
-  while (tok() == Token::Ident || tok() == Token::Mul || tok() == Token::LParen) {
-    Push(ParseFieldDecl());
-  }
+  while (const Field* f = member()) Push(f);
   fl->list = Take<Field>(m);
   fl->closing = Expect(Token::RBrace);
-  st->fields = fl;
+  return fl;
+}
+
+const StructType* Parser::ParseStructType() {
+  auto* st = New<StructType>(Expect(Token::Struct));
+  ScopeGuard sg(this, st->pos);
+  st->fields = ParseMemberBlock([this]() -> const Field* {
+    bool field = tok() == Token::Ident || tok() == Token::Mul || tok() == Token::LParen;
+    return field ? ParseFieldDecl() : nullptr;
+  });
   return st;
 }
 
@@ -390,20 +381,10 @@ const Field* Parser::ParseFieldDecl() {
       f->type = t;
     } else if (tok() == Token::LBrack) {
       const Expr* t = nullptr;
-      if (const Ident* n = ParseArrayFieldOrTypeInstance(name, &t)) {
-        size_t m = Mark();
-        Push(n);
-        f->names = Take<Ident>(m);
-      }
+      if (const Ident* n = ParseArrayFieldOrTypeInstance(name, &t)) f->names = ListOf(n);
       f->type = t;
     } else {
-      size_t m = Mark();
-      Push(name);
-      while (tok() == Token::Comma) {
-        Next();
-        Push(ParseIdent());
-      }
-      f->names = Take<Ident>(m);
+      f->names = ParseCommaList<Ident>(name, [this] { return ParseIdent(); });
       f->type = ParseType();
     }
   } else if (tok() == Token::Mul) {
@@ -451,9 +432,7 @@ const FieldList* Parser::ParseResults() {
   auto* f = New<Field>(t->pos);
   f->type = t;
   auto* fl = New<FieldList>(t->pos);
-  size_t m = Mark();
-  Push(f);
-  fl->list = Take<Field>(m);
+  fl->list = ListOf<Field>(f);
   return fl;
 }
 
@@ -487,44 +466,39 @@ const Expr* Parser::ParseTypeTerm() {
 const InterfaceType* Parser::ParseInterfaceType() {
   auto* it = New<InterfaceType>(Expect(Token::Interface));
   ScopeGuard sg(this, it->pos);
-  auto* fl = New<FieldList>(pos());
-  fl->opening = Expect(Token::LBrace);
-  FlagGuard lg(no_lit_, false);
-  size_t m = Mark();
-  for (;;) {
-    if (tok() == Token::Ident) {
-      const Ident* name = ParseIdent();
-      auto* f = New<Field>(name->pos);
-      if (tok() == Token::LParen) {
-        size_t nm = Mark();
-        Push(name);
-        f->names = Take<Ident>(nm);
-        auto* ft = New<FuncType>(kNoPos);
-        ScopeGuard msg(this, pos());
-        ft->params = ParseParameters();
-        ft->pos = ft->params->pos;
-        ft->results = ParseResults();
-        f->type = ft;
-      } else {
-        const Expr* t = ParseQualified(name);
-        if (tok() == Token::LBrack) t = ParseTypeInstance(t, t == name);
-        f->type = ParseUnionRest(t);
-      }
-      Push(f);
-    } else if (tok() == Token::Tilde || (StartsType(tok()) && tok() != Token::Ident)) {
-      const Expr* t = ParseTypeElem();
-      auto* f = New<Field>(t->pos);
-      f->type = t;
-      Push(f);
-    } else {
-      break;
-    }
-    ExpectSemi();
-  }
-  fl->list = Take<Field>(m);
-  fl->closing = Expect(Token::RBrace);
-  it->methods = fl;
+  it->methods = ParseMemberBlock([this] { return ParseInterfaceElem(); });
   return it;
+}
+
+// A method, an embedded type or a union of an interface, with its ";"; null
+// where the members end.
+const Field* Parser::ParseInterfaceElem() {
+  Field* f = nullptr;
+  if (tok() == Token::Ident) {
+    const Ident* name = ParseIdent();
+    f = New<Field>(name->pos);
+    if (tok() == Token::LParen) {
+      f->names = ListOf(name);
+      auto* ft = New<FuncType>(kNoPos);
+      ScopeGuard sg(this, pos());
+      ft->params = ParseParameters();
+      ft->pos = ft->params->pos;
+      ft->results = ParseResults();
+      f->type = ft;
+    } else {
+      const Expr* t = ParseQualified(name);
+      if (tok() == Token::LBrack) t = ParseTypeInstance(t, t == name);
+      f->type = ParseUnionRest(t);
+    }
+  } else if (tok() == Token::Tilde || (StartsType(tok()) && tok() != Token::Ident)) {
+    const Expr* t = ParseTypeElem();
+    f = New<Field>(t->pos);
+    f->type = t;
+  } else {
+    return nullptr;
+  }
+  ExpectSemi();
+  return f;
 }
 
 const Expr* Parser::ParseMapType() {

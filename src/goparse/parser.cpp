@@ -99,13 +99,7 @@ const Ident* Parser::ParseIdent() {
 }
 
 List<const Ident> Parser::ParseIdentList() {
-  size_t m = Mark();
-  Push(ParseIdent());
-  while (tok() == Token::Comma) {
-    Next();
-    Push(ParseIdent());
-  }
-  return Take<Ident>(m);
+  return ParseCommaList<Ident>(ParseIdent(), [this] { return ParseIdent(); });
 }
 
 const FileNode* Parser::ParseFile() {

@@ -30,6 +30,21 @@ constexpr int kMaxScopeDepth = 1000;
 // error here.
 constexpr int kMaxElidedLitDepth = 220026;
 
+// Array, struct, function, interface, map and channel types.
+inline bool IsTypeLiteral(Kind k) {
+  switch (k) {
+    case Kind::ArrayType:
+    case Kind::StructType:
+    case Kind::FuncType:
+    case Kind::InterfaceType:
+    case Kind::MapType:
+    case Kind::ChanType:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Thrown when a parse runs out of its stack budget; ParseFile then parses
 // again on a thread with a large stack.
 struct NeedStack {};
@@ -128,6 +143,24 @@ class Parser {
     return List<const T>(arr, n);
   }
 
+  template <typename T>
+  List<const T> ListOf(const T* x) {
+    size_t m = Mark();
+    Push(x);
+    return Take<T>(m);
+  }
+  // first, then more after commas: "a, b, c".
+  template <typename T, typename F>
+  List<const T> ParseCommaList(const T* first, F more) {
+    size_t m = Mark();
+    Push(first);
+    while (tok() == Token::Comma) {
+      Next();
+      Push(more());
+    }
+    return Take<T>(m);
+  }
+
   // ---- productions ----
   const Ident* ParseIdent();
   List<const Ident> ParseIdentList();
@@ -147,6 +180,9 @@ class Parser {
   const Expr* ParseArrayOrSliceType();
   const Expr* ParseArrayLen();
   const StructType* ParseStructType();
+  template <typename F>
+  const FieldList* ParseMemberBlock(F member);
+  const Field* ParseInterfaceElem();
   const Field* ParseFieldDecl();
   const Expr* ParsePointerType();
   const FuncType* ParseFuncType(Pos func_pos, bool allow_type_params);
@@ -189,8 +225,9 @@ class Parser {
   // scope: whether the block opens a scope of its own (function bodies
   // share the function's scope).
   const BlockStmt* ParseBlock(bool scope = true);
-  void ParseStmtList();
+  List<const Stmt> ParseStmtList();
   const Stmt* ParseStmt();
+  const Stmt* ParseCompoundStmt();
   enum class SimpleMode { kBasic, kLabelOk, kRangeOk };
   const Stmt* ParseSimpleStmt(SimpleMode mode);
   const Stmt* ParseGoDefer(Token t);
@@ -198,6 +235,8 @@ class Parser {
   const Stmt* ParseBranch(Token t);
   const Stmt* ParseIf();
   const Stmt* ParseSwitch();
+  template <typename F>
+  const BlockStmt* ParseClauseBlock(F clause);
   const Stmt* ParseCaseClause(bool type_switch);
   const Stmt* ParseSelect();
   const Stmt* ParseCommClause();

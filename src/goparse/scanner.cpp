@@ -462,16 +462,12 @@ void Scanner::ScanEscape(char quote) {
       digits = 3, base = 8, max = 255;
       break;
     case 'x':
-      off_++;
-      digits = 2, base = 16, max = 255;
-      break;
     case 'u':
-      off_++;
-      digits = 4, base = 16, max = 0x10FFFF;
-      break;
     case 'U':
       off_++;
-      digits = 8, base = 16, max = 0x10FFFF;
+      digits = c == 'x' ? 2 : c == 'u' ? 4 : 8;
+      base = 16;
+      max = c == 'x' ? 255 : 0x10FFFF;
       break;
     default:
       if (c == quote) {
