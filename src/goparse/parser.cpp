@@ -357,7 +357,12 @@ Result<File> ParseFile(std::string_view filename, std::string_view src) {
   try {
     parse(kStackBudget, false);
   } catch (const NeedStack&) {
-    d = NewFileData(filename, src);
+    // Start afresh but keep the copy of the text.
+    auto fresh = std::make_unique<detail::FileData>();
+    fresh->filename = std::move(d->filename);
+    fresh->source = std::move(d->source);
+    fresh->source_size = d->source_size;
+    d = std::move(fresh);
     err.reset();
     bool ran = RunWithStack(kDeepStack, [&] {
       try {
