@@ -285,5 +285,22 @@ TEST_F(Update, RulesLinkRepairedNotInstalled) {
                                "/docs/orvane-go-judgment-rules.md\n"));
 }
 
+TEST_F(Update, JSONModeInstallsTheRulesLinkWithoutProse) {
+  // No link anywhere: update installs the user-scope one; the document stays
+  // the only output.
+  auto r = Run({"--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Link(".claude/rules/orvane-go.md"), repo_ + "/docs/orvane-go-judgment-rules.md");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_TRUE(json::Parse(r.out).ok()) << r.out;
+
+  // In text mode the new link is announced.
+  ASSERT_FALSE(fs::Remove(home_ / ".claude/rules/orvane-go.md"));
+  r = Run({});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Linked " + home_.path() + "/.claude/rules/orvane-go.md -> " + repo_ +
+                               "/docs/orvane-go-judgment-rules.md\n"));
+}
+
 }  // namespace
 }  // namespace nuv

@@ -373,4 +373,35 @@ Result<std::string> MkdirTemp(const std::string& prefix) {
   return templ;
 }
 
+Error WriteFileAtomicUmask(const std::string& p, std::string_view data, mode_t mode, bool keep_tmp_on_error) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return WriteFileAtomic(p, data, mode & ~mask, false, keep_tmp_on_error);
+}
+
+Error AppendFile(const std::string& p, std::string_view data, mode_t mode) {
+  Fd f{OpenRetry(p.c_str(), O_WRONLY | O_APPEND | O_CREAT, mode)};
+  if (f.fd < 0) return Error::FromErrno("open", p, errno);
+  if (Error err = WriteAll(f.fd, p, data)) return err;
+  if (::close(f.release()) != 0) return Error::FromErrno("close", p, errno);
+  return Error();
+}
+
+Error CreateExclusive(const std::string& p, mode_t mode) {
+  Fd f{OpenRetry(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode)};
+  if (f.fd < 0) return Error::FromErrno("open", p, errno);
+  return Error();
+}
+
+Error OverwriteWithZeros(const std::string& p) {
+  Fd f{OpenRetry(p.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK)};
+  if (f.fd < 0) return Error::FromErrno("open", p, errno);
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return Error::FromErrno("stat", p, errno);
+  if (!S_ISREG(st.st_mode)) return Error::FromErrno("open", p, EINVAL);
+  if (Error err = WriteAll(f.fd, p, std::string(static_cast<size_t>(st.st_size), '\0'))) return err;
+  if (::fsync(f.fd) != 0) return Error::FromErrno("fsync", p, errno);
+  return Error();
+}
+
 }  // namespace nuv::fs

@@ -77,4 +77,20 @@ Result<std::string> Getwd();
 // A new empty directory under TMPDIR (or /tmp) named <prefix>XXXXXX.
 Result<std::string> MkdirTemp(const std::string& prefix);
 
+// WriteFileAtomic for files created like WriteFile: the mode is taken before
+// the umask (0644 under umask 077 gives 0600).
+Error WriteFileAtomicUmask(const std::string& p, std::string_view data, mode_t mode, bool keep_tmp_on_error);
+
+// Appends data to p, creating it with mode (before umask).
+Error AppendFile(const std::string& p, std::string_view data, mode_t mode);
+
+// Creates p empty and fails when anything exists at that name (the error's
+// errno is EEXIST then): "open <p>: ...".
+Error CreateExclusive(const std::string& p, mode_t mode);
+
+// Overwrites the regular file at p in place with zeros of its current length
+// and flushes it to disk, so the old bytes are gone from every name the file
+// has. A symbolic link at p is not followed.
+Error OverwriteWithZeros(const std::string& p);
+
 }  // namespace nuv::fs

@@ -59,4 +59,13 @@ Result<bool> GetBool(const Value& obj, const std::string& record, const std::str
 Result<std::vector<std::string>> GetStringList(const Value& obj, const std::string& record,
                                                const std::string& key);
 
+// The Go decoder's word for a value's kind in its type errors: "string",
+// "number", "bool", "array", "object" ("null" for null, which the decoder
+// never reports).
+const char* KindName(const Value& v);
+// The Go decoder's type-mismatch error for v: "json: cannot unmarshal <kind>
+// into <target>", for example target "Go value of type config.Config" or
+// "Go struct field Config.repo_path of type string".
+Error UnmarshalTypeError(const Value& v, std::string_view target);
+
 }  // namespace nuv::json

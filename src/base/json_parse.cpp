@@ -348,19 +348,8 @@ class Parser {
   Error number_error_;  // reported only when the text is otherwise well-formed, as Go does
 };
 
-const char* KindName(const Value& v) {
-  switch (v.type()) {
-    case Value::value_t::string: return "string";
-    case Value::value_t::boolean: return "bool";
-    case Value::value_t::array: return "array";
-    case Value::value_t::object: return "object";
-    default: return "number";
-  }
-}
-
 Error TypeError(const Value& v, const std::string& record, const std::string& key, const char* type) {
-  return Error::New(std::string("json: cannot unmarshal ") + KindName(v) + " into Go struct field " + record +
-                    "." + key + " of type " + type);
+  return UnmarshalTypeError(v, "Go struct field " + record + "." + key + " of type " + type);
 }
 
 bool EqualFold(std::string_view a, std::string_view b) { return text::ToLower(a) == text::ToLower(b); }
@@ -414,6 +403,21 @@ Result<std::vector<std::string>> GetStringList(const Value& obj, const std::stri
     }
   }
   return out;
+}
+
+const char* KindName(const Value& v) {
+  switch (v.type()) {
+    case Value::value_t::string: return "string";
+    case Value::value_t::boolean: return "bool";
+    case Value::value_t::array: return "array";
+    case Value::value_t::object: return "object";
+    case Value::value_t::null: return "null";
+    default: return "number";
+  }
+}
+
+Error UnmarshalTypeError(const Value& v, std::string_view target) {
+  return Error::New(std::string("json: cannot unmarshal ") + KindName(v) + " into " + std::string(target));
 }
 
 }  // namespace nuv::json

@@ -190,13 +190,4 @@ Result<Instant> ParseRFC3339(std::string_view value) {
   return t;
 }
 
-std::string FormatLocal(Instant t, const char* strftime_format) {
-  const time_t secs = static_cast<time_t>(t.sec);
-  struct tm tm {};
-  localtime_r(&secs, &tm);
-  char buf[256];
-  const size_t n = std::strftime(buf, sizeof(buf), strftime_format, &tm);
-  return std::string(buf, n);
-}
-
 }  // namespace nuv::timefmt

@@ -22,7 +22,5 @@ Instant Now();
 std::string FormatRFC3339Nano(Instant t);
 // Parses RFC 3339 with optional fraction and a "Z" or ±hh:mm zone.
 Result<Instant> ParseRFC3339(std::string_view s);
-// Local-time formatting with strftime syntax (for backup stamps and logs).
-std::string FormatLocal(Instant t, const char* strftime_format);
 
 }  // namespace nuv::timefmt

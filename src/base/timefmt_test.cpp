@@ -53,10 +53,9 @@ TEST(Time, Parse) {
   }
 }
 
-TEST(Time, NowAndLocal) {
+TEST(Time, Now) {
   Instant now = Now();
   EXPECT_GT(now.sec, 1700000000);
-  EXPECT_EQ(FormatLocal(now, "%Y").size(), 4u);
 }
 
 }  // namespace

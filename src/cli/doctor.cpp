@@ -12,12 +12,12 @@
 #include "cli/format.h"
 #include "cli/handlers.h"
 #include "hooks/guard.h"
-#include "cli/orvane_test_cmd.h"
-#include "cli/register.h"
-#include "cli/rules_file.h"
-#include "cli/seams.h"
 #include "config/config.h"
 #include "golint/golint.h"
+#include "install/register.h"
+#include "install/rules_link.h"
+#include "install/seams.h"
+#include "install/test_runner.h"
 #include "registrar/shell_quote.h"
 #include "skills/groups.h"
 #include "skills/symlinks.h"
@@ -25,6 +25,15 @@
 #include "workspace/paths.h"
 
 namespace nuv::cli {
+
+using install::gitToplevel;
+using install::isPathUnder;
+using install::refuseHookBinaryReason;
+using install::ResolveOrvaneTestEntryPoint;
+using install::rulesLinkIssue;
+using install::rulesLinkPath;
+using install::effectiveGOOS;
+using install::seams;
 
 namespace {
 
@@ -277,32 +286,6 @@ std::string hookBinaryIssue(const std::string& command, const std::string& suffi
   if (!info) return "binary missing";
   if ((info->mode & 0111) == 0) return "binary not executable";
   return "";
-}
-
-std::string rulesLinkIssue(const std::string& link, const std::string& repo) {
-  auto target = fs::Readlink(link);
-  if (!target) return "unreadable symlink";
-  auto resolved = fs::EvalSymlinks(*target);
-  if (!resolved) return "broken link (doc missing at " + *target + ")";
-  auto abs = path::Abs(*resolved);
-  auto repo_resolved = fs::EvalSymlinks(repo);
-  if (!repo_resolved || !abs || !isPathUnder(*abs, *repo_resolved)) {
-    return "link destination outside the nuv repo (" + *target + ")";
-  }
-  if (!rulesDocHasPathsFrontmatter(*target)) return "doc missing `paths` frontmatter (Claude Code will not lazy-load it)";
-  return "";
-}
-
-bool rulesDocHasPathsFrontmatter(const std::string& doc) {
-  auto data = fs::ReadFile(doc);
-  if (!data) return false;
-  std::vector<std::string> lines = text::Split(*data, "\n");
-  if (lines.empty() || text::TrimSpace(lines[0]) != "---") return false;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (text::TrimSpace(lines[i]) == "---") break;
-    if (lines[i].find("paths:") != std::string::npos && lines[i].find("**/*.go") != std::string::npos) return true;
-  }
-  return false;
 }
 
 void printDoctorHuman(std::ostream& out, const std::vector<DoctorCheck>& checks, bool ok) {

@@ -32,9 +32,5 @@ void printDoctorHuman(std::ostream& out, const std::vector<DoctorCheck>& checks,
 std::string findHookCommandIn(const std::string& settings, const std::string& event, const std::string& suffix);
 // What is wrong with the executable a hook command names, or "".
 std::string hookBinaryIssue(const std::string& command, const std::string& suffix);
-// What is wrong with a rules-document link, or "".
-std::string rulesLinkIssue(const std::string& link, const std::string& repo);
-// The document opens with front matter holding a `paths:` line for **/*.go.
-bool rulesDocHasPathsFrontmatter(const std::string& doc);
 
 }  // namespace nuv::cli

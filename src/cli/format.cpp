@@ -2,16 +2,20 @@
 
 namespace nuv::cli {
 
-const Error ErrQuietExit = Error::Sentinel("nuv register-mcp: exit 1");
+const Error ErrQuietExit = Error::Sentinel("nuv: exit 1 (failure already reported)");
 
 namespace {
 
-Error Write(std::ostream& out, const std::string& bytes) {
+// Writes and flushes; a failed stream gives the failure text.
+Error Write(std::ostream& out, const std::string& bytes, const char* failure = "write: output stream failed") {
   out << bytes;
   out.flush();
-  if (!out) return Error::New("write: output stream failed");
+  if (!out) return Error::New(failure);
   return Error();
 }
+
+// The failure text of the compact writers of update and upgrade.
+constexpr const char* kLineFailure = "write output: I/O error";
 
 // A status record: status always, message only when not empty.
 json::Record StatusRecord(const std::string& status, const std::string& message) {
@@ -21,7 +25,12 @@ json::Record StatusRecord(const std::string& status, const std::string& message)
   return r;
 }
 
-Error EmitStatus(std::ostream& out, bool json, const std::string& status, const std::string& message, Error err) {
+}  // namespace
+
+Error PrintJSON(std::ostream& out, const json::Value& v) { return Write(out, json::EncodeIndent(v) + "\n"); }
+Error PrintJSON(std::ostream& out, const json::Record& v) { return Write(out, json::EncodeIndent(v) + "\n"); }
+
+Error emit(std::ostream& out, bool json, const std::string& status, const std::string& message, Error err) {
   if (json) {
     Write(out, json::Encode(StatusRecord(status, message)) + "\n");
   } else {
@@ -30,19 +39,7 @@ Error EmitStatus(std::ostream& out, bool json, const std::string& status, const 
   return err;
 }
 
-}  // namespace
-
-Error PrintJSON(std::ostream& out, const json::Value& v) { return Write(out, json::EncodeIndent(v) + "\n"); }
-Error PrintJSON(std::ostream& out, const json::Record& v) { return Write(out, json::EncodeIndent(v) + "\n"); }
-
-// RegisterMCPResult.
-Error emit(std::ostream& out, bool json, const std::string& status, const std::string& message, Error err) {
-  return EmitStatus(out, json, status, message, std::move(err));
-}
-
-// registerHookResult: the same fields and bytes.
-Error emitGoLint(std::ostream& out, bool json, const std::string& status, const std::string& message, Error err) {
-  return EmitStatus(out, json, status, message, std::move(err));
-}
+Error emitJSON(std::ostream& out, const json::Value& v) { return Write(out, json::Encode(v) + "\n", kLineFailure); }
+Error emitJSON(std::ostream& out, const json::Record& v) { return Write(out, json::Encode(v) + "\n", kLineFailure); }
 
 }  // namespace nuv::cli

@@ -18,13 +18,11 @@ TEST(EmitTest, JSONAndTextLines) {
            {false, "ok", "registered", "registered\n"},
            {false, "error", "", "\n"},
        }) {
-    for (auto writer : {emit, emitGoLint}) {
-      std::ostringstream out;
-      Error given = Error::New("cause");
-      Error got = writer(out, c.json, c.status, c.message, given);
-      EXPECT_EQ(out.str(), c.want);
-      EXPECT_TRUE(Is(got, given) || got.text() == "cause");
-    }
+    std::ostringstream out;
+    Error given = Error::New("cause");
+    Error got = emit(out, c.json, c.status, c.message, given);
+    EXPECT_EQ(out.str(), c.want);
+    EXPECT_TRUE(Is(got, given) || got.text() == "cause");
   }
   std::ostringstream out;
   EXPECT_TRUE(Is(emit(out, true, "error", "x", ErrQuietExit), ErrQuietExit));

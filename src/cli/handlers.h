@@ -11,11 +11,28 @@
 
 namespace nuv::cli {
 
-Error RunInit(const IO& io, bool yes, const std::string& path, const std::string& project_parent,
-              bool link_skills, bool register_mcp, bool json);
+struct InitFlags {
+  std::string path;  // the optional [path] argument
+  std::string project_parent;
+  bool yes = false;
+  bool link_skills = false;
+  bool register_mcp = false;
+  bool json = false;  // accepted and ignored: init prints text
+};
+struct UpdateFlags {
+  bool yes = false;
+  bool check = false;
+  bool json = false;
+};
+struct UpgradeFlags {
+  bool check_only = false;
+  bool json = false;
+};
+
+Error RunInit(const IO& io, const InitFlags& flags);
 Error RunDoctor(const IO& io, bool json);
-Error RunUpdate(const IO& io, bool yes, bool check, bool json);
-Error RunUpgrade(const IO& io, bool check_only, bool json);
+Error RunUpdate(const IO& io, const UpdateFlags& flags);
+Error RunUpgrade(const IO& io, const UpgradeFlags& flags);
 Error RunVersions(const IO& io, bool json);
 Error RunLinkSkills(const IO& io, bool json, const std::string& groups);
 Error RunUnlinkSkills(const IO& io, bool json);

@@ -2,7 +2,8 @@
 // process's own; tests pass string streams.
 #pragma once
 
-#include <iostream>
+#include <istream>
+#include <ostream>
 
 namespace nuv::cli {
 
@@ -11,7 +12,5 @@ struct IO {
   std::ostream& out;
   std::ostream& err;
 };
-
-inline IO StdIO() { return IO{std::cin, std::cout, std::cerr}; }
 
 }  // namespace nuv::cli

@@ -5,7 +5,7 @@
 #include "base/env.h"
 #include "base/text.h"
 #include "cli/handlers.h"
-#include "cli/prompt.h"
+#include "install/prompt.h"
 #include "config/config.h"
 #include "skills/choose.h"
 #include "skills/symlinks.h"
@@ -45,7 +45,7 @@ Error RunLinkSkills(const IO& io, bool json, const std::string& groups) {
   skills::Selection sel;
   skills::Linked linked;
   if (manifest->has_value()) {
-    const bool prompt = !json && isTTY();
+    const bool prompt = !json && install::isTTY();
     auto chosen = skills::resolveSelection(*repo, **manifest, groups, prompt, &*cfg);
     if (!chosen) {
       if (Is(chosen.error(), skills::ErrSelectionAborted)) {

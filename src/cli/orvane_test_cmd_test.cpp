@@ -1,6 +1,6 @@
 // The orvane-test add-on, run in-process with the platform seam set to
 // darwin/arm64 where installation is allowed.
-#include "cli/orvane_test_cmd.h"
+#include "install/test_runner.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // In-process tests of the registration rules that the black-box tests cannot
 // reach: the executable rule, the windows refusals and an unknown home.
-#include "cli/register.h"
+#include "install/register.h"
 
 #include <unistd.h>
 
@@ -15,10 +15,20 @@
 #include "base/json.h"
 #include "cli/format.h"
 #include "cli/handlers.h"
-#include "cli/seams.h"
+#include "install/seams.h"
 
 namespace nuv::cli {
 namespace {
+
+using install::effectiveGOOS;
+using install::hookExecutablePath;
+using install::isPathUnder;
+using install::refuseHookBinaryReason;
+using install::registerGoLintHook;
+using install::registerMCP;
+using install::registerSpecContextHook;
+using install::ResetSeams;
+using install::seams;
 
 class RegisterTest : public ::testing::Test {
  protected:

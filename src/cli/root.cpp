@@ -27,8 +27,14 @@ void AddInit(Command& root) {
   c->BoolFlag("register-mcp", 0, "register MCP server in ~/.claude.json");
   c->BoolFlag("json", 0, kJSONHelp);
   c->run = [](Command& cmd, const Args& args) {
-    return RunInit(StreamsOf(cmd), cmd.GetBool("yes"), args.empty() ? "" : args[0], cmd.GetString("project-parent"),
-                   cmd.GetBool("link-skills"), cmd.GetBool("register-mcp"), cmd.GetBool("json"));
+    InitFlags f;
+    f.path = args.empty() ? "" : args[0];
+    f.project_parent = cmd.GetString("project-parent");
+    f.yes = cmd.GetBool("yes");
+    f.link_skills = cmd.GetBool("link-skills");
+    f.register_mcp = cmd.GetBool("register-mcp");
+    f.json = cmd.GetBool("json");
+    return RunInit(StreamsOf(cmd), f);
   };
 }
 
@@ -44,7 +50,7 @@ void AddUpdate(Command& root) {
   c->BoolFlag("check", 0, "check for updates without installing or pulling");
   c->BoolFlag("json", 0, kJSONHelp);
   c->run = [](Command& cmd, const Args&) {
-    return RunUpdate(StreamsOf(cmd), cmd.GetBool("yes"), cmd.GetBool("check"), cmd.GetBool("json"));
+    return RunUpdate(StreamsOf(cmd), {.yes = cmd.GetBool("yes"), .check = cmd.GetBool("check"), .json = cmd.GetBool("json")});
   };
 }
 
@@ -53,7 +59,7 @@ void AddUpgrade(Command& root) {
   c->BoolFlag("check-only", 0, "report whether a newer release exists");
   c->BoolFlag("json", 0, kJSONHelp);
   c->run = [](Command& cmd, const Args&) {
-    return RunUpgrade(StreamsOf(cmd), cmd.GetBool("check-only"), cmd.GetBool("json"));
+    return RunUpgrade(StreamsOf(cmd), {.check_only = cmd.GetBool("check-only"), .json = cmd.GetBool("json")});
   };
 }
 

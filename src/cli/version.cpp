@@ -1,12 +1,12 @@
 #include "cli/version.h"
 
 #include "base/env.h"
-#include "base/process.h"
 #include "base/text.h"
 #include "build_info.h"
 #include "cli/format.h"
 #include "cli/handlers.h"
 #include "config/config.h"
+#include "workspace/git.h"
 
 namespace nuv::cli {
 
@@ -22,12 +22,9 @@ json::Record VersionInfo::ToJSON() const {
 }
 
 std::string loadKitVersion() {
-  process::Command cmd;
-  cmd.argv = {"git", "-C", config::ResolvedPath(), "describe", "--tags", "--abbrev=0"};
-  cmd.stdin_null = true;
-  process::Outcome res;
-  if (process::Run(cmd, &res)) return "unknown";
-  return text::TrimSpace(res.out);
+  auto tag = workspace::Git({"-C", config::ResolvedPath(), "describe", "--tags", "--abbrev=0"});
+  if (!tag) return "unknown";
+  return text::TrimSpace(*tag);
 }
 
 VersionInfo CollectVersionInfo() {

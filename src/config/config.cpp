@@ -17,14 +17,6 @@ std::string HomeOrEmpty() {
   return h ? *h : "";
 }
 
-std::string KindOf(const json::Value& v) {
-  if (v.is_object()) return "object";
-  if (v.is_array()) return "array";
-  if (v.is_string()) return "string";
-  if (v.is_boolean()) return "bool";
-  return "number";
-}
-
 Result<timefmt::Instant> DecodeTime(const json::Value& obj, const std::string& key) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return timefmt::Instant{};
@@ -60,7 +52,7 @@ Result<Config> Decode(const std::string& bytes) {
   const json::Value& v = *doc;
   Config c;
   if (v.is_null()) return c;
-  if (!v.is_object()) return Error::New("json: cannot unmarshal " + KindOf(v) + " into Go value of type config.Config");
+  if (!v.is_object()) return json::UnmarshalTypeError(v, "Go value of type config.Config");
 
   const std::string rec = "Config";
   auto str = [&](const char* key, std::string* out) -> Error {
@@ -114,10 +106,8 @@ std::string ResolvedPath() {
 Error Config::Save() const {
   std::string dir = ConfigDir();
   if (Error e = fs::MkdirAll(dir, 0755)) return Error::Wrap("mkdir config dir", e);
-  // A failed write or rename leaves the temporary file behind.
-  std::string tmp = path::Join({dir, "config.json.tmp"});
-  if (Error e = fs::WriteFile(tmp, Encode(*this), 0644)) return e;
-  return fs::Rename(tmp, ConfigPath());
+  // Through config.json.tmp; a failed write or rename leaves it behind.
+  return fs::WriteFileAtomicUmask(ConfigPath(), Encode(*this), 0644, /*keep_tmp_on_error=*/true);
 }
 
 }  // namespace nuv::config

@@ -123,8 +123,7 @@ Result<std::string> fetchLatestTag(std::chrono::milliseconds limit) {
   auto doc = json::Parse(body.data);
   if (!doc) return doc.error();
   if (!doc->is_object()) {
-    return Error::New("json: cannot unmarshal " + std::string(doc->type_name()) +
-                      " into Go value of type struct { Version string \"json:\\\"version\\\"\" }");
+    return json::UnmarshalTypeError(*doc, "Go value of type struct { Version string \"json:\\\"version\\\"\" }");
   }
   auto version = json::GetString(*doc, "registryLatest", "version");
   if (!version) return version.error();

@@ -28,8 +28,7 @@ Result<timefmt::Instant> GetTime(const json::Value& obj, const std::string& key)
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return timefmt::Instant{};
   if (!it->is_string()) {
-    return Error::New("json: cannot unmarshal " + std::string(it->type_name()) +
-                      " into Go struct field Cache." + key + " of type time.Time");
+    return json::UnmarshalTypeError(*it, "Go struct field Cache." + key + " of type time.Time");
   }
   auto t = timefmt::ParseRFC3339(it->get<std::string>());
   if (!t) return Error::WithCause("parsing time " + json::EncodeString(it->get<std::string>()) + ": " +
@@ -41,8 +40,7 @@ Result<int> GetVersion(const json::Value& obj) {
   auto it = obj.find("version");
   if (it == obj.end() || it->is_null()) return 0;
   if (!it->is_number()) {
-    return Error::New("json: cannot unmarshal " + std::string(it->type_name()) +
-                      " into Go struct field Cache.version of type int");
+    return json::UnmarshalTypeError(*it, "Go struct field Cache.version of type int");
   }
   double v = it->get<double>();
   if (v != std::floor(v) || std::fabs(v) > 2147483647.0) {
@@ -55,8 +53,7 @@ Result<Cache> Decode(std::string_view data) {
   auto doc = json::Parse(data);
   if (!doc) return doc.error();
   if (!doc->is_object()) {
-    return Error::New("json: cannot unmarshal " + std::string(doc->type_name()) +
-                      " into Go value of type notify.Cache");
+    return json::UnmarshalTypeError(*doc, "Go value of type notify.Cache");
   }
   Cache c;
   auto version = GetVersion(*doc);
@@ -121,13 +118,7 @@ Error Write(Cache c) {
 Error writeCacheAtomic(const std::string& p, std::string_view bytes) {
   // The temporary name is fixed, so two concurrent writers still leave one
   // whole file behind: the last rename wins.
-  std::string tmp = p + ".tmp";
-  if (Error err = fs::WriteFile(tmp, bytes, 0644)) return err;
-  if (Error err = fs::Rename(tmp, p)) {
-    fs::Remove(tmp);
-    return err;
-  }
-  return Error();
+  return fs::WriteFileAtomicUmask(p, bytes, 0644, /*keep_tmp_on_error=*/false);
 }
 
 void MaybeWarn(const std::string& current) {

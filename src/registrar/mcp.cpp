@@ -12,6 +12,10 @@
 namespace nuv::registrar {
 
 namespace {
+constexpr const char* kOrvaneTestServer = "orvane-test";
+}  // namespace
+
+namespace {
 
 // The executable candidates, in the order they are tried.
 std::vector<std::string> executableCandidates(const std::string& repo) {
@@ -89,6 +93,32 @@ std::vector<std::string> stringSlice(const json::Value& list) {
   if (!list.is_array()) return out;
   for (const json::Value& v : list) out.push_back(v.is_string() ? v.get<std::string>() : "");
   return out;
+}
+
+Error RegisterOrvaneTest(const std::string& file, const std::string& executable,
+                         const std::map<std::string, std::string>& env) {
+  return mutateJSONAtomic(file, [&](json::Value& root) -> Error {
+    auto it = root.find("mcpServers");
+    if (it != root.end() && !it->is_object()) {
+      return Error::New(file + "::mcpServers exists but is not an object — refusing to overwrite");
+    }
+    json::Value servers = getOrCreateMap(root, "mcpServers");
+    json::Value entry = json::Value::object();
+    entry["command"] = executable;
+    entry["env"] = json::Value::object();
+    for (const auto& [k, v] : env) entry["env"][k] = v;
+    servers[kOrvaneTestServer] = entry;
+    root["mcpServers"] = servers;
+    return {};
+  });
+}
+
+Error UnregisterOrvaneTest(const std::string& file) {
+  return mutateJSONAtomic(file, [](json::Value& root) -> Error {
+    auto it = root.find("mcpServers");
+    if (it != root.end() && it->is_object()) it->erase(kOrvaneTestServer);
+    return {};
+  });
 }
 
 }  // namespace nuv::registrar

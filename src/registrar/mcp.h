@@ -8,6 +8,7 @@
 // (now or in earlier releases) from members somebody else wrote.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,5 +51,14 @@ bool isLegacyNUVEntry(const std::string& command, const std::vector<std::string>
 
 // The list as strings; elements that are not strings become "". Not a list: no elements.
 std::vector<std::string> stringSlice(const json::Value& list);
+
+// The orvane-test test-runner entry: mcpServers.orvane-test set to
+// {"command": executable, "env": env} (locked mutation). A mcpServers member
+// that is not an object is refused: "<file>::mcpServers exists but is not an
+// object — refusing to overwrite".
+Error RegisterOrvaneTest(const std::string& file, const std::string& executable,
+                         const std::map<std::string, std::string>& env);
+// Drops mcpServers.orvane-test when present (locked mutation).
+Error UnregisterOrvaneTest(const std::string& file);
 
 }  // namespace nuv::registrar

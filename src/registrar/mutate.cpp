@@ -21,22 +21,6 @@ constexpr std::chrono::seconds kLockWait{3};
 constexpr size_t kBackupsKept = 3;
 constexpr const char* kBackupInfix = ".nuv-backup-";
 
-// The decoder's word for a JSON value's kind, as in its type-mismatch message.
-const char* kindWord(const json::Value& v) {
-  switch (v.type()) {
-    case json::Value::value_t::array:
-      return "array";
-    case json::Value::value_t::string:
-      return "string";
-    case json::Value::value_t::boolean:
-      return "bool";
-    case json::Value::value_t::object:
-      return "object";
-    default:
-      return "number";
-  }
-}
-
 // The files this process (one command invocation) has written.
 std::set<std::string>& backedUp() {
   static std::set<std::string> paths;
@@ -76,8 +60,8 @@ Result<json::Value> readJSONOrEmpty(const std::string& path) {
   // A document that is only `null` holds no members: treat it as empty.
   if (v->is_null()) return json::Value::object();
   if (!v->is_object()) {
-    return Error::New(path + ": invalid JSON: json: cannot unmarshal " + kindWord(*v) +
-                      " into Go value of type map[string]interface {}");
+    return Error::New(path + ": invalid JSON: " +
+                      json::UnmarshalTypeError(*v, "Go value of type map[string]interface {}").text());
   }
   return v;
 }

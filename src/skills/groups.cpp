@@ -12,18 +12,8 @@ namespace {
 
 const char* kManifestRel = ".claude/skill-groups.json";
 
-// The JSON kind names the decoder uses in its type errors.
-std::string kindOf(const json::Value& v) {
-  if (v.is_string()) return "string";
-  if (v.is_number()) return "number";
-  if (v.is_boolean()) return "bool";
-  if (v.is_array()) return "array";
-  if (v.is_object()) return "object";
-  return "null";
-}
-
 Error typeError(const json::Value& v, const std::string& where, const std::string& type) {
-  return Error::New("json: cannot unmarshal " + kindOf(v) + " into " + where + " of type " + type);
+  return json::UnmarshalTypeError(v, where + " of type " + type);
 }
 
 Result<SkillGroup> decodeGroup(const json::Value& obj) {

@@ -10,7 +10,6 @@
 // for keep sets, an empty keep set.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,44 +37,20 @@ struct Linked {
   Error err;
 };
 
-// Workflow names to their file names (name + ".js"); nullptr stays nullptr.
-std::optional<NameSet> workflowFileSet(const NameSet* workflows);
-
-// Links every linkable source entry passing the filter. Links already correct
-// are left and not listed; other symlinks in the way are replaced; real files
-// and directories in the way are skipped silently.
-Names createSymlinks(const linkClass& cls, const std::string& repo, const std::string& home,
-                     const NameSet* filter);
-Names CreateSkillSymlinks(const std::string& repo, const std::string& home);
-Names CreateSkillSymlinksFiltered(const std::string& repo, const std::string& home, const NameSet* skills);
-Names CreateWorkflowSymlinks(const std::string& repo, const std::string& home);
-Names CreateWorkflowSymlinksFiltered(const std::string& repo, const std::string& home,
-                                     const NameSet* workflows);
-
-// Removes our links whose names are not in keep. Failed deletions are skipped.
-Names removeAllSymlinks(const linkClass& cls, const std::string& repo, const std::string& home,
-                        const NameSet* keep);
+// Removes all our links. Failed deletions are skipped.
 Names RemoveAllSkillSymlinks(const std::string& repo, const std::string& home);
 Names RemoveAllWorkflowSymlinks(const std::string& repo, const std::string& home);
-Names RemoveSkillSymlinksExcept(const std::string& repo, const std::string& home, const NameSet* skills);
-Names RemoveWorkflowSymlinksExcept(const std::string& repo, const std::string& home,
-                                   const NameSet* workflows);
 
 // Removes our links whose targets no longer exist; never fails.
-std::vector<std::string> removeOrphanedSymlinks(const linkClass& cls, const std::string& repo,
-                                                const std::string& home);
 std::vector<std::string> RemoveOrphanedSymlinks(const std::string& repo, const std::string& home);
 std::vector<std::string> RemoveOrphanedWorkflowSymlinks(const std::string& repo, const std::string& home);
 
 // Repo entries with nothing at their link path; never fails.
-int countUnlinked(const linkClass& cls, const std::string& repo, const std::string& home);
 int CountUnlinkedRepoSkills(const std::string& repo, const std::string& home);
 int CountUnlinkedRepoWorkflows(const std::string& repo, const std::string& home);
 
 // Problems with the links: unreadable links and our links to missing targets.
 std::vector<Error> validateSymlinks(const linkClass& cls, const std::string& repo, const std::string& home);
-std::vector<Error> ValidateSymlinks(const std::string& repo, const std::string& home);
-std::vector<Error> ValidateWorkflowSymlinks(const std::string& repo, const std::string& home);
 
 // Links every skill and workflow.
 Linked LinkSkillArtifacts(const std::string& repo, const std::string& home);

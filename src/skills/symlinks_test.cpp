@@ -1,4 +1,4 @@
-#include "skills/symlinks.h"
+#include "skills/symlinks_internal.h"
 
 #include <sys/stat.h>
 

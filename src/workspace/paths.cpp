@@ -3,6 +3,7 @@
 #include "base/env.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/text.h"
 
 namespace nuv::workspace {
 
@@ -28,6 +29,12 @@ Error ValidateWorkspace(const std::string& dir) {
   auto wiki = fs::Stat(path::Join({dir, "nuv-mcp", "wiki"}));
   if (!wiki || !wiki->is_dir) return Error::New(dir + ": missing nuv-mcp/wiki/");
   return Error();
+}
+
+std::string expandHome(const std::string& p, const std::string& home) {
+  if (p == "~") return home;
+  if (text::HasPrefix(p, "~/")) return path::Join({home, p.substr(2)});
+  return p;
 }
 
 }  // namespace nuv::workspace

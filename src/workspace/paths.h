@@ -18,4 +18,8 @@ Result<std::string> UserClaudeMCPJSONPath();
 // Errors: "empty path", "<dir>: missing nuv.yaml", "<dir>: missing nuv-mcp/wiki/".
 Error ValidateWorkspace(const std::string& dir);
 
+// "~" gives home, "~/rest" gives home joined with rest (cleaned); any other
+// path, "~user/x" included, comes back unchanged.
+std::string expandHome(const std::string& path, const std::string& home);
+
 }  // namespace nuv::workspace

@@ -1,19 +1,18 @@
-// The hook entries in ~/.claude/settings.json: which executable may be
-// written into them, the installs, and the register-go-lint,
-// register-spec-context and unregister-spec-context commands.
+// The program's entries in Claude Code's files: which executable may be
+// written into the hook entries, the hook installs and the nuv MCP member.
+#include "install/register.h"
+
 #include <ostream>
 
 #include "base/env.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "cli/format.h"
-#include "cli/handlers.h"
-#include "cli/register.h"
-#include "cli/seams.h"
+#include "install/seams.h"
 #include "registrar/hooks.h"
+#include "registrar/mcp.h"
 #include "workspace/paths.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 std::string effectiveGOOS() { return env::GOOS(); }
 
@@ -65,45 +64,37 @@ Result<std::string> installSpecContextHook() {
   return settings;
 }
 
-bool registerGoLintHook(std::ostream& err) {
+namespace {
+
+// A best-effort install: silent false on windows, a warning line on failure.
+bool BestEffort(std::ostream& err, const char* hook, Result<std::string> (*install)()) {
   if (effectiveGOOS() == "windows") return false;
-  Result<std::string> r = installGoLintHook();
+  Result<std::string> r = install();
   if (!r) {
-    err << "warn: go-lint hook registration failed: " << r.error().text() << "\n";
+    err << "warn: " << hook << " hook registration failed: " << r.error().text() << "\n";
     return false;
   }
   return true;
 }
 
-bool registerSpecContextHook(std::ostream& err) {
-  if (effectiveGOOS() == "windows") return false;
-  Result<std::string> r = installSpecContextHook();
-  if (!r) {
-    err << "warn: spec-context hook registration failed: " << r.error().text() << "\n";
-    return false;
-  }
-  return true;
+}  // namespace
+
+bool registerGoLintHook(std::ostream& err) { return BestEffort(err, "go-lint", installGoLintHook); }
+
+bool registerSpecContextHook(std::ostream& err) { return BestEffort(err, "spec-context", installSpecContextHook); }
+
+Error registerMCP(const std::string& home, const std::string& repo) {
+  if (effectiveGOOS() == "windows") return Error::New("MCP registration is POSIX-only on this version of nuv-cli");
+  const std::string target = path::Join({home, ".claude.json"});
+  registrar::MCPEntryPoint entry = registrar::ResolveMCPEntryPoint(repo);
+  if (entry.command.empty()) return Error::New("nuv-mcp entry point not found in " + repo);
+  return registrar::RegisterMCPLiveRepo(target, entry.command, entry.args, repo);
 }
 
-Error RunRegisterGoLint(const IO& io, bool json) {
-  Result<std::string> settings = installGoLintHook();
-  if (!settings) return emitGoLint(io.out, json, "error", settings.error().text(), ErrQuietExit);
-  return emitGoLint(io.out, json, "registered", "Orvane Go lint post hook registered in " + *settings, Error());
+void markMCPRegistered(config::Config& cfg) {
+  if (cfg.MCPRegistered) return;
+  cfg.MCPRegistered = true;
+  (void)cfg.Save();  // the member is written; a record that cannot be saved is not worth failing over
 }
 
-Error RunRegisterSpecContext(const IO& io, bool json) {
-  Result<std::string> settings = installSpecContextHook();
-  if (!settings) return emitGoLint(io.out, json, "error", settings.error().text(), ErrQuietExit);
-  return emitGoLint(io.out, json, "registered", "Orvane spec-context hook registered in " + *settings, Error());
-}
-
-Error RunUnregisterSpecContext(const IO& io, bool json) {
-  Result<std::string> settings = workspace::UserClaudeSettingsPath();
-  if (!settings) return emitGoLint(io.out, json, "error", settings.error().text(), ErrQuietExit);
-  if (Error err = registrar::RemoveSpecContextHook(*settings)) {
-    return emitGoLint(io.out, json, "error", err.text(), ErrQuietExit);
-  }
-  return emitGoLint(io.out, json, "unregistered", "Orvane spec-context hook removed from " + *settings, Error());
-}
-
-}  // namespace nuv::cli
+}  // namespace nuv::install

@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 // True when the skills directory holds a real directory named nuv-...
 // A missing directory is no v1 install.
@@ -27,4 +27,4 @@ void rollbackMigration(const std::string& skills_dir, const std::vector<std::str
 // Removes ~/.config/orvane-nuv/metadata.json and ~/.config/orvane-nuv/workspace.
 void cleanupV1Artifacts();
 
-}  // namespace nuv::cli
+}  // namespace nuv::install

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/json.h"
-#include "cli/io.h"
-#include "cli/upgrade.h"
+#include "install/progress.h"
+#include "install/upgrade.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
-struct updateRepoResult {
+struct UpdateRepoResult {
   std::string Path;
   std::string CurrentRev;
   std::string LatestRev;
@@ -25,25 +24,24 @@ struct updateRepoResult {
   std::vector<std::string> Changelog;
 };
 
-struct updateSymlinksResult {
+struct UpdateSymlinksResult {
   std::vector<std::string> Created;
   std::vector<std::string> Removed;
 };
 
-struct updateResult {
+struct UpdateResult {
   bool UpgradeAvailable = false;
   bool Upgraded = false;
   bool Changed = false;
   std::string SkippedReason;
-  std::string Error;
-  updateCLIResult CLI;
-  updateRepoResult Repo;
-  std::optional<updateSymlinksResult> Symlinks;
+  std::string Failure;  // JSON "error"
+  UpdateCLIResult CLI;
+  UpdateRepoResult Repo;
+  std::optional<UpdateSymlinksResult> Symlinks;
 };
-json::Record ToJSON(const updateResult& r);
 
 // Derives the top-level flags from the CLI and repo members.
-void finalizeUpdateResult(updateResult* r);
+void finalizeUpdateResult(UpdateResult* r);
 
 // HEAD of the repo (full hash).
 Result<std::string> gitRev(const std::string& repo);
@@ -52,8 +50,16 @@ Result<std::string> gitRemoteRev(const std::string& repo);
 // `git log --oneline from..to` lines; empty on any failure.
 std::vector<std::string> gitLog(const std::string& repo, const std::string& from, const std::string& to);
 
-// Ends a failed update: in JSON mode prints the document with "error" set and
-// returns ErrQuietExit; otherwise returns the message as the error.
-nuv::Error emitUpdateError(const IO& io, bool json, const std::string& message, updateResult* r);
+struct UpdateOptions {
+  bool yes = false;                 // upgrade the CLI without asking
+  bool check = false;               // report what is available, change nothing
+  bool ask_cli_upgrade = false;     // the CLI upgrade may be asked for
+  bool ask_rules_scope = false;     // the scope of a new rules link may be asked for
+  ChildOutput child_output = ChildOutput::kTerminal;  // git pull's and npm's output
+};
 
-}  // namespace nuv::cli
+// The whole update, in order, filling r as it goes. On failure r holds what
+// was learnt so far and the error's text is the message to report.
+Error RunUpdate(const UpdateOptions& opts, const Progress& p, UpdateResult* r);
+
+}  // namespace nuv::install

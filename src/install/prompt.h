@@ -1,10 +1,10 @@
-// Prompt helpers shared by every interactive command.
+// The prompt functions shared by every interactive command.
 #pragma once
 
 #include <istream>
 #include <string>
 
-namespace nuv::cli {
+namespace nuv::install {
 
 // The next line of input with surrounding white space removed. All prompts
 // of a run read through one line scanner, so successive prompts consume
@@ -12,11 +12,8 @@ namespace nuv::cli {
 // give "" (after a too-long line the scanner stops: every later call gives "").
 std::string readLine(std::istream& in);
 
-// "~" gives home, "~/rest" gives home joined with rest (cleaned); any other
-// path, "~user/x" included, comes back unchanged.
-std::string expandHome(const std::string& path, const std::string& home);
 
 // True only when standard input is a terminal.
 bool isTTY();
 
-}  // namespace nuv::cli
+}  // namespace nuv::install

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/error.h"
-#include "cli/io.h"
+#include "install/progress.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 // <repo>/docs/orvane-go-judgment-rules.md. Commands working on an existing
 // install pass config::ResolvedPath(); init passes the path it installs.
@@ -25,12 +25,13 @@ struct RulesLink {
 // be inside a git repository (cwd: <dir>)", "unknown scope <q>".
 Result<RulesLink> rulesLinkPath(const std::string& scope, const std::string& dir);
 
-// The top level of the git work tree holding dir; "" when there is none.
+// The top level of the git work tree holding dir (surrounding white space
+// removed); "" when there is none.
 std::string gitToplevel(const std::string& dir);
 
 // "user" or "project"; empty asks (when may_prompt) or means "user".
-Result<std::string> resolveRulesScope(const IO& io, const std::string& scope, bool may_prompt);
-std::string promptRulesScope(const IO& io);
+Result<std::string> resolveRulesScope(const Progress& p, const std::string& scope, bool may_prompt);
+std::string promptRulesScope(const Progress& p);
 
 // Replaces whatever symbolic link is at link with one to target; refuses to
 // touch anything that is not a symbolic link.
@@ -42,14 +43,32 @@ Error removeRulesLink(const std::string& link);
 Error ensureGitExcludeEntry(const std::string& toplevel);
 Error removeGitExcludeEntry(const std::string& toplevel);
 
+// A link made by rulesInstall: "Linked <link> -> <target>".
+struct RulesLinked {
+  std::string link;
+  std::string target;
+};
+std::string LinkedLine(const RulesLinked& l);
+
 // `nuv rules install` and `nuv rules remove` seen from dir.
-Error rulesInstall(const IO& io, const std::string& scope, const std::string& dir, bool may_prompt,
-                   const std::string& repo);
+Result<RulesLinked> rulesInstall(const Progress& p, const std::string& scope, const std::string& dir, bool may_prompt,
+                                 const std::string& repo);
 Error rulesRemove(const std::string& dir);
 
+struct EnsureRulesLinkOptions {
+  bool install_if_missing = false;  // install one when no link was repaired
+  bool may_prompt = false;          // the scope of that install may be asked
+};
 // Repairs existing links (user, then project scope) to point at the repo's
-// document; when none was repaired and install_if_missing, installs one.
-// Never fails: problems become "warn: ..." lines on io.err.
-void ensureRulesLink(const IO& io, bool install_if_missing, bool may_prompt, const std::string& repo);
+// document, then installs one when asked to. Never fails: problems become
+// "warn: ..." lines; a new link is announced with LinkedLine as progress.
+void ensureRulesLink(const Progress& p, const EnsureRulesLinkOptions& opts, const std::string& repo);
 
-}  // namespace nuv::cli
+// What is wrong with the rules link at link, or "": unreadable, broken,
+// pointing outside the repo, or at a document without the `paths`
+// front matter that makes Claude Code load it for Go files only.
+std::string rulesLinkIssue(const std::string& link, const std::string& repo);
+// True when the document opens with front matter holding a paths line for "**/*.go".
+bool rulesDocHasPathsFrontmatter(const std::string& doc);
+
+}  // namespace nuv::install

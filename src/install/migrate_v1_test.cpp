@@ -1,4 +1,4 @@
-#include "cli/migrate_v1.h"
+#include "install/migrate_v1.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include "base/fs.h"
 #include "base/path.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 namespace {
 
 using ::testing::HasSubstr;
@@ -82,4 +82,4 @@ TEST_F(MigrateV1Test, NothingProvidedKeepsBookkeeping) {
 }
 
 }  // namespace
-}  // namespace nuv::cli
+}  // namespace nuv::install

@@ -1,4 +1,4 @@
-#include "cli/migrate_v1.h"
+#include "install/migrate_v1.h"
 
 #include <cerrno>
 
@@ -7,7 +7,7 @@
 #include "base/path.h"
 #include "base/text.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 namespace {
 
@@ -96,4 +96,4 @@ Error MigrateV1(std::ostream& out, const std::string& repo, const std::string& s
   return Error();
 }
 
-}  // namespace nuv::cli
+}  // namespace nuv::install

@@ -3,12 +3,11 @@
 // Installation runs on darwin/arm64 only; removal works everywhere.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "base/error.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 // Fails unless the program runs on darwin/arm64.
 Error orvaneTestPlatformGate();
@@ -25,8 +24,18 @@ Error validateTestYaml(const std::string& bytes);
 Error WriteEnvFile(const std::string& repo, const std::string& bytes);
 // Overwrites test.yaml with zero bytes of the same length, then removes it.
 Error shredEnvFile(const std::string& repo);
-Error registerOrvaneTest(const std::string& file, const std::string& executable,
-                         const std::map<std::string, std::string>& env);
-Error unregisterOrvaneTest(const std::string& file);
+// <repo>/api-test/env/test.yaml.
+std::string envFilePath(const std::string& repo);
+// The older user-scope MCP file (~/.claude/.mcp.json) when it exists, else "".
+std::string legacyMCPFile();
 
-}  // namespace nuv::cli
+// `orvane-test install`: the platform gate, the recorded repo, the
+// executable, test.yaml (from from_file, or scaffolded when missing), then
+// mcpServers.orvane-test in ~/.claude.json (and dropped from the legacy
+// file). Returns the path of test.yaml.
+Result<std::string> InstallTestRunner(const std::string& from_file);
+// `orvane-test uninstall`: shreds test.yaml unless kept and removes the
+// entries; every failure is reported, one per line.
+Error UninstallTestRunner(bool keep_env_file);
+
+}  // namespace nuv::install

@@ -1,6 +1,6 @@
-// The nuv MCP member of ~/.claude.json: registerMCP for init and the
-// register-mcp command, which recognises the shapes this program wrote and
-// refuses to overwrite anything else unless forced.
+// The register commands: register-go-lint, register-spec-context,
+// unregister-spec-context and register-mcp. The last recognises the shapes
+// this program wrote and refuses to overwrite anything else unless forced.
 #include <optional>
 
 #include "base/env.h"
@@ -9,25 +9,40 @@
 #include "base/path.h"
 #include "cli/format.h"
 #include "cli/handlers.h"
-#include "cli/register.h"
 #include "config/config.h"
+#include "install/register.h"
+#include "registrar/hooks.h"
+#include "workspace/paths.h"
 #include "registrar/mcp.h"
 #include "registrar/shell_quote.h"
 
 namespace nuv::cli {
 
-Error registerMCP(const std::string& home, const std::string& repo) {
-  if (effectiveGOOS() == "windows") return Error::New("MCP registration is POSIX-only on this version of nuv-cli");
-  const std::string target = path::Join({home, ".claude.json"});
-  registrar::MCPEntryPoint entry = registrar::ResolveMCPEntryPoint(repo);
-  if (entry.command.empty()) return Error::New("nuv-mcp entry point not found in " + repo);
-  return registrar::RegisterMCPLiveRepo(target, entry.command, entry.args, repo);
+using install::effectiveGOOS;
+using install::installGoLintHook;
+using install::installSpecContextHook;
+using install::markMCPRegistered;
+using install::registerMCP;
+
+Error RunRegisterGoLint(const IO& io, bool json) {
+  Result<std::string> settings = installGoLintHook();
+  if (!settings) return emit(io.out, json, "error", settings.error().text(), ErrQuietExit);
+  return emit(io.out, json, "registered", "Orvane Go lint post hook registered in " + *settings, Error());
 }
 
-void markMCPRegistered(config::Config& cfg) {
-  if (cfg.MCPRegistered) return;
-  cfg.MCPRegistered = true;
-  (void)cfg.Save();  // the member is written; a record that cannot be saved is not worth failing over
+Error RunRegisterSpecContext(const IO& io, bool json) {
+  Result<std::string> settings = installSpecContextHook();
+  if (!settings) return emit(io.out, json, "error", settings.error().text(), ErrQuietExit);
+  return emit(io.out, json, "registered", "Orvane spec-context hook registered in " + *settings, Error());
+}
+
+Error RunUnregisterSpecContext(const IO& io, bool json) {
+  Result<std::string> settings = workspace::UserClaudeSettingsPath();
+  if (!settings) return emit(io.out, json, "error", settings.error().text(), ErrQuietExit);
+  if (Error err = registrar::RemoveSpecContextHook(*settings)) {
+    return emit(io.out, json, "error", err.text(), ErrQuietExit);
+  }
+  return emit(io.out, json, "unregistered", "Orvane spec-context hook removed from " + *settings, Error());
 }
 
 Error RunRegisterMCP(const IO& io, bool json, bool force) {

@@ -1,21 +1,13 @@
-#include "cli/rules_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "install/rules_link.h"
 
 #include "base/env.h"
 #include "base/fs.h"
 #include "base/path.h"
-#include "base/process.h"
 #include "base/text.h"
-#include "cli/handlers.h"
-#include "cli/prompt.h"
-#include "config/config.h"
+#include "install/register.h"
+#include "workspace/detect.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 namespace {
 
@@ -30,48 +22,11 @@ bool IsSymlink(const std::string& p) {
   return info && info->is_symlink;
 }
 
-// Appends data to p (created with mode 0644), first ending an unterminated
-// last line.
-Error AppendLine(const std::string& p, const std::string& line) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return Error::Wrap("open exclude file", Error::FromErrno("open", p, errno));
-  std::string data = line + "\n";
-  struct stat st {};
-  char last = '\n';
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    int rfd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (rfd >= 0) {
-      if (::pread(rfd, &last, 1, st.st_size - 1) != 1) last = '\n';
-      ::close(rfd);
-    }
-  }
-  if (last != '\n') data.insert(0, "\n");
-  Error err;
-  for (size_t off = 0; off < data.size();) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = Error::Wrap("append exclude entry", Error::FromErrno("write", p, errno));
-      break;
-    }
-    off += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return err;
-}
-
 }  // namespace
 
 std::string rulesDocTarget(const std::string& repo) { return path::Join({repo, kRulesDoc}); }
 
-std::string gitToplevel(const std::string& dir) {
-  process::Command c;
-  c.argv = {"git", "-C", dir, "rev-parse", "--show-toplevel"};
-  c.stdin_null = true;
-  process::Outcome out;
-  if (process::Run(c, &out)) return "";
-  return text::TrimSpace(out.out);
-}
+std::string gitToplevel(const std::string& dir) { return text::TrimSpace(workspace::GitToplevel(dir)); }
 
 Result<RulesLink> rulesLinkPath(const std::string& scope, const std::string& dir) {
   if (scope == "user") {
@@ -90,18 +45,17 @@ Result<RulesLink> rulesLinkPath(const std::string& scope, const std::string& dir
   return Error::New("unknown scope " + text::Quote(scope));
 }
 
-std::string promptRulesScope(const IO& io) {
-  io.out << "Install the Orvane Go rules file for [u]ser (~/.claude/rules) or [p]roject "
-            "(<git-root>/.claude/rules)? [u/p] ";
-  io.out.flush();
-  std::string answer = text::ToLower(readLine(io.in));
+std::string promptRulesScope(const Progress& p) {
+  std::string answer = text::ToLower(Ask(p,
+                                         "Install the Orvane Go rules file for [u]ser (~/.claude/rules) or [p]roject "
+                                         "(<git-root>/.claude/rules)? [u/p] "));
   return (answer == "p" || answer == "project") ? "project" : "user";
 }
 
-Result<std::string> resolveRulesScope(const IO& io, const std::string& scope, bool may_prompt) {
+Result<std::string> resolveRulesScope(const Progress& p, const std::string& scope, bool may_prompt) {
   if (scope == "user" || scope == "project") return scope;
   if (!scope.empty()) return Error::New("invalid --scope " + text::Quote(scope) + " (expected user or project)");
-  return may_prompt ? promptRulesScope(io) : std::string("user");
+  return may_prompt ? promptRulesScope(p) : std::string("user");
 }
 
 Error replaceRulesLink(const std::string& link, const std::string& target) {
@@ -130,7 +84,13 @@ Error ensureGitExcludeEntry(const std::string& toplevel) {
     }
   }
   if (Error err = fs::MkdirAll(path::Dir(p), 0755)) return Error::Wrap("create .git/info", err);
-  return AppendLine(p, kExcludeEntry);
+  // An unterminated last line is ended first.
+  std::string line = std::string(kExcludeEntry) + "\n";
+  if (auto data = fs::ReadFile(p); data && !data->empty() && data->back() != '\n') line.insert(0, "\n");
+  if (Error err = fs::AppendFile(p, line, 0644)) {
+    return Error::Wrap(text::HasPrefix(err.text(), "open ") ? "open exclude file" : "append exclude entry", err);
+  }
+  return Error();
 }
 
 Error removeGitExcludeEntry(const std::string& toplevel) {
@@ -150,9 +110,11 @@ Error removeGitExcludeEntry(const std::string& toplevel) {
   return fs::WriteFile(p, text::JoinStrings(kept, "\n"), 0644);
 }
 
-Error rulesInstall(const IO& io, const std::string& scope_flag, const std::string& dir, bool may_prompt,
-                   const std::string& repo) {
-  auto scope = resolveRulesScope(io, scope_flag, may_prompt);
+std::string LinkedLine(const RulesLinked& l) { return "Linked " + l.link + " -> " + l.target + "\n"; }
+
+Result<RulesLinked> rulesInstall(const Progress& p, const std::string& scope_flag, const std::string& dir,
+                                 bool may_prompt, const std::string& repo) {
+  auto scope = resolveRulesScope(p, scope_flag, may_prompt);
   if (!scope) return scope.error();
   std::string target = rulesDocTarget(repo);
   if (!fs::Stat(target)) {
@@ -165,8 +127,7 @@ Error rulesInstall(const IO& io, const std::string& scope_flag, const std::strin
   if (*scope == "project") {
     if (Error err = ensureGitExcludeEntry(where->toplevel)) return err;
   }
-  io.out << "Linked " << where->link << " -> " << target << "\n";
-  return Error();
+  return RulesLinked{where->link, target};
 }
 
 Error rulesRemove(const std::string& dir) {
@@ -181,10 +142,10 @@ Error rulesRemove(const std::string& dir) {
   return Error();
 }
 
-void ensureRulesLink(const IO& io, bool install_if_missing, bool may_prompt, const std::string& repo) {
+void ensureRulesLink(const Progress& p, const EnsureRulesLinkOptions& opts, const std::string& repo) {
   std::string target = rulesDocTarget(repo);
   if (!fs::Stat(target)) {
-    io.err << "warn: rules link skipped: judgment-rules doc not found at " << target << "\n";
+    p.warn << "warn: rules link skipped: judgment-rules doc not found at " << target << "\n";
     return;
   }
   std::vector<std::string> candidates;
@@ -200,27 +161,44 @@ void ensureRulesLink(const IO& io, bool install_if_missing, bool may_prompt, con
   for (const std::string& link : candidates) {
     if (!IsSymlink(link)) continue;
     if (Error err = replaceRulesLink(link, target)) {
-      io.err << "warn: rules link repair failed: " << err.text() << "\n";
+      p.warn << "warn: rules link repair failed: " << err.text() << "\n";
     } else {
       repaired = true;
     }
   }
-  if (repaired || !install_if_missing) return;
-  if (Error err = rulesInstall(io, "", cwd, may_prompt, repo)) {
-    io.err << "warn: rules link install failed: " << err.text() << "\n";
+  if (repaired || !opts.install_if_missing) return;
+  auto linked = rulesInstall(p, "", cwd, opts.may_prompt, repo);
+  if (!linked) {
+    p.warn << "warn: rules link install failed: " << linked.error().text() << "\n";
+    return;
   }
+  p.say << LinkedLine(*linked);
 }
 
-Error RunRulesInstall(const IO& io, const std::string& scope) {
-  auto cwd = fs::Getwd();
-  if (!cwd) return Error::Wrap("resolve cwd", cwd.error());
-  return rulesInstall(io, scope, *cwd, isTTY(), config::ResolvedPath());
+std::string rulesLinkIssue(const std::string& link, const std::string& repo) {
+  auto target = fs::Readlink(link);
+  if (!target) return "unreadable symlink";
+  auto resolved = fs::EvalSymlinks(*target);
+  if (!resolved) return "broken link (doc missing at " + *target + ")";
+  auto abs = path::Abs(*resolved);
+  auto repo_resolved = fs::EvalSymlinks(repo);
+  if (!repo_resolved || !abs || !isPathUnder(*abs, *repo_resolved)) {
+    return "link destination outside the nuv repo (" + *target + ")";
+  }
+  if (!rulesDocHasPathsFrontmatter(*target)) return "doc missing `paths` frontmatter (Claude Code will not lazy-load it)";
+  return "";
 }
 
-Error RunRulesRemove(const IO&) {
-  auto cwd = fs::Getwd();
-  if (!cwd) return Error::Wrap("resolve cwd", cwd.error());
-  return rulesRemove(*cwd);
+bool rulesDocHasPathsFrontmatter(const std::string& doc) {
+  auto data = fs::ReadFile(doc);
+  if (!data) return false;
+  std::vector<std::string> lines = text::Split(*data, "\n");
+  if (lines.empty() || text::TrimSpace(lines[0]) != "---") return false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (text::TrimSpace(lines[i]) == "---") break;
+    if (lines[i].find("paths:") != std::string::npos && lines[i].find("**/*.go") != std::string::npos) return true;
+  }
+  return false;
 }
 
-}  // namespace nuv::cli
+}  // namespace nuv::install

@@ -14,7 +14,7 @@
 #include "base/error.h"
 #include "config/config.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 // The operating system's Go name ("linux", "darwin", "windows"); tests set it
 // through the platform table of base/env.h.
@@ -50,4 +50,4 @@ Error registerMCP(const std::string& home, const std::string& repo);
 // failure is ignored.
 void markMCPRegistered(config::Config& cfg);
 
-}  // namespace nuv::cli
+}  // namespace nuv::install

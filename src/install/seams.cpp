@@ -1,4 +1,4 @@
-#include "cli/seams.h"
+#include "install/seams.h"
 
 #include "base/fs.h"
 #include "base/text.h"
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #endif
 
-namespace nuv::cli {
+namespace nuv::install {
 
 namespace {
 
@@ -63,4 +63,4 @@ Seams& seams() {
 
 void ResetSeams() { seams() = Defaults(); }
 
-}  // namespace nuv::cli
+}  // namespace nuv::install

@@ -9,7 +9,7 @@
 #include "base/error.h"
 #include "base/process.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 struct Seams {
   // The running version (Version).
@@ -28,4 +28,4 @@ struct Seams {
 Seams& seams();
 void ResetSeams();
 
-}  // namespace nuv::cli
+}  // namespace nuv::install

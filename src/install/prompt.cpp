@@ -1,11 +1,10 @@
-#include "cli/prompt.h"
+#include "install/prompt.h"
 
 #include <unistd.h>
 
-#include "base/path.h"
 #include "base/text.h"
 
-namespace nuv::cli {
+namespace nuv::install {
 
 namespace {
 
@@ -60,12 +59,6 @@ std::string readLine(std::istream& in) {
   return text::TrimSpace(line);
 }
 
-std::string expandHome(const std::string& p, const std::string& home) {
-  if (p == "~") return home;
-  if (text::HasPrefix(p, "~/")) return path::Join({home, p.substr(2)});
-  return p;
-}
-
 bool isTTY() { return ::isatty(0) == 1; }
 
-}  // namespace nuv::cli
+}  // namespace nuv::install

@@ -1,4 +1,5 @@
-#include "cli/prompt.h"
+#include "install/prompt.h"
+#include "workspace/paths.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 
 #include <sstream>
 
-namespace nuv::cli {
+namespace nuv::install {
+
+using workspace::expandHome;
 namespace {
 
 TEST(ReadLineTest, SuccessiveCallsReadSuccessiveTrimmedLines) {
@@ -56,4 +59,4 @@ TEST(IsTTYTest, DevNullIsNotATerminal) {
 }
 
 }  // namespace
-}  // namespace nuv::cli
+}  // namespace nuv::install

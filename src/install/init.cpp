@@ -1,0 +1,192 @@
+#include "install/init.h"
+
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/process.h"
+#include "base/text.h"
+#include "base/timefmt.h"
+#include "build_info.h"
+#include "config/config.h"
+#include "install/migrate_v1.h"
+#include "install/register.h"
+#include "install/rules_link.h"
+#include "registrar/mcp.h"
+#include "skills/choose.h"
+#include "skills/symlinks.h"
+#include "workspace/git.h"
+#include "workspace/paths.h"
+
+namespace nuv::install {
+
+namespace {
+
+bool GitClone(const Progress& p, const std::string& url, const std::string& path) {
+  Flush(p);
+  workspace::GitOptions terminal;
+  terminal.out = process::Stream::kInherit;
+  terminal.err = process::Stream::kInherit;
+  return workspace::Git({"clone", url, path}, terminal).ok();
+}
+
+struct LinkOutcome {
+  bool linked = false;
+  skills::Selection selection;  // recorded whatever happened to the links
+};
+
+Result<LinkOutcome> LinkSkills(const Progress& p, const std::string& repo, const std::string& home, bool prompts) {
+  LinkOutcome res;
+  auto groups = skills::LoadSkillGroups(repo);
+  if (!groups) return Error::Wrap("load skill groups", groups.error());
+  if (!*groups) {
+    skills::Linked linked = skills::LinkSkillArtifacts(repo, home);
+    if (linked.err) return Error::Wrap("create symlinks", linked.err);
+    res.linked = true;
+    return res;
+  }
+  const skills::GroupedSkills& gs = **groups;
+  auto sel = skills::resolveSelection(repo, gs, "", prompts, nullptr);
+  if (!sel) {
+    if (Is(sel.error(), skills::ErrSelectionAborted)) {
+      p.say << "Skill selection aborted — skipping skill linking.\n";
+      return res;
+    }
+    return Error::Wrap("select skills", sel.error());
+  }
+  res.selection = *sel;
+  if (sel->IsEmpty()) {
+    p.say << "Nothing selected — skipping skill linking.\n";
+    return res;
+  }
+  skills::Linked linked = skills::applySelection(repo, home, gs, *sel);
+  if (linked.err) return Error::Wrap("create symlinks", linked.err);
+  res.linked = true;
+  return res;
+}
+
+}  // namespace
+
+std::string sshRepoURL() { return std::string("git@") + build::kGitHost + ":orvane/nuv.git"; }
+std::string httpsRepoURL() { return std::string("https://") + build::kGitHost + "/orvane/nuv.git"; }
+
+Result<std::string> cloneRepo(const Progress& p, const std::string& path) {
+  if (Error err = fs::MkdirAll(path::Dir(path), 0755)) return Error::Wrap("mkdir parent", err);
+  bool existed = static_cast<bool>(fs::Lstat(path));
+  p.say << "Cloning " << sshRepoURL() << " \u2192 " << path << " ...\n";
+  if (GitClone(p, sshRepoURL(), path)) return std::string("ssh");
+  if (!existed) fs::RemoveAll(path);
+  p.say << "SSH clone failed, trying HTTPS: " << httpsRepoURL() << "\n";
+  if (GitClone(p, httpsRepoURL(), path)) return std::string("https");
+  return Error::New("clone failed via SSH and HTTPS.\n  Verify access: ssh -T git@" + std::string(build::kGitHost) +
+                    "\n  Or try: git clone " + httpsRepoURL() + " " + path);
+}
+
+Result<InitResult> RunInit(const InitOptions& opts, const Progress& p) {
+  if (!process::LookPath("git")) return Error::New("git not found — install git first");
+  auto home_r = env::Home();
+  if (!home_r) return Error::Wrap("resolve home", home_r.error());
+  const std::string home = *home_r;
+  InitResult res;
+
+  // Install path.
+  std::string repo = opts.path;
+  if (repo.empty() && opts.prompts) repo = Ask(p, "Where to install Orvane NUV? [" + config::DefaultRepoPath() + "] ");
+  if (repo.empty()) repo = config::DefaultRepoPath();
+  auto abs = path::Abs(workspace::expandHome(repo, home));  // also cleans "/x/./" forms before the home test
+  if (!abs) return Error::Wrap("resolve path", abs.error());
+  repo = *abs;
+  res.repo = repo;
+  if (repo == home) {
+    return Error::New("install path resolves to home directory (" + home + ") — please specify a subdirectory");
+  }
+  if (!workspace::ValidateWorkspace(repo)) {
+    res.already_initialized = true;
+    return res;
+  }
+
+  // Project parent, stored absolute: the hooks compare it with resolved paths.
+  std::string parent = opts.project_parent;
+  if (parent.empty() && opts.prompts) {
+    parent = Ask(p, "Where is your Orvane project parent directory? [~/workspace/orvane] ");
+  }
+  if (parent.empty()) parent = path::Join({home, "workspace", "orvane"});
+  auto parent_abs = path::Abs(workspace::expandHome(parent, home));
+  if (!parent_abs) return Error::Wrap("resolve project parent", parent_abs.error());
+  parent = *parent_abs;
+  res.project_parent = parent;
+
+  if (opts.prompts) {
+    std::string answer = Ask(p, "I'll clone nuv repo to " + repo + " — proceed? [Y/n] ");
+    if (!answer.empty() && !IsYes(answer)) return Error::New("aborted by user");
+  }
+
+  const std::string user_skills = path::Join({home, ".claude", "skills"});
+  bool v1 = DetectV1(user_skills).value_or(false);
+  if (v1) p.say << "Detected v1 installation (embedded skills as regular directories).\n";
+
+  auto method = cloneRepo(p, repo);
+  if (!method) return method.error();
+  if (v1) {
+    if (Error err = MigrateV1(p.say, repo, user_skills)) {
+      fs::RemoveAll(repo);
+      return Error::Wrap("v1 migration", err);
+    }
+  }
+  if (Error err = workspace::ValidateWorkspace(repo)) return Error::Wrap("clone produced unexpected layout", err);
+
+  bool want_links = opts.link_skills;
+  if (!want_links && opts.prompts) want_links = IsYes(Ask(p, "Link NUV skills and workflows to ~/.claude/? [y/N] "));
+  LinkOutcome links;
+  if (want_links) {
+    auto linked = LinkSkills(p, repo, home, opts.prompts);
+    if (!linked) return linked.error();
+    links = *linked;
+  }
+  if (!links.linked) p.say << "Run `nuv link-skills` later to enable skill symlinks globally.\n";
+
+  bool want_mcp = opts.register_mcp;
+  if (!want_mcp && opts.prompts) want_mcp = IsYes(Ask(p, "Register MCP server in ~/.claude.json? [y/N] "));
+  bool mcp = false;
+  if (want_mcp) {
+    if (Error err = registerMCP(home, repo)) {
+      p.warn << "warn: MCP registration failed: " << err.text() << "\n";
+    } else {
+      mcp = true;
+    }
+  }
+  if (!mcp) {
+    if (effectiveGOOS() == "windows") {
+      p.say << "MCP registration is POSIX-only on this version of nuv-cli.\n";
+    } else if (auto ep = registrar::ResolveMCPEntryPoint(repo); !ep.command.empty()) {
+      std::vector<std::string> words{ep.command};
+      words.insert(words.end(), ep.args.begin(), ep.args.end());
+      p.say << "To register MCP manually, add to ~/.claude.json mcpServers:\n";
+      p.say << "  command: " << text::JoinStrings(words, " ") << "\n";
+    }
+  }
+
+  Flush(p);
+  res.go_lint_hook = registerGoLintHook(p.warn);
+  res.spec_context_hook = registerSpecContextHook(p.warn);
+  // The record is not saved yet: link the document of the repo being installed.
+  ensureRulesLink(p, {.install_if_missing = true, .may_prompt = opts.prompts}, repo);
+
+  config::Config cfg;
+  cfg.ProjectParentDir = parent;
+  cfg.RepoPath = repo;
+  cfg.InstalledAt = timefmt::Now();
+  cfg.CloneMethod = *method;
+  cfg.SkillsLinked = links.linked;
+  cfg.LinkedGroups = links.selection.Groups;
+  cfg.LinkedSkills = links.selection.Skills;
+  cfg.LinkedWorkflows = links.selection.Workflows;
+  cfg.MCPRegistered = mcp;
+  if (Error err = cfg.Save()) return Error::Wrap("save config", err);
+
+  res.skills_linked = links.linked;
+  res.mcp_registered = mcp;
+  res.config_path = config::ConfigPath();
+  return res;
+}
+
+}  // namespace nuv::install

@@ -1,0 +1,42 @@
+// `nuv init`: clone the nuv repo, migrate a v1 install, link skills, register
+// the MCP server and the hooks, link the rules document, save the record.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+#include "install/progress.h"
+
+namespace nuv::install {
+
+// The two remote URLs of the nuv repo on the organisation's Git server.
+std::string sshRepoURL();
+std::string httpsRepoURL();
+
+// Clones the repo into path, over SSH first and HTTPS second; returns "ssh"
+// or "https". git's own output goes to the terminal.
+Result<std::string> cloneRepo(const Progress& p, const std::string& path);
+
+struct InitOptions {
+  std::string path;            // install path; "" asks (when prompting) or takes the default
+  std::string project_parent;  // "" asks (when prompting) or takes ~/workspace/orvane
+  bool link_skills = false;    // link without asking
+  bool register_mcp = false;   // register without asking
+  bool prompts = false;        // questions may be asked (a terminal, no --yes)
+};
+
+struct InitResult {
+  bool already_initialized = false;  // a valid repo was found at the path: nothing done
+  std::string repo;
+  std::string project_parent;
+  bool skills_linked = false;
+  bool mcp_registered = false;
+  bool go_lint_hook = false;
+  bool spec_context_hook = false;
+  std::string config_path;
+};
+
+// The whole installation, in order; progress and questions go through p.
+Result<InitResult> RunInit(const InitOptions& opts, const Progress& p);
+
+}  // namespace nuv::install

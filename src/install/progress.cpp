@@ -1,0 +1,24 @@
+#include "install/progress.h"
+
+#include "base/text.h"
+#include "install/prompt.h"
+
+namespace nuv::install {
+
+std::string Ask(const Progress& p, std::string_view prompt) {
+  p.prompt << prompt;
+  p.prompt.flush();
+  return readLine(p.in);
+}
+
+void Flush(const Progress& p) {
+  p.say.flush();
+  p.prompt.flush();
+}
+
+bool IsYes(const std::string& answer) {
+  std::string a = text::ToLower(answer);
+  return a == "y" || a == "yes";
+}
+
+}  // namespace nuv::install

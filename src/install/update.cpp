@@ -1,0 +1,168 @@
+#include "install/update.h"
+
+#include <chrono>
+
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "config/config.h"
+#include "install/register.h"
+#include "install/rules_link.h"
+#include "skills/symlinks.h"
+#include "speccontext/speccontext.h"
+#include "workspace/git.h"
+#include "workspace/paths.h"
+
+namespace nuv::install {
+
+namespace {
+
+constexpr std::chrono::hours kMarkerMaxAge{30 * 24};
+
+// The update lock: created exclusively, removed when the run ends.
+class UpdateLock {
+ public:
+  static Result<std::unique_ptr<UpdateLock>> Acquire(const std::string& p) {
+    if (nuv::Error err = fs::CreateExclusive(p, 0600)) {
+      if (err.sys_errno() == EEXIST) {
+        return nuv::Error::New("another nuv update is already running (if stale, delete " + p + ")");
+      }
+      return nuv::Error::Wrap("create update lock", err);
+    }
+    return std::unique_ptr<UpdateLock>(new UpdateLock(p));
+  }
+  ~UpdateLock() { fs::Remove(path_); }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+ private:
+  explicit UpdateLock(std::string p) : path_(std::move(p)) {}
+  std::string path_;
+};
+
+}  // namespace
+
+void finalizeUpdateResult(UpdateResult* r) {
+  r->UpgradeAvailable = r->CLI.UpgradeAvailable || r->Repo.UpdateAvailable;
+  r->Upgraded = r->CLI.Upgraded;
+  r->Changed = r->CLI.Upgraded || r->Repo.Changed;
+}
+
+Result<std::string> gitRev(const std::string& repo) {
+  auto out = workspace::Git({"-C", repo, "rev-parse", "HEAD"});
+  if (!out) return out.error();
+  return text::TrimSpace(*out);
+}
+
+Result<std::string> gitRemoteRev(const std::string& repo) {
+  auto up = workspace::Git({"-C", repo, "rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"});
+  if (!up) return nuv::Error::Wrap("resolve upstream", up.error());
+  std::string upstream = text::TrimSpace(*up);
+  size_t slash = upstream.find('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == upstream.size()) {
+    return nuv::Error::New("unexpected upstream " + text::Quote(upstream));
+  }
+  std::string remote = upstream.substr(0, slash);
+  std::string branch = upstream.substr(slash + 1);
+  auto ls = workspace::Git({"-C", repo, "ls-remote", remote, "refs/heads/" + branch});
+  if (!ls) return nuv::Error::Wrap("ls-remote " + remote + "/" + branch, ls.error());
+  auto fields = text::Fields(*ls);
+  if (fields.empty()) return nuv::Error::New("remote branch " + remote + "/" + branch + " not found");
+  return fields[0];
+}
+
+std::vector<std::string> gitLog(const std::string& repo, const std::string& from, const std::string& to) {
+  auto out = workspace::Git({"--no-pager", "-C", repo, "log", "--oneline", from + ".." + to});
+  if (!out) return {};
+  std::string trimmed = text::TrimSpace(*out);
+  if (trimmed.empty()) return {};
+  return text::Split(trimmed, "\n");
+}
+
+Error RunUpdate(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
+  std::string repo = config::ResolvedPath();
+  r->Repo.Path = repo;
+  if (workspace::ValidateWorkspace(repo)) {
+    return Error::New("nuv repo not found at " + repo + " — run `nuv init` first");
+  }
+  std::string config_dir = config::ConfigDir();
+  if (Error err = fs::MkdirAll(config_dir, 0755)) return Error::Wrap("mkdir config dir", err);
+  auto lock = UpdateLock::Acquire(path::Join({config_dir, "update.lock"}));
+  if (!lock) return lock.error();
+
+  p.say << "\n> NUV CLI - Update\n\n";
+  CLIUpdateStepOptions step{opts.yes, opts.ask_cli_upgrade, opts.check, opts.child_output};
+  if (Error err = runCLIUpdateStep(step, p, &r->CLI, &r->SkippedReason)) return err;
+
+  std::string old_rev = gitRev(repo).value_or("");
+  r->Repo.CurrentRev = old_rev;
+
+  if (opts.check) {
+    auto remote = gitRemoteRev(repo);
+    if (!remote) return Error::Wrap("check remote repo revision", remote.error());
+    r->Repo.LatestRev = *remote;
+    r->Repo.UpdateAvailable = !old_rev.empty() && !remote->empty() && old_rev != *remote;
+    finalizeUpdateResult(r);
+    return Error();
+  }
+
+  p.say << "Pulling latest in " << repo << " ...\n";
+  Flush(p);
+  workspace::GitOptions pull;
+  pull.out = pull.err =
+      opts.child_output == ChildOutput::kTerminal ? process::Stream::kInherit : process::Stream::kDiscard;
+  if (auto pulled = workspace::Git({"-C", repo, "pull", "--ff-only"}, pull); !pulled) {
+    return Error::New("git pull failed: " + pulled.error().text() + "\n  Try: git -C " + repo +
+                      " stash && git -C " + repo + " pull --ff-only");
+  }
+
+  std::string new_rev = gitRev(repo).value_or("");
+  r->Repo.LatestRev = new_rev;
+  r->Repo.Updated = r->Repo.Changed = !old_rev.empty() && old_rev != new_rev;
+
+  if (old_rev.empty() || old_rev != new_rev) {
+    auto cfg = config::Load();
+    // Without a home directory there is no place for links: those steps are skipped.
+    std::string home = env::Home().value_or("");
+    if (cfg && cfg->SkillsLinked && !home.empty()) {
+      skills::Linked linked = skills::LinkSkillArtifactsForSelection(repo, home, *cfg);
+      if (linked.err) return Error::Wrap("re-symlink", linked.err);
+      UpdateSymlinksResult links;
+      links.Created = linked.skills;
+      links.Created.insert(links.Created.end(), linked.workflows.begin(), linked.workflows.end());
+      if (!links.Created.empty()) p.say << "New symlinks: " << text::JoinStrings(links.Created, ", ") << "\n";
+      links.Removed = skills::RemoveOrphanedSymlinks(repo, home);
+      auto removed_workflows = skills::RemoveOrphanedWorkflowSymlinks(repo, home);
+      links.Removed.insert(links.Removed.end(), removed_workflows.begin(), removed_workflows.end());
+      if (!links.Removed.empty()) p.say << "Removed orphaned: " << text::JoinStrings(links.Removed, ", ") << "\n";
+      r->Symlinks = std::move(links);
+    } else if (!(cfg && cfg->SkillsLinked) && !home.empty()) {
+      int unlinked = skills::CountUnlinkedRepoSkills(repo, home) + skills::CountUnlinkedRepoWorkflows(repo, home);
+      if (unlinked > 0) {
+        p.say << "\n" << unlinked
+              << " skill/workflow item(s) in the repo are not linked. Run `nuv link-skills` to enable them.\n";
+      }
+    }
+    if (!old_rev.empty() && !new_rev.empty()) {
+      r->Repo.Changelog = gitLog(repo, old_rev, new_rev);
+      if (!r->Repo.Changelog.empty()) {
+        p.say << "\nChangelog:\n";
+        for (const std::string& line : r->Repo.Changelog) p.say << line << "\n";
+      }
+    }
+    p.say << "\nUpdate complete.\n";
+  } else {
+    p.say << "NUV repo is already up to date.\n";
+  }
+
+  if (registerGoLintHook(p.warn)) p.say << "Orvane Go lint post hook ensured (legacy PreToolUse entries removed).\n";
+  if (registerSpecContextHook(p.warn)) p.say << "Orvane spec-context hook ensured.\n";
+  speccontext::PruneStaleMarkers(kMarkerMaxAge);
+  ensureRulesLink(p, {.install_if_missing = true, .may_prompt = opts.ask_rules_scope}, repo);
+
+  finalizeUpdateResult(r);
+  return Error();
+}
+
+}  // namespace nuv::install
