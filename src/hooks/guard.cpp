@@ -43,8 +43,8 @@ std::string resolveEditPath(std::string abs) {
 }  // namespace
 
 EditGuardAllowlist loadAllowlist(const std::string& repo) {
-  auto data = fs::ReadFile(path::Join({repo, "edit-guard-allowlist.json"}));
-  if (!data) data = fs::ReadFile(path::Join({repo, ".claude", "edit-guard-allowlist.json"}));
+  auto data = fs::ReadFile(path::Join({repo, "edit-guard-allowlist.json"}), fs::kConfigFileMax);
+  if (!data) data = fs::ReadFile(path::Join({repo, ".claude", "edit-guard-allowlist.json"}), fs::kConfigFileMax);
   if (!data) return {"builtin", builtinPatterns()};
 
   const EditGuardAllowlist fallback{"builtin-fallback", builtinPatterns()};
