@@ -94,8 +94,9 @@ editGuardAllowlist loadAllowlist(const std::string& repo) {
   const editGuardAllowlist fallback{"builtin-fallback", builtinPatterns()};
   auto doc = json::Parse(*data);
   if (!doc || !(doc->is_object() || doc->is_null())) return fallback;
-  auto version = json::GetString(*doc, "editGuardAllowlist", "version");
-  auto patterns = json::GetStringList(*doc, "editGuardAllowlist", "patterns");
+  const auto& [kVersion, kPatterns] = kAllowlistFields;
+  auto version = json::GetString(*doc, "editGuardAllowlist", kVersion);
+  auto patterns = json::GetStringList(*doc, "editGuardAllowlist", kPatterns);
   if (!version || !patterns) return fallback;
   return {*version, *patterns};
 }

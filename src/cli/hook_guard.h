@@ -17,6 +17,10 @@ struct editGuardAllowlist {
   std::vector<std::string> patterns;
 };
 
+// The members of edit-guard-allowlist.json, in record order
+// (docs/configuration.md documents each).
+inline constexpr const char* kAllowlistFields[] = {"version", "patterns"};
+
 // <repo>/edit-guard-allowlist.json, else <repo>/.claude/edit-guard-allowlist.json,
 // else the built-in patterns. Never fails.
 editGuardAllowlist loadAllowlist(const std::string& repo);

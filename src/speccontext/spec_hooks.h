@@ -10,6 +10,11 @@
 
 namespace nuv::speccontext {
 
+// The members of spec-hooks.json, in record order (docs/configuration.md
+// documents each).
+inline constexpr const char* kSpecHooksFields[] = {"git_enforce_enabled", "git_inject_enabled", "db_inject_enabled",
+                                                   "min_binary_version"};
+
 struct Switches {
   bool enforce = false;    // git_enforce_enabled (default off)
   bool git_inject = false; // git_inject_enabled (default on)
