@@ -36,7 +36,6 @@ const char kSpecOff[] = "NUV_SPEC_CONTEXT_OFF";
 const char kHome[] = "HOME";
 const char kXDGCache[] = "XDG_CACHE_HOME";
 
-const char kHelpStatus[] = "Help was printed.";
 const char kFailStatus[] =
     "The command failed. The parser prints `Error:` and the error, then the usage text, and the "
     "error is printed once more as a plain line, all on standard error.";
@@ -51,8 +50,8 @@ std::vector<DocItem> Silenced(const std::string& ok) {
 }
 
 std::vector<DocItem> Group() {
-  return {{"0", kHelpStatus},
-          {"1", "An unknown subcommand or flag was given; the parser reports it on standard error."}};
+  return {{"0", "Help was printed, also when the word after the group names no subcommand."},
+          {"1", "An unknown flag was given; the parser reports it on standard error."}};
 }
 
 std::vector<DocItem> Registration(const std::string& ok) {
