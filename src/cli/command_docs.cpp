@@ -263,11 +263,13 @@ std::vector<CommandDoc> Build() {
                "`nuv go-lint: clean`. `--json` prints one JSON line with `version`, `findings` and `skipped`. "
                "Block-tier findings of rules listed in the repo's `golint-rules.json` `disabled_rules`, or in "
                "`NUV_GOLINT_DISABLE`, are reported as \"warn\". Problems with the range or with a file are "
-               "printed on standard error and do not change the exit status. The release notifier never runs "
-               "for this command, so a CI run never touches the network.",
+               "printed on standard error; they change the exit status only with `--exit-code`. The release "
+               "notifier never runs for this command, so a CI run never touches the network.",
                {{"0", "The files were linted (also when findings were printed without `--exit-code`)."},
-                {"1", "With `--exit-code`: at least one block-tier finding. Also when the JSON output cannot be "
-                      "written (the error is printed on standard error)."}},
+                {"1", "With `--exit-code`: at least one block-tier finding, or something to lint was not linted (a "
+                      "file argument that cannot be read, a `--diff` range that is invalid, outside a work tree "
+                      "or that `git diff` rejects). Also when the JSON output cannot be written (the error is "
+                      "printed on standard error)."}},
                {kConfig, kGolintRules},
                {kHome, kGolintDisable},
                {"nuv hook go-lint-post"}});

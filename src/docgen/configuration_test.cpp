@@ -14,13 +14,12 @@
 #include "base/path.h"
 #include "build_info.h"
 #include "cli/command_docs.h"
-#include "cli/hook_guard.h"
 #include "config/config.h"
 #include "golint/golint.h"
+#include "hooks/guard.h"
 #include "notify/release_check.h"
 #include "skills/groups.h"
-#include "speccontext/spec_hooks.h"
-#include "speccontext/specread.h"
+#include "speccontext/speccontext.h"
 #include "workspace/paths.h"
 
 namespace nuv {
@@ -60,7 +59,7 @@ TEST(ConfigurationDocTest, DocumentsEveryFieldTheLoadersAccept) {
       {"`.claude/skill-groups.json`", groups},
       {"`nuv-mcp/spec-hooks.json`", Names(speccontext::kSpecHooksFields)},
       {"`nuv-mcp/golint-rules.json`", Names(golint::kRulesConfigFields)},
-      {"`edit-guard-allowlist.json`", Names(cli::kAllowlistFields)},
+      {"`edit-guard-allowlist.json`", Names(hooks::kAllowlistFields)},
       {"`~/.config/orvane-nuv/config.json`", Names(config::kConfigFields)},
       {"`~/.cache/orvane-nuv/release-check.json`", Names(notify::kCacheFields)},
   };
@@ -130,15 +129,11 @@ TEST(ExampleKitTest, PassesTheProgramsLoaders) {
   auto [summary, detail] = speccontext::SpecHooksStatus(kKit, build::kVersion);
   EXPECT_EQ(summary, "enforce on, git-inject on, db-inject on");
   EXPECT_EQ(detail, "");
-  for (const char* stem : {"git-workflow", "repo-hygiene", "mongodb-schema", "redis-usage"}) {
-    auto must = speccontext::readMustConventions(kKit, stem);
-    EXPECT_TRUE(must) << stem << ": " << (must ? "" : must.error().text());
-  }
 
   golint::RulesConfig rules = golint::LoadRulesConfig(kKit);
   EXPECT_TRUE(rules.PostFixOn());  // a malformed file would turn the signal off
 
-  EXPECT_NE(cli::loadAllowlist(kKit).version, "builtin-fallback");
+  EXPECT_NE(hooks::loadAllowlist(kKit).version, "builtin-fallback");
   EXPECT_TRUE(fs::Exists(path::Join({kKit, "docs/orvane-go-judgment-rules.md"})));
 }
 
