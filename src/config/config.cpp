@@ -33,16 +33,17 @@ std::string ConfigPath() { return path::Join({ConfigDir(), "config.json"}); }
 std::string Config::ResolvedRepoPath() const { return RepoPath.empty() ? DefaultRepoPath() : RepoPath; }
 
 std::string Encode(const Config& c) {
+  const auto& [parent, repo, installed, clone, linked, groups, skills, workflows, mcp] = kConfigFields;
   json::Record r;
-  r["project_parent_dir"] = c.ProjectParentDir;
-  r["repo_path"] = c.RepoPath;
-  r["installed_at"] = timefmt::FormatRFC3339Nano(c.InstalledAt);
-  r["clone_method"] = c.CloneMethod;
-  r["skills_linked"] = c.SkillsLinked;
-  if (!c.LinkedGroups.empty()) r["linked_groups"] = c.LinkedGroups;
-  if (!c.LinkedSkills.empty()) r["linked_skills"] = c.LinkedSkills;
-  if (!c.LinkedWorkflows.empty()) r["linked_workflows"] = c.LinkedWorkflows;
-  r["mcp_registered"] = c.MCPRegistered;
+  r[parent] = c.ProjectParentDir;
+  r[repo] = c.RepoPath;
+  r[installed] = timefmt::FormatRFC3339Nano(c.InstalledAt);
+  r[clone] = c.CloneMethod;
+  r[linked] = c.SkillsLinked;
+  if (!c.LinkedGroups.empty()) r[groups] = c.LinkedGroups;
+  if (!c.LinkedSkills.empty()) r[skills] = c.LinkedSkills;
+  if (!c.LinkedWorkflows.empty()) r[workflows] = c.LinkedWorkflows;
+  r[mcp] = c.MCPRegistered;
   return json::EncodeIndent(r) + "\n";
 }
 
@@ -73,17 +74,18 @@ Result<Config> Decode(const std::string& bytes) {
     *out = *r;
     return Error();
   };
-  if (Error e = str("project_parent_dir", &c.ProjectParentDir)) return e;
-  if (Error e = str("repo_path", &c.RepoPath)) return e;
-  auto t = DecodeTime(v, "installed_at");
+  const auto& [parent, repo, installed, clone, linked, groups, skills, workflows, mcp] = kConfigFields;
+  if (Error e = str(parent, &c.ProjectParentDir)) return e;
+  if (Error e = str(repo, &c.RepoPath)) return e;
+  auto t = DecodeTime(v, installed);
   if (!t) return t.error();
   c.InstalledAt = *t;
-  if (Error e = str("clone_method", &c.CloneMethod)) return e;
-  if (Error e = flag("skills_linked", &c.SkillsLinked)) return e;
-  if (Error e = list("linked_groups", &c.LinkedGroups)) return e;
-  if (Error e = list("linked_skills", &c.LinkedSkills)) return e;
-  if (Error e = list("linked_workflows", &c.LinkedWorkflows)) return e;
-  if (Error e = flag("mcp_registered", &c.MCPRegistered)) return e;
+  if (Error e = str(clone, &c.CloneMethod)) return e;
+  if (Error e = flag(linked, &c.SkillsLinked)) return e;
+  if (Error e = list(groups, &c.LinkedGroups)) return e;
+  if (Error e = list(skills, &c.LinkedSkills)) return e;
+  if (Error e = list(workflows, &c.LinkedWorkflows)) return e;
+  if (Error e = flag(mcp, &c.MCPRegistered)) return e;
   return c;
 }
 

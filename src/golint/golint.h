@@ -55,6 +55,10 @@ struct LintResult {
 json::Record ToJSON(const Finding& f);
 json::Record ToJSON(const Skip& s);
 
+// The members of golint-rules.json, in record order (docs/configuration.md
+// documents each).
+inline constexpr const char* kRulesConfigFields[] = {"post_fix_enabled", "disabled_rules"};
+
 // The rules configuration, nuv-mcp/golint-rules.json in the nuv repo.
 struct RulesConfig {
   std::optional<bool> post_fix_enabled;  // absent, true and false are distinct

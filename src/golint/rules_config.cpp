@@ -22,12 +22,13 @@ std::optional<RulesConfig> decode(std::string_view data) {
   if (!doc->is_object()) return std::nullopt;
   // The reader gives the fallback for an absent or null member: asking with
   // both fallbacks tells a present value from an absent one.
-  nuv::Result<bool> fix_or_false = json::GetBool(*doc, "RulesConfig", "post_fix_enabled", false);
-  nuv::Result<bool> fix_or_true = json::GetBool(*doc, "RulesConfig", "post_fix_enabled", true);
+  const auto& [kPostFix, kDisabledRules] = kRulesConfigFields;
+  nuv::Result<bool> fix_or_false = json::GetBool(*doc, "RulesConfig", kPostFix, false);
+  nuv::Result<bool> fix_or_true = json::GetBool(*doc, "RulesConfig", kPostFix, true);
   if (!fix_or_false || !fix_or_true) return std::nullopt;
   if (*fix_or_false == *fix_or_true) cfg.post_fix_enabled = *fix_or_false;
   nuv::Result<std::vector<std::string>> rules =
-      json::GetStringList(*doc, "RulesConfig", "disabled_rules");
+      json::GetStringList(*doc, "RulesConfig", kDisabledRules);
   if (!rules) return std::nullopt;
   cfg.disabled_rules = std::move(*rules);
   return cfg;

@@ -50,8 +50,9 @@ EditGuardAllowlist loadAllowlist(const std::string& repo) {
   const EditGuardAllowlist fallback{"builtin-fallback", builtinPatterns()};
   auto doc = json::Parse(*data);
   if (!doc || !(doc->is_object() || doc->is_null())) return fallback;
-  auto version = json::GetString(*doc, "EditGuardAllowlist", "version");
-  auto patterns = json::GetStringList(*doc, "EditGuardAllowlist", "patterns");
+  const auto& [kVersion, kPatterns] = kAllowlistFields;
+  auto version = json::GetString(*doc, "EditGuardAllowlist", kVersion);
+  auto patterns = json::GetStringList(*doc, "EditGuardAllowlist", kPatterns);
   if (!version || !patterns) return fallback;
   return {*version, *patterns};
 }

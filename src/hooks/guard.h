@@ -21,6 +21,10 @@ struct EditGuardAllowlist {
   std::vector<std::string> patterns;
 };
 
+// The members of edit-guard-allowlist.json, in record order
+// (docs/configuration.md documents each).
+inline constexpr const char* kAllowlistFields[] = {"version", "patterns"};
+
 // <repo>/edit-guard-allowlist.json, else <repo>/.claude/edit-guard-allowlist.json,
 // else the built-in patterns. Never fails.
 EditGuardAllowlist loadAllowlist(const std::string& repo);

@@ -36,8 +36,8 @@ Result<timefmt::Instant> GetTime(const json::Value& obj, const std::string& key)
   return *t;
 }
 
-Result<int> GetVersion(const json::Value& obj) {
-  auto it = obj.find("version");
+Result<int> GetVersion(const json::Value& obj, const char* key) {
+  auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return 0;
   if (!it->is_number()) {
     return json::UnmarshalTypeError(*it, "Go struct field Cache.version of type int");
@@ -55,20 +55,21 @@ Result<Cache> Decode(std::string_view data) {
   if (!doc->is_object()) {
     return json::UnmarshalTypeError(*doc, "Go value of type notify.Cache");
   }
+  const auto& [kVersion, kCachedAt, kLatestSeen, kCurrent, kLastSuccess] = kCacheFields;
   Cache c;
-  auto version = GetVersion(*doc);
+  auto version = GetVersion(*doc, kVersion);
   if (!version) return version.error();
   c.version = *version;
-  auto cached = GetTime(*doc, "cached_at");
+  auto cached = GetTime(*doc, kCachedAt);
   if (!cached) return cached.error();
   c.cached_at = *cached;
-  auto latest = json::GetString(*doc, "Cache", "latest_seen");
+  auto latest = json::GetString(*doc, "Cache", kLatestSeen);
   if (!latest) return latest.error();
   c.latest_seen = *latest;
-  auto current = json::GetString(*doc, "Cache", "current_at_check_time");
+  auto current = json::GetString(*doc, "Cache", kCurrent);
   if (!current) return current.error();
   c.current_at_check_time = *current;
-  auto success = GetTime(*doc, "last_success_at");
+  auto success = GetTime(*doc, kLastSuccess);
   if (!success) return success.error();
   c.last_success_at = *success;
   return c;

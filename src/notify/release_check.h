@@ -21,6 +21,11 @@
 
 namespace nuv::notify {
 
+// The members of release-check.json, in record order (docs/configuration.md
+// documents each).
+inline constexpr const char* kCacheFields[] = {"version", "cached_at", "latest_seen", "current_at_check_time",
+                                               "last_success_at"};
+
 // The cache record; members are written in this order.
 struct Cache {
   int version = 1;                     // format version; other values read as absent

@@ -23,17 +23,18 @@ Result<SkillGroup> decodeGroup(const json::Value& obj) {
     return typeError(obj, "Go struct field skillGroupManifest.groups", "cli.SkillGroup");
   }
   const std::string rec = "skillGroupManifest.groups";
-  auto id = json::GetString(obj, rec, "id");
+  const auto& [kID, kName, kDescription, kDefault, kSkills, kWorkflows] = kSkillGroupFields;
+  auto id = json::GetString(obj, rec, kID);
   if (!id) return id.error();
-  auto name = json::GetString(obj, rec, "name");
+  auto name = json::GetString(obj, rec, kName);
   if (!name) return name.error();
-  auto desc = json::GetString(obj, rec, "description");
+  auto desc = json::GetString(obj, rec, kDescription);
   if (!desc) return desc.error();
-  auto def = json::GetBool(obj, rec, "default");
+  auto def = json::GetBool(obj, rec, kDefault);
   if (!def) return def.error();
-  auto skills = json::GetStringList(obj, rec, "skills");
+  auto skills = json::GetStringList(obj, rec, kSkills);
   if (!skills) return skills.error();
-  auto wf = json::GetBool(obj, rec, "workflows");
+  auto wf = json::GetBool(obj, rec, kWorkflows);
   if (!wf) return wf.error();
   g.ID = *id;
   g.Name = *name;
@@ -51,7 +52,8 @@ Result<std::vector<SkillGroup>> decodeManifest(std::string_view data) {
   std::vector<SkillGroup> groups;
   if (doc->is_null()) return groups;
   if (!doc->is_object()) return typeError(*doc, "Go value", "cli.skillGroupManifest");
-  auto it = doc->find("groups");
+  const auto& [kGroups] = kSkillGroupManifestFields;
+  auto it = doc->find(kGroups);
   if (it == doc->end() || it->is_null()) return groups;
   if (!it->is_array()) {
     return typeError(*it, "Go struct field skillGroupManifest.groups", "[]cli.SkillGroup");

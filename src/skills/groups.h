@@ -16,6 +16,11 @@
 
 namespace nuv::skills {
 
+// The members of skill-groups.json and of each of its groups, in record
+// order (docs/configuration.md documents each).
+inline constexpr const char* kSkillGroupManifestFields[] = {"groups"};
+inline constexpr const char* kSkillGroupFields[] = {"id", "name", "description", "default", "skills", "workflows"};
+
 // The catch-all group: skills that no (non-workflows) group lists are filed here.
 inline constexpr const char* kTaskGroupID = "task";
 

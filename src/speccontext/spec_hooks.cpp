@@ -29,10 +29,11 @@ Loaded load(const std::string& repo, const std::string& version) {
   // null decodes to an empty record; any other non-object does not decode.
   json::Value obj = doc->is_null() ? json::Value::object() : *doc;
   if (!obj.is_object()) return l;
-  auto enforce = json::GetBool(obj, "SpecHooksConfig", "git_enforce_enabled", false);
-  auto git = json::GetBool(obj, "SpecHooksConfig", "git_inject_enabled", true);
-  auto db = json::GetBool(obj, "SpecHooksConfig", "db_inject_enabled", true);
-  auto min = json::GetString(obj, "SpecHooksConfig", "min_binary_version");
+  const auto& [kEnforce, kGitInject, kDBInject, kMinVersion] = kSpecHooksFields;
+  auto enforce = json::GetBool(obj, "SpecHooksConfig", kEnforce, false);
+  auto git = json::GetBool(obj, "SpecHooksConfig", kGitInject, true);
+  auto db = json::GetBool(obj, "SpecHooksConfig", kDBInject, true);
+  auto min = json::GetString(obj, "SpecHooksConfig", kMinVersion);
   if (!enforce || !git || !db || !min) return l;
   l.min_version = *min;
   if (!l.min_version.empty() && !versionAtLeast(version, l.min_version)) {

@@ -28,6 +28,11 @@ struct ToolCall {
   std::string_view agent_id;    // the agent making the call (may be empty)
 };
 
+// The members of spec-hooks.json, in record order (docs/configuration.md
+// documents each).
+inline constexpr const char* kSpecHooksFields[] = {"git_enforce_enabled", "git_inject_enabled", "db_inject_enabled",
+                                                   "min_binary_version"};
+
 // The switches of <repo>/nuv-mcp/spec-hooks.json. Fail-closed: without a
 // readable, well-formed file that admits this program's version every switch
 // is off.
