@@ -13,7 +13,7 @@ namespace nuv::cli {
 
 Error RunInit(const IO& io, bool yes, const std::string& path, const std::string& project_parent,
               bool link_skills, bool register_mcp, bool json);
-Error RunDoctor(const IO& io, bool json);
+Error RunDoctor(const IO& io, bool json, bool fix);
 Error RunUpdate(const IO& io, bool yes, bool check, bool json);
 Error RunUpgrade(const IO& io, bool check_only, bool json);
 Error RunVersions(const IO& io, bool json);
