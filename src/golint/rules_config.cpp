@@ -67,7 +67,7 @@ RulesConfig LoadRulesConfig(const std::string& repo, RulesConfigSource* source) 
   fallback.post_fix_enabled = false;
   *source = RulesConfigSource::kNoFile;
   if (repo.empty()) return fallback;
-  nuv::Result<std::string> data = fs::ReadFile(path::Join({repo, "nuv-mcp", "golint-rules.json"}));
+  nuv::Result<std::string> data = fs::ReadFile(path::Join({repo, "nuv-mcp", "golint-rules.json"}), fs::kConfigFileMax);
   if (!data) return fallback;
   auto decoded = decode(*data);
   if (auto* why = std::get_if<RulesConfigSource>(&decoded)) {

@@ -6,15 +6,15 @@
 #include "base/process.h"
 #include "base/text.h"
 #include "build_info.h"
-#include "cli/hook_guard.h"
 #include "cli/orvane_test_cmd.h"
 #include "cli/register.h"
 #include "cli/rules_file.h"
 #include "golint/golint.h"
+#include "hooks/guard.h"
 #include "registrar/hooks.h"
 #include "skills/groups.h"
 #include "skills/symlinks.h"
-#include "speccontext/spec_hooks.h"
+#include "speccontext/speccontext.h"
 #include "workspace/paths.h"
 
 namespace nuv::install {
@@ -152,7 +152,7 @@ DoctorCheck checkConfigValid(const Installation& inst) {
 }
 
 DoctorCheck checkEditGuard(const Installation& inst) {
-  cli::editGuardAllowlist allow = cli::loadAllowlist(inst.repo);
+  hooks::EditGuardAllowlist allow = hooks::loadAllowlist(inst.repo);
   std::string count = std::to_string(allow.patterns.size());
   if (allow.version == "builtin") {
     return pass("edit-guard", "builtin defaults (" + count + " patterns) — add edit-guard-allowlist.json to customize");
