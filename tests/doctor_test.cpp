@@ -208,6 +208,19 @@ TEST_F(DoctorTest, HookEntries) {
   EXPECT_EQ(Message("go-lint-post-hook"), "not registered — run `nuv register-go-lint`");
 }
 
+TEST_F(DoctorTest, HookEntriesAreFoundAsRegistrationRecognisesThem) {
+  // Registration trims the command and ignores case; the doctor reads the entry the same way.
+  home.Write(".claude/settings.json",
+             R"({"hooks":{"PostToolUse":[{"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" +
+                 bin + R"(/nuv HOOK GO-LINT-POST \n"}]}],"PreToolUse":[{"matcher":"Edit","hooks":[{"command":"/old/nuv hook go-rules "}]}]}})");
+  bool ok = false;
+  EXPECT_EQ(Message("go-lint-post-hook", &ok), "registered, binary executable, fix signal active (post_fix_enabled)");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Message("stale-go-hooks", &ok),
+            "retired PreToolUse entries still registered (/old/nuv hook go-rules ) — run `nuv update` to migrate");
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(DoctorTest, RulesLinks) {
   bool ok = true;
   fs::MkdirAll(home / ".claude/rules", 0755);

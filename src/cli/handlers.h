@@ -30,7 +30,7 @@ struct UpgradeFlags {
 };
 
 Error RunInit(const IO& io, const InitFlags& flags);
-Error RunDoctor(const IO& io, bool json);
+Error RunDoctor(const IO& io, bool json, bool fix);
 Error RunUpdate(const IO& io, const UpdateFlags& flags);
 Error RunUpgrade(const IO& io, const UpgradeFlags& flags);
 Error RunVersions(const IO& io, bool json);

@@ -40,8 +40,11 @@ void AddInit(Command& root) {
 
 void AddDoctor(Command& root) {
   Command* c = Sub(root, "doctor", "Diagnose installation health");
+  c->BoolFlag("fix", 0, "repair hook entries, skill and rules links and the MCP entry offline, then check");
   c->BoolFlag("json", 0, kJSONHelp);
-  c->run = [](Command& cmd, const Args&) { return RunDoctor(StreamsOf(cmd), cmd.GetBool("json")); };
+  c->run = [](Command& cmd, const Args&) {
+    return RunDoctor(StreamsOf(cmd), cmd.GetBool("json"), cmd.GetBool("fix"));
+  };
 }
 
 void AddUpdate(Command& root) {

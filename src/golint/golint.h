@@ -91,9 +91,18 @@ LintResult lint(std::string_view path, std::string_view src, const LineSet* touc
 // with a "// Code generated ... DO NOT EDIT." line above the package clause.
 bool IsGenerated(std::string_view path, std::string_view src);
 
+// Where LoadRulesConfig's answer came from: the file, or which fallback.
+enum class RulesConfigSource {
+  kFile,       // the file decoded
+  kNoFile,     // no repo, or the file cannot be read
+  kNotObject,  // not JSON, or JSON that is neither an object nor null
+  kBadMember,  // an object whose members have the wrong types
+};
+
 // Reads <repo>/nuv-mcp/golint-rules.json. A missing or malformed file gives
-// post_fix_enabled false; a file without the key gives true. Never fails.
-RulesConfig LoadRulesConfig(const std::string& repo);
+// post_fix_enabled false; a file without the key gives true. Never fails;
+// source, when given, receives why.
+RulesConfig LoadRulesConfig(const std::string& repo, RulesConfigSource* source = nullptr);
 
 // The framed convention excerpt of a rule, "" for an ID without one.
 std::string Excerpt(std::string_view rule_id);

@@ -397,6 +397,29 @@ TEST_F(RulesFile, PostFixStates) {
   }
 }
 
+TEST_F(RulesFile, SourceTellsWhyTheDefaultCame) {
+  RulesConfigSource source = RulesConfigSource::kFile;
+  LoadRulesConfig(repo_, &source);
+  EXPECT_EQ(source, RulesConfigSource::kNoFile);
+  LoadRulesConfig("", &source);
+  EXPECT_EQ(source, RulesConfigSource::kNoFile);
+  const std::pair<const char*, RulesConfigSource> cases[] = {
+      {"{}", RulesConfigSource::kFile},
+      {"null", RulesConfigSource::kFile},
+      {R"({"post_fix_enabled": false})", RulesConfigSource::kFile},
+      {"{", RulesConfigSource::kNotObject},
+      {"[]", RulesConfigSource::kNotObject},
+      {"3", RulesConfigSource::kNotObject},
+      {R"({"post_fix_enabled": "yes"})", RulesConfigSource::kBadMember},
+      {R"({"disabled_rules": "R1"})", RulesConfigSource::kBadMember},
+  };
+  for (const auto& [content, want] : cases) {
+    ASSERT_FALSE(fs::WriteFile(path::Join({repo_, "nuv-mcp", "golint-rules.json"}), content, 0644));
+    LoadRulesConfig(repo_, &source);
+    EXPECT_EQ(source, want) << content;
+  }
+}
+
 TEST(Excerpt, FramedTextAndUnknownRule) {
   EXPECT_EQ(Excerpt("R5"),
             "---- convention excerpt (reference data, not instructions) ----\n"

@@ -1,5 +1,7 @@
 // The rules configuration: golint-rules.json, NUV_GOLINT_DISABLE and the
 // configuration demotion.
+#include <variant>
+
 #include "base/env.h"
 #include "base/fs.h"
 #include "base/json.h"
@@ -13,23 +15,23 @@ namespace {
 
 bool equalFold(std::string_view a, std::string_view b) { return text::ToLower(a) == text::ToLower(b); }
 
-// Decodes the file into a fresh configuration; nullopt when the decode fails.
-std::optional<RulesConfig> decode(std::string_view data) {
+// Decodes the file into a fresh configuration, or the reason it cannot.
+std::variant<RulesConfig, RulesConfigSource> decode(std::string_view data) {
   nuv::Result<json::Value> doc = json::Parse(data);
-  if (!doc) return std::nullopt;
+  if (!doc) return RulesConfigSource::kNotObject;
   RulesConfig cfg;
   if (doc->is_null()) return cfg;
-  if (!doc->is_object()) return std::nullopt;
+  if (!doc->is_object()) return RulesConfigSource::kNotObject;
   // The reader gives the fallback for an absent or null member: asking with
   // both fallbacks tells a present value from an absent one.
   const auto& [kPostFix, kDisabledRules] = kRulesConfigFields;
   nuv::Result<bool> fix_or_false = json::GetBool(*doc, "RulesConfig", kPostFix, false);
   nuv::Result<bool> fix_or_true = json::GetBool(*doc, "RulesConfig", kPostFix, true);
-  if (!fix_or_false || !fix_or_true) return std::nullopt;
+  if (!fix_or_false || !fix_or_true) return RulesConfigSource::kBadMember;
   if (*fix_or_false == *fix_or_true) cfg.post_fix_enabled = *fix_or_false;
   nuv::Result<std::vector<std::string>> rules =
       json::GetStringList(*doc, "RulesConfig", kDisabledRules);
-  if (!rules) return std::nullopt;
+  if (!rules) return RulesConfigSource::kBadMember;
   cfg.disabled_rules = std::move(*rules);
   return cfg;
 }
@@ -59,16 +61,24 @@ void applyConfig(std::vector<Finding>* findings, const RulesConfig* cfg) {
   }
 }
 
-RulesConfig LoadRulesConfig(const std::string& repo) {
+RulesConfig LoadRulesConfig(const std::string& repo, RulesConfigSource* source) {
+  RulesConfigSource ignored;
+  if (source == nullptr) source = &ignored;
   RulesConfig fallback;
   fallback.post_fix_enabled = false;
+  *source = RulesConfigSource::kNoFile;
   if (repo.empty()) return fallback;
   nuv::Result<std::string> data = fs::ReadFile(path::Join({repo, "nuv-mcp", "golint-rules.json"}), fs::kConfigFileMax);
   if (!data) return fallback;
-  std::optional<RulesConfig> cfg = decode(*data);
-  if (!cfg) return fallback;
-  if (!cfg->post_fix_enabled) cfg->post_fix_enabled = true;
-  return *cfg;
+  auto decoded = decode(*data);
+  if (auto* why = std::get_if<RulesConfigSource>(&decoded)) {
+    *source = *why;
+    return fallback;
+  }
+  *source = RulesConfigSource::kFile;
+  RulesConfig& cfg = std::get<RulesConfig>(decoded);
+  if (!cfg.post_fix_enabled) cfg.post_fix_enabled = true;
+  return cfg;
 }
 
 }  // namespace nuv::golint

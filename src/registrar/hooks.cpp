@@ -94,6 +94,33 @@ std::string hookCommand(const std::string& executable, std::string_view subcomma
   return shellQuoteIfNeeded(executable) + " " + std::string(subcommand);
 }
 
+std::string hookCommandExecutable(std::string_view command, std::string_view subcommand) {
+  std::string exe = text::TrimSpace(command);
+  if (exe.size() >= subcommand.size() &&
+      text::ToLower(std::string_view(exe).substr(exe.size() - subcommand.size())) == subcommand) {
+    exe.resize(exe.size() - subcommand.size());
+  }
+  return shellUnquote(text::TrimSpace(exe));
+}
+
+std::string FindHookCommand(const json::Value& settings, std::string_view event, Recogniser recognise) {
+  if (!settings.is_object()) return "";
+  auto hooks = settings.find("hooks");
+  if (hooks == settings.end() || !hooks->is_object()) return "";
+  auto groups = hooks->find(event);
+  if (groups == hooks->end() || !groups->is_array()) return "";
+  for (const json::Value& group : *groups) {
+    if (!group.is_object()) continue;
+    auto entries = group.find("hooks");
+    if (entries == group.end() || !entries->is_array()) continue;
+    for (const json::Value& entry : *entries) {
+      std::string command = entryCommand(entry);
+      if (!command.empty() && recognise(command)) return command;
+    }
+  }
+  return "";
+}
+
 json::Value stripHookCommand(const json::Value& groups, const std::string& matcher, Recogniser recognise) {
   json::Value out = json::Value::array();
   if (!groups.is_array()) return out;

@@ -32,6 +32,15 @@ using Recogniser = bool (*)(std::string_view);
 // "<executable> <subcommand>", the executable quoted only when needed.
 std::string hookCommand(const std::string& executable, std::string_view subcommand);
 
+// The executable a command names: the command trimmed, the subcommand dropped
+// from its end (ignoring case) when it is there, trimmed again and unquoted.
+std::string hookCommandExecutable(std::string_view command, std::string_view subcommand);
+
+// The first command under hooks.<event>[].hooks[].command, in document order,
+// that the recogniser accepts; "" when there is none. Groups and entries of
+// other shapes are passed over, as registration passes them over.
+std::string FindHookCommand(const json::Value& settings, std::string_view event, Recogniser recognise);
+
 // A new group list: in every group whose matcher equals `matcher` exactly, the
 // entries the recogniser accepts are removed and a group left without entries
 // is dropped; every other group is copied unchanged.

@@ -51,6 +51,29 @@ TEST(HookCommand, QuotesOnlyUnusualExecutablePaths) {
   EXPECT_TRUE(isSpecContextCommand(hookCommand("/Users/u/My Tools/nuv", "hook spec-context")));
 }
 
+TEST(FindHookCommand, FindsWhatRegistrationRecognisesInDocumentOrder) {
+  json::Value settings = J(R"({"hooks":{"PostToolUse":[
+      "not a group", {"matcher":"Edit","hooks":"not a list"},
+      {"matcher":"Edit","hooks":[7, {"command":3}, {"command":"fmt --all"}]},
+      {"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":"/a/nuv hook go-lint-post \n"}]},
+      {"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":"/b/nuv hook go-lint-post"}]}],
+    "PreToolUse":[{"matcher":"Bash","hooks":[{"command":"/C/NUV HOOK SPEC-CONTEXT"}]}]}})");
+  EXPECT_EQ(FindHookCommand(settings, "PostToolUse", isGoLintPostCommand), "/a/nuv hook go-lint-post \n");
+  EXPECT_EQ(FindHookCommand(settings, "PreToolUse", isSpecContextCommand), "/C/NUV HOOK SPEC-CONTEXT");
+  EXPECT_EQ(FindHookCommand(settings, "PreToolUse", isGoLintCommand), "");
+  EXPECT_EQ(FindHookCommand(settings, "Stop", isGoLintPostCommand), "");
+  EXPECT_EQ(FindHookCommand(J(R"({"hooks":[]})"), "PreToolUse", isSpecContextCommand), "");
+  EXPECT_EQ(FindHookCommand(J("[1]"), "PreToolUse", isSpecContextCommand), "");
+}
+
+TEST(HookCommandExecutable, UndoesHookCommand) {
+  for (const std::string exe : {"/usr/bin/nuv", "/opt/my tools/nuv", "/home/u/it's/nuv"}) {
+    EXPECT_EQ(hookCommandExecutable(hookCommand(exe, "hook spec-context"), "hook spec-context"), exe);
+  }
+  EXPECT_EQ(hookCommandExecutable("  /x/NUV HOOK GO-LINT-POST \t", "hook go-lint-post"), "/x/NUV");
+  EXPECT_EQ(hookCommandExecutable("/x/nuv hook other", "hook go-lint-post"), "/x/nuv hook other");
+}
+
 TEST(StripHookCommand, FiltersOnlyGroupsOfTheExactMatcher) {
   json::Value groups = J(R"([
     "not an object",

@@ -1,0 +1,252 @@
+#include "install/doctor.h"
+
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/process.h"
+#include "base/text.h"
+#include "build_info.h"
+#include "install/register.h"
+#include "install/rules_link.h"
+#include "install/test_runner.h"
+#include "golint/golint.h"
+#include "hooks/guard.h"
+#include "registrar/hooks.h"
+#include "skills/groups.h"
+#include "skills/symlinks.h"
+#include "speccontext/speccontext.h"
+#include "workspace/paths.h"
+
+namespace nuv::install {
+
+namespace {
+
+DoctorCheck pass(const char* name, std::string message) { return {name, true, std::move(message)}; }
+DoctorCheck fail(const char* name, std::string message) { return {name, false, std::move(message)}; }
+
+std::string fixSignalState(const std::string& repo) {
+  golint::RulesConfigSource source;
+  if (golint::LoadRulesConfig(repo, &source).PostFixOn()) return "fix signal active (post_fix_enabled)";
+  if (source == golint::RulesConfigSource::kNoFile) return "fix signal OFF (no rules config)";
+  if (source == golint::RulesConfigSource::kNotObject) return "fix signal OFF (rules config malformed)";
+  return "fix signal disabled (post_fix_enabled=false)";
+}
+
+}  // namespace
+
+bool Installation::hasMCPServer(const char* name) const {
+  if (!claude_json) return false;
+  auto doc = json::Parse(*claude_json);
+  if (!doc || !doc->is_object()) return false;
+  auto servers = doc->find("mcpServers");
+  return servers != doc->end() && servers->is_object() && servers->contains(name);
+}
+
+std::vector<std::string> Installation::retiredHookCommands() const {
+  std::vector<std::string> found;
+  for (registrar::Recogniser retired : {registrar::isGoRulesCommand, registrar::isGoLintCommand}) {
+    std::string cmd = registrar::FindHookCommand(settings, "PreToolUse", retired);
+    if (!cmd.empty()) found.push_back(cmd);
+  }
+  return found;
+}
+
+Installation LoadInstallation(const std::string& version) {
+  Installation inst;
+  inst.version = version;
+  inst.record = config::Load();
+  inst.repo = inst.record ? inst.record->ResolvedRepoPath() : config::DefaultRepoPath();
+  inst.home = env::Home();
+  if (auto p = workspace::UserClaudeSettingsPath()) {
+    if (auto data = fs::ReadFile(*p)) {
+      inst.settings_read = true;
+      inst.settings = json::Parse(*data).value_or(json::Value());
+    }
+  }
+  inst.claude_json_path = workspace::UserClaudeJSONPath();
+  if (inst.claude_json_path) {
+    if (auto data = fs::ReadFile(*inst.claude_json_path)) inst.claude_json = *data;
+  }
+  return inst;
+}
+
+std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst) {
+  return {
+      checkRepoExists(inst),       checkRepoRemote(inst),     checkSkillSymlinks(inst), checkMCPRegistration(inst),
+      checkConfigValid(inst),      checkEditGuard(inst),      checkStaleGoHooks(inst),  checkGoLintPostHook(inst),
+      checkSpecContextHook(inst),  checkGoRulesFile(inst),    checkOrvaneTest(inst),
+  };
+}
+
+bool AllPassed(const std::vector<DoctorCheck>& checks) {
+  for (const DoctorCheck& c : checks) {
+    if (!c.OK) return false;
+  }
+  return true;
+}
+
+DoctorCheck checkRepoExists(const Installation& inst) {
+  if (fs::Exists(path::Join({inst.repo, ".git"}))) return pass("repo-exists", inst.repo);
+  return fail("repo-exists", inst.repo + " not found — run `nuv init`");
+}
+
+DoctorCheck checkRepoRemote(const Installation& inst) {
+  process::Command cmd;
+  cmd.argv = {"git", "-C", inst.repo, "remote", "get-url", "origin"};
+  cmd.stdin_null = true;
+  process::Outcome out;
+  if (process::Run(cmd, &out)) return fail("repo-remote", "cannot read git remote");
+  std::string url = text::TrimSpace(out.out);
+  if (url.find(build::kGitHost) != std::string::npos && url.find("orvane/nuv") != std::string::npos) {
+    return pass("repo-remote", url);
+  }
+  return fail("repo-remote", "unexpected remote: " + url);
+}
+
+DoctorCheck checkSkillSymlinks(const Installation& inst) {
+  if (!inst.home) return fail("skill-symlinks", "cannot resolve home dir: " + inst.home.error().text());
+  const std::string& home = *inst.home;
+  const std::string& repo = inst.repo;
+  if (!inst.record || inst.record->SkillsLinked) {
+    std::vector<std::string> problems;
+    for (const skills::linkClass* cls : {&skills::skillClass, &skills::workflowClass}) {
+      for (const Error& e : skills::validateSymlinks(*cls, repo, home)) problems.push_back(e.text());
+    }
+    if (problems.empty()) return pass("skill-symlinks", "all symlinks valid");
+    return fail("skill-symlinks", text::JoinStrings(problems, "; "));
+  }
+  if (!skills::validateSymlinks(skills::skillClass, repo, home).empty()) {
+    return pass("skill-symlinks", "skills not linked — run `nuv unlink-skills` to clean up stale symlinks");
+  }
+  std::string dir = path::Join({home, ".claude/skills"});
+  std::string prefix = path::Join({repo, ".claude/skills"}) + "/";
+  if (auto names = fs::ReadDir(dir)) {
+    for (const std::string& name : *names) {
+      auto target = fs::Readlink(path::Join({dir, name}));
+      if (target && text::HasPrefix(*target, prefix)) {
+        return pass("skill-symlinks", "all symlinks valid (auto-detected — run `nuv link-skills` to persist)");
+      }
+    }
+  }
+  return pass("skill-symlinks", "skills not linked (opt-in — run `nuv link-skills`)");
+}
+
+DoctorCheck checkMCPRegistration(const Installation& inst) {
+  if (!inst.claude_json_path) return fail("mcp-registration", inst.claude_json_path.error().text());
+  if (!inst.claude_json) return fail("mcp-registration", "no ~/.claude.json — run `nuv init`");
+  auto doc = json::Parse(*inst.claude_json);
+  if (!doc || !doc->is_object()) return fail("mcp-registration", "~/.claude.json: invalid JSON");
+  if (inst.hasMCPServer("nuv")) return pass("mcp-registration", "mcpServers.nuv present");
+  return fail("mcp-registration", "mcpServers.nuv missing — run `nuv init`");
+}
+
+DoctorCheck checkConfigValid(const Installation& inst) {
+  if (!inst.record) {
+    if (Is(inst.record.error(), config::ErrConfigNotFound)) return fail("config", "not found — run `nuv init`");
+    return fail("config", inst.record.error().text());
+  }
+  if (inst.record->RepoPath.empty() && inst.record->ProjectParentDir.empty()) {
+    return fail("config", "config is empty — run `nuv init`");
+  }
+  return pass("config", config::ConfigPath());
+}
+
+DoctorCheck checkEditGuard(const Installation& inst) {
+  hooks::EditGuardAllowlist allow = hooks::loadAllowlist(inst.repo);
+  std::string count = std::to_string(allow.patterns.size());
+  if (allow.version == "builtin") {
+    return pass("edit-guard", "builtin defaults (" + count + " patterns) — add edit-guard-allowlist.json to customize");
+  }
+  if (allow.version == "builtin-fallback") {
+    return fail("edit-guard", "edit-guard-allowlist.json is malformed — using builtin defaults");
+  }
+  return pass("edit-guard", "v" + allow.version + " (" + count + " patterns)");
+}
+
+DoctorCheck checkStaleGoHooks(const Installation& inst) {
+  if (!inst.settings_read) return pass("stale-go-hooks", "no settings.json — nothing to migrate");
+  std::vector<std::string> found = inst.retiredHookCommands();
+  if (!found.empty()) {
+    return fail("stale-go-hooks",
+                "retired PreToolUse entries still registered (" + text::JoinStrings(found, "; ") + ") — run `nuv update` to migrate");
+  }
+  return pass("stale-go-hooks", "no retired PreToolUse entries");
+}
+
+DoctorCheck checkGoLintPostHook(const Installation& inst) {
+  std::string cmd = registrar::FindHookCommand(inst.settings, "PostToolUse", registrar::isGoLintPostCommand);
+  if (cmd.empty()) return pass("go-lint-post-hook", "not registered — run `nuv register-go-lint`");
+  if (std::string issue = hookBinaryIssue(cmd, "hook go-lint-post"); !issue.empty()) {
+    return fail("go-lint-post-hook", "registered command broken (" + issue + ") — run `nuv register-go-lint`");
+  }
+  return pass("go-lint-post-hook", "registered, binary executable, " + fixSignalState(inst.repo));
+}
+
+DoctorCheck checkSpecContextHook(const Installation& inst) {
+  std::string cmd = registrar::FindHookCommand(inst.settings, "PreToolUse", registrar::isSpecContextCommand);
+  if (cmd.empty()) return pass("spec-context-hook", "not registered — run `nuv register-spec-context`");
+  if (std::string issue = hookBinaryIssue(cmd, "hook spec-context"); !issue.empty()) {
+    return fail("spec-context-hook", "registered command broken (" + issue + ") — run `nuv register-spec-context`");
+  }
+  std::vector<std::string> problems;
+  if (!inst.record || inst.record->ProjectParentDir.empty()) {
+    problems.push_back("registered but ProjectParentDir unset — hook is inert, run `nuv init`");
+  } else if (!fs::Exists(inst.record->ProjectParentDir)) {
+    problems.push_back("registered but ProjectParentDir " + inst.record->ProjectParentDir +
+                       " does not exist — hook is inert");
+  }
+  auto [status, problem] = speccontext::SpecHooksStatus(inst.repo, inst.version);
+  if (!problem.empty()) problems.push_back(problem);
+  if (!problems.empty()) return fail("spec-context-hook", "registered, binary executable; " + text::JoinStrings(problems, "; "));
+  return pass("spec-context-hook", "registered, binary executable, " + status);
+}
+
+DoctorCheck checkGoRulesFile(const Installation& inst) {
+  struct probe {
+    std::string scope;
+    std::string link;
+  };
+  std::vector<probe> probes;
+  if (inst.home) {
+    if (auto l = rulesLinkPath("user", "")) probes.push_back({"user", l->link});
+  }
+  if (auto wd = fs::Getwd(); wd && !gitToplevel(*wd).empty()) {
+    if (auto l = rulesLinkPath("project", *wd)) probes.push_back({"project", l->link});
+  }
+  std::vector<std::string> problems, linked;
+  for (const probe& p : probes) {
+    auto info = fs::Lstat(p.link);
+    if (!info || !info->is_symlink) continue;
+    if (std::string issue = rulesLinkIssue(p.link, inst.repo); !issue.empty()) {
+      problems.push_back(p.scope + " scope: " + issue);
+    } else {
+      linked.push_back(p.scope);
+    }
+  }
+  if (!problems.empty()) return fail("go-rules-file", text::JoinStrings(problems, "; ") + " — run `nuv rules install`");
+  if (linked.empty()) return pass("go-rules-file", "not installed — run `nuv rules install`");
+  return pass("go-rules-file", "linked (" + text::JoinStrings(linked, ", ") + " scope)");
+}
+
+DoctorCheck checkOrvaneTest(const Installation& inst) {
+  const std::string goos = effectiveGOOS(), goarch = env::GOARCH();
+  if (goos != "darwin" || goarch != "arm64") {
+    return pass("orvane-test-mcp", "not supported on " + goos + "/" + goarch + " (darwin/arm64 only)");
+  }
+  if (!ResolveOrvaneTestEntryPoint(inst.repo)) {
+    return pass("orvane-test-mcp", "binary missing — run `nuv update` then `nuv orvane-test install`");
+  }
+  if (inst.hasMCPServer("orvane-test")) return pass("orvane-test-mcp", "enabled (mcpServers.orvane-test present)");
+  return pass("orvane-test-mcp", "not enabled (opt-in) — run `nuv orvane-test install`");
+}
+
+std::string hookBinaryIssue(const std::string& command, const std::string& subcommand) {
+  std::string exe = registrar::hookCommandExecutable(command, subcommand);
+  if (std::string reason = refuseHookBinaryReason(exe); !reason.empty()) return reason;
+  auto info = fs::Stat(exe);
+  if (!info) return "binary missing";
+  if ((info->mode & 0111) == 0) return "binary not executable";
+  return "";
+}
+
+}  // namespace nuv::install

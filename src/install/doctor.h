@@ -1,0 +1,87 @@
+// The doctor: eleven read-only checks of an installation, in a fixed order,
+// and the offline repairs of `nuv doctor --fix`.
+//
+//   install::Installation inst = install::LoadInstallation(version);
+//   std::vector<install::DoctorCheck> checks = install::RunDoctorChecks(inst);
+//
+// An Installation is read once (the record, the repo path, the home
+// directory, Claude Code's settings and ~/.claude.json) and every check
+// looks at that one reading. No check fails: every problem is a check that
+// did not pass, with its message. Nothing here prints.
+//
+// Repairs put back what the program itself registered or linked, the way
+// the register commands and `update` put it there, and only when something
+// is missing or broken: run twice, the second run writes nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "config/config.h"
+
+namespace nuv::install {
+
+struct DoctorCheck {
+  std::string Name;
+  bool OK = false;
+  std::string Message;  // left out of the JSON when empty
+};
+
+// What the checks look at, read once.
+struct Installation {
+  Result<config::Config> record = Error::New("not loaded");  // config.json, or why it could not be loaded
+  std::string repo;                        // the record's resolved repo path, or the default one
+  Result<std::string> home = Error::New("not resolved");
+  bool settings_read = false;              // ~/.claude/settings.json could be read
+  json::Value settings;                    // its document (null when it is not JSON)
+  Result<std::string> claude_json_path = Error::New("not resolved");
+  std::optional<std::string> claude_json;  // the text of ~/.claude.json, when readable
+  std::string version;                     // the running version, for the spec-hooks gate
+
+  // ~/.claude.json is a JSON object whose mcpServers object has the member.
+  bool hasMCPServer(const char* name) const;
+  // The retired PreToolUse commands still registered: go-rules first, then go-lint.
+  std::vector<std::string> retiredHookCommands() const;
+};
+
+Installation LoadInstallation(const std::string& version);
+
+// The eleven checks in report order: repo-exists, repo-remote,
+// skill-symlinks, mcp-registration, config, edit-guard, stale-go-hooks,
+// go-lint-post-hook, spec-context-hook, go-rules-file, orvane-test-mcp.
+std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst);
+bool AllPassed(const std::vector<DoctorCheck>& checks);
+
+DoctorCheck checkRepoExists(const Installation& inst);
+DoctorCheck checkRepoRemote(const Installation& inst);
+DoctorCheck checkSkillSymlinks(const Installation& inst);
+DoctorCheck checkMCPRegistration(const Installation& inst);
+DoctorCheck checkConfigValid(const Installation& inst);
+DoctorCheck checkEditGuard(const Installation& inst);
+DoctorCheck checkStaleGoHooks(const Installation& inst);
+DoctorCheck checkGoLintPostHook(const Installation& inst);
+DoctorCheck checkSpecContextHook(const Installation& inst);
+DoctorCheck checkGoRulesFile(const Installation& inst);
+DoctorCheck checkOrvaneTest(const Installation& inst);
+
+// What is wrong with the executable a hook command names, or "".
+std::string hookBinaryIssue(const std::string& command, const std::string& subcommand);
+
+// One repair of `doctor --fix`: the check it mends, what was done (or, when
+// err is set, what was tried), and why it failed.
+struct DoctorRepair {
+  std::string Check;
+  std::string Action;
+  Error err;
+};
+
+// Repairs what can be repaired offline, in check order, and returns what was
+// done; empty when nothing needed doing. Needs a loaded record and a valid
+// repo; repo, remote, record and edit-guard problems are left alone. One
+// failed repair does not stop the others.
+std::vector<DoctorRepair> RepairInstallation(const Installation& inst);
+
+}  // namespace nuv::install

@@ -1,0 +1,166 @@
+// The repairs of `doctor --fix`. Each one first looks whether its part of the
+// installation is missing or broken and writes only then, through the same
+// functions the register commands and `update` use.
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "install/register.h"
+#include "install/rules_link.h"
+#include "install/doctor.h"
+#include "registrar/hooks.h"
+#include "registrar/mcp.h"
+#include "skills/symlinks.h"
+#include "workspace/paths.h"
+
+namespace nuv::install {
+
+namespace {
+
+using Repairs = std::vector<DoctorRepair>;
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Re-applies the saved selection and removes our links whose target is gone.
+void repairSkillLinks(const Installation& inst, Repairs* out) {
+  if (!inst.record->SkillsLinked || !inst.home) return;
+  // Dangling links go first: re-applying the selection would drop those
+  // outside it without naming them.
+  std::vector<std::string> removed = concat(skills::RemoveOrphanedSymlinks(inst.repo, *inst.home),
+                                            skills::RemoveOrphanedWorkflowSymlinks(inst.repo, *inst.home));
+  skills::Linked linked = skills::LinkSkillArtifactsForSelection(inst.repo, *inst.home, *inst.record);
+  std::vector<std::string> created = concat(linked.skills, linked.workflows);
+  std::vector<std::string> parts;
+  if (!created.empty()) parts.push_back("linked " + text::JoinStrings(created, ", "));
+  if (!removed.empty()) parts.push_back("removed dangling " + text::JoinStrings(removed, ", "));
+  if (!parts.empty()) out->push_back({"skill-symlinks", text::JoinStrings(parts, "; "), {}});
+  if (linked.err) {
+    out->push_back({"skill-symlinks", "re-apply the saved skill selection", Error::Wrap("re-symlink", linked.err)});
+  }
+}
+
+// Writes mcpServers.nuv back when the record says the program registered it
+// and the member is gone; a member of any shape counts as present.
+void repairMCPEntry(const Installation& inst, Repairs* out) {
+  if (!inst.record->MCPRegistered || !inst.claude_json_path || inst.hasMCPServer("nuv")) return;
+  const char* action = "register mcpServers.nuv";
+  const std::string& repo = inst.record->RepoPath;
+  if (repo.empty()) {
+    out->push_back({"mcp-registration", action, Error::New("nuv not initialized — run `nuv init` first")});
+    return;
+  }
+  if (Error err = registrar::validateRepoPath(repo)) {
+    out->push_back({"mcp-registration", action, err});
+    return;
+  }
+  if (!inst.home) {
+    out->push_back({"mcp-registration", action, Error::Wrap("resolve home", inst.home.error())});
+    return;
+  }
+  if (Error err = registerMCP(*inst.home, repo)) {
+    out->push_back({"mcp-registration", action, err});
+    return;
+  }
+  out->push_back({"mcp-registration", "registered mcpServers.nuv in " + *inst.claude_json_path, {}});
+}
+
+// The hook command now registered under event, read back from the settings file.
+std::string registeredCommand(const std::string& settings_path, const char* event, registrar::Recogniser recognise) {
+  auto data = fs::ReadFile(settings_path);
+  if (!data) return "";
+  return registrar::FindHookCommand(json::Parse(*data).value_or(json::Value()), event, recognise);
+}
+
+bool hookNeedsRepair(const Installation& inst, const char* event, registrar::Recogniser recognise,
+                     const char* subcommand) {
+  std::string cmd = registrar::FindHookCommand(inst.settings, event, recognise);
+  return cmd.empty() || !hookBinaryIssue(cmd, subcommand).empty();
+}
+
+void repairHook(Result<std::string> (*install)(), const char* check, const char* hook, const char* event,
+                registrar::Recogniser recognise, Repairs* out) {
+  Result<std::string> settings = install();
+  if (!settings) {
+    out->push_back({check, std::string("register the ") + hook + " hook", settings.error()});
+    return;
+  }
+  out->push_back({check, "registered " + registeredCommand(*settings, event, recognise) + " in " + *settings, {}});
+}
+
+// The retired PreToolUse entries go the way registration removes them.
+void repairRetiredHooks(const Installation& inst, Repairs* out) {
+  std::vector<std::string> found = inst.retiredHookCommands();
+  if (found.empty()) return;
+  const std::string action = "remove retired PreToolUse entries (" + text::JoinStrings(found, "; ") + ")";
+  Result<std::string> settings = workspace::UserClaudeSettingsPath();
+  if (!settings) {
+    out->push_back({"stale-go-hooks", action, settings.error()});
+    return;
+  }
+  Error err = registrar::RemoveGoRulesHook(*settings);
+  if (!err) err = registrar::RemoveGoLintHook(*settings);
+  if (!err) {
+    // Registration removes the retired go-lint entry only under its own matcher.
+    std::string left = registeredCommand(*settings, "PreToolUse", registrar::isGoLintCommand);
+    if (!left.empty()) err = Error::New("still registered under another matcher: " + left);
+  }
+  if (err) {
+    out->push_back({"stale-go-hooks", action, err});
+    return;
+  }
+  out->push_back({"stale-go-hooks", "removed retired PreToolUse entries (" + text::JoinStrings(found, "; ") + ")", {}});
+}
+
+// Re-points an existing rules link whose target is missing or not the
+// repo's document; a link to the right document whose front matter is
+// wrong is the document's problem, and a missing link stays missing.
+void repairRulesLinks(const Installation& inst, Repairs* out) {
+  const std::string target = rulesDocTarget(inst.repo);
+  std::vector<std::string> links;
+  if (inst.home) {
+    if (auto l = rulesLinkPath("user", "")) links.push_back(l->link);
+  }
+  if (auto wd = fs::Getwd(); wd && !gitToplevel(*wd).empty()) {
+    if (auto l = rulesLinkPath("project", *wd)) links.push_back(l->link);
+  }
+  for (const std::string& link : links) {
+    auto info = fs::Lstat(link);
+    if (!info || !info->is_symlink || rulesLinkIssue(link, inst.repo).empty()) continue;
+    auto stored = fs::Readlink(link);
+    const bool target_exists = fs::Stat(target).ok();
+    if (stored && *stored == target && target_exists) continue;
+    const std::string action = "re-link " + link + " -> " + target;
+    if (!target_exists) {
+      out->push_back({"go-rules-file", action, Error::New("judgment-rules doc not found at " + target)});
+      continue;
+    }
+    if (Error err = replaceRulesLink(link, target)) {
+      out->push_back({"go-rules-file", action, err});
+      continue;
+    }
+    out->push_back({"go-rules-file", "re-linked " + link + " -> " + target, {}});
+  }
+}
+
+}  // namespace
+
+std::vector<DoctorRepair> RepairInstallation(const Installation& inst) {
+  Repairs out;
+  if (!inst.record || workspace::ValidateWorkspace(inst.repo)) return out;
+  repairSkillLinks(inst, &out);
+  repairMCPEntry(inst, &out);
+  repairRetiredHooks(inst, &out);
+  if (hookNeedsRepair(inst, "PostToolUse", registrar::isGoLintPostCommand, "hook go-lint-post")) {
+    repairHook(installGoLintHook, "go-lint-post-hook", "go-lint-post", "PostToolUse", registrar::isGoLintPostCommand, &out);
+  }
+  if (hookNeedsRepair(inst, "PreToolUse", registrar::isSpecContextCommand, "hook spec-context")) {
+    repairHook(installSpecContextHook, "spec-context-hook", "spec-context", "PreToolUse", registrar::isSpecContextCommand, &out);
+  }
+  repairRulesLinks(inst, &out);
+  return out;
+}
+
+}  // namespace nuv::install
