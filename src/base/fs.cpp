@@ -97,6 +97,13 @@ Error WriteTemp(const std::string& tmp, std::string_view data, mode_t mode, bool
   return Error();
 }
 
+// Flushes a directory's entries (a rename in it) to stable storage. Best
+// effort: the rename has happened whatever this reports.
+void SyncDir(const std::string& dir) {
+  Fd d{OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY)};
+  if (d.fd >= 0) ::fsync(d.fd);
+}
+
 }  // namespace
 
 Result<FileInfo> Stat(const std::string& p) {
@@ -116,16 +123,44 @@ bool Exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-Result<std::string> ReadFile(const std::string& p) { return ReadHead(p, std::string::npos); }
+namespace {
+
+// Opens p for reading without blocking and checks that it is a regular file;
+// the descriptor is blocking again on return. size gets the file's size.
+Error OpenRegular(const std::string& p, Fd* f, size_t* size) {
+  f->fd = OpenRetry(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (f->fd < 0) return Error::FromErrno("open", p, errno);
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return Error::FromErrno("stat", p, errno);
+  if (S_ISDIR(st.st_mode)) return Error::FromErrno("read", p, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Error::New("read " + p + ": not a regular file");
+  const int flags = ::fcntl(f->fd, F_GETFL);
+  if (flags < 0 || ::fcntl(f->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Error::FromErrno("fcntl", p, errno);
+  *size = static_cast<size_t>(st.st_size);
+  return Error();
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& p, size_t max_bytes) {
+  Fd f;
+  size_t size = 0;
+  if (Error err = OpenRegular(p, &f, &size)) return err;
+  std::string out;
+  if (size > max_bytes) return Error::FromErrno("read", p, EFBIG);
+  out.reserve(size);
+  // One byte past the cap tells a file that grew beyond it.
+  const size_t limit = max_bytes == std::string::npos ? max_bytes : max_bytes + 1;
+  if (Error err = ReadAll(f.fd, p, limit, &out)) return err;
+  if (out.size() > max_bytes) return Error::FromErrno("read", p, EFBIG);
+  return out;
+}
 
 Result<std::string> ReadHead(const std::string& p, size_t n) {
-  Fd f{OpenRetry(p.c_str(), O_RDONLY)};
-  if (f.fd < 0) return Error::FromErrno("open", p, errno);
+  Fd f;
+  size_t size = 0;
+  if (Error err = OpenRegular(p, &f, &size)) return err;
   std::string out;
-  if (n == std::string::npos) {
-    struct stat st;
-    if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
-  }
   if (Error err = ReadAll(f.fd, p, n, &out)) return err;
   return out;
 }
@@ -144,6 +179,7 @@ Error WriteFileAtomic(const std::string& p, std::string_view data, mode_t mode, 
   Error err = WriteTemp(tmp, data, mode, sync);
   if (!err && ::rename(tmp.c_str(), p.c_str()) != 0) err = Error::FromErrno("rename", tmp + " " + p, errno);
   if (err && !keep_tmp_on_error) ::unlink(tmp.c_str());
+  if (!err && sync) SyncDir(path::Dir(p));
   return err;
 }
 

@@ -33,14 +33,28 @@ Result<FileInfo> Stat(const std::string& p);
 Result<FileInfo> Lstat(const std::string& p);
 bool Exists(const std::string& p);  // Stat succeeds
 
-Result<std::string> ReadFile(const std::string& p);
+// Every file the program reads goes through these. The file is opened
+// without blocking (a FIFO or a terminal never holds the process up) and must
+// be a regular file: a directory fails with "read <p>: is a directory", any
+// other kind with "read <p>: not a regular file".
+//
+// ReadFile reads the whole file; a file longer than max_bytes fails with
+// "read <p>: file too large" (the caps below are for content small by nature).
+Result<std::string> ReadFile(const std::string& p, size_t max_bytes = std::string::npos);
 // Reads at most n bytes from the start of the file.
 Result<std::string> ReadHead(const std::string& p, size_t n);
+
+// Caps for ReadFile: the program's own records and the configuration files of
+// the nuv repo, and Claude Code's JSON files (which Claude Code lets grow).
+inline constexpr size_t kConfigFileMax = size_t{1} << 20;
+inline constexpr size_t kClaudeFileMax = size_t{64} << 20;
 // Creates or truncates p with mode (before umask) and writes data.
 Error WriteFile(const std::string& p, std::string_view data, mode_t mode);
 // Writes data to "<p>.tmp" in the same directory (mode applied exactly with
-// fchmod), optionally fsyncs it, then renames it over p. On failure the
-// temporary file is removed unless keep_tmp_on_error.
+// fchmod), optionally fsyncs it, then renames it over p; with sync the
+// directory is fsynced after the rename too (best effort), so the new name
+// survives a power loss. On failure the temporary file is removed unless
+// keep_tmp_on_error.
 Error WriteFileAtomic(const std::string& p, std::string_view data, mode_t mode, bool sync = false,
                       bool keep_tmp_on_error = false);
 

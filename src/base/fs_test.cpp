@@ -33,6 +33,35 @@ TEST_F(FsTest, ReadErrorsArePathErrors) {
   EXPECT_FALSE(Exists(P("missing")));
 }
 
+// A FIFO without a writer, a device that never ends and a terminal-like
+// device are refused at once instead of blocking or reading without end.
+TEST_F(FsTest, ReadRefusesSpecialFilesWithoutBlocking) {
+  ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0600), 0);
+  const std::string fifo = P("fifo");
+  for (const std::string& p : {fifo, std::string("/dev/zero"), std::string("/dev/null"), std::string("/dev/tty")}) {
+    if (p == "/dev/tty" && !Exists(p)) continue;
+    Result<std::string> r = ReadFile(p);
+    ASSERT_FALSE(r.ok()) << p;
+    if (r.error().text().find("open ") != 0) {
+      EXPECT_EQ(r.error().text(), "read " + p + ": not a regular file");
+    }
+    EXPECT_FALSE(r.error().IsNotExist());
+    EXPECT_FALSE(ReadHead(p, 16).ok()) << p;
+  }
+}
+
+TEST_F(FsTest, ReadFileCap) {
+  ASSERT_FALSE(WriteFile(P("f"), "hello", 0644));
+  EXPECT_EQ(*ReadFile(P("f"), 5), "hello");
+  Result<std::string> r = ReadFile(P("f"), 4);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text(), "read " + P("f") + ": file too large");
+  // A regular file whose reported size is 0 but which has content is capped while reading.
+  if (Exists("/proc/self/status")) {
+    EXPECT_EQ(ReadFile("/proc/self/status", 4).error().text(), "read /proc/self/status: file too large");
+  }
+}
+
 TEST_F(FsTest, WriteAndRead) {
   ASSERT_FALSE(WriteFile(P("f"), "hello", 0644));
   EXPECT_EQ(*ReadFile(P("f")), "hello");

@@ -15,7 +15,8 @@
 //    objects and arrays as {} and []).
 //
 // The reader follows Go's decoder: numbers decode as double (Go's float64 in
-// an interface value), duplicate keys keep the last, errors carry Go's texts
+// an interface value), except integers beyond 2^53 that fit 64 bits, which
+// are kept exact (a double would change them); duplicate keys keep the last, errors carry Go's texts
 // ("unexpected end of JSON input", "invalid character 'x' looking for
 // beginning of value", ...).
 #pragma once
@@ -43,7 +44,7 @@ std::string EncodeIndent(const Record& v);
 std::string EncodeString(std::string_view s);
 
 // Parses one JSON document (surrounding white space allowed). Numbers become
-// doubles. Errors have Go's decoder texts.
+// doubles, apart from integers beyond 2^53 that fit 64 bits (kept exact). Errors have Go's decoder texts.
 Result<Value> Parse(std::string_view text);
 // True when text is one well-formed JSON document.
 bool Valid(std::string_view text);

@@ -205,6 +205,26 @@ class Parser {
         d = lit[0] == '-' ? -0.0 : 0.0;
       }
     }
+    // An integer from 2^53 on may not survive a double: it is kept exact
+    // when it fits 64 bits, so values this program does not own come back
+    // as they were.
+    if (lit.find_first_of(".eE") == std::string_view::npos && std::fabs(d) >= 9007199254740992.0) {
+      if (lit[0] == '-') {
+        int64_t n = 0;
+        auto r = std::from_chars(lit.data(), lit.data() + lit.size(), n);
+        if (r.ec == std::errc() && r.ptr == lit.data() + lit.size()) {
+          *v = n;
+          return Error();
+        }
+      } else {
+        uint64_t n = 0;
+        auto r = std::from_chars(lit.data(), lit.data() + lit.size(), n);
+        if (r.ec == std::errc() && r.ptr == lit.data() + lit.size()) {
+          *v = n;
+          return Error();
+        }
+      }
+    }
     *v = d;
     return Error();
   }

@@ -163,6 +163,28 @@ TEST(JsonParse, Values) {
   EXPECT_TRUE(Valid("[]"));
 }
 
+// Integers a double cannot hold come back exactly as written; other numbers
+// keep the double's shortest form.
+TEST(JsonParse, BigIntegersSurviveExactly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"12345678901234567890", "12345678901234567890"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"9007199254740993", "9007199254740993"},
+      {"9007199254740992", "9007199254740992"},
+      {"1152921504606846976", "1152921504606846976"},
+      {"18446744073709551616", "18446744073709552000"},  // beyond 64 bits: the double
+      {"12345678901234567890.0", "12345678901234567000"},
+      {"1234567890123456789e1", "12345678901234567000"},
+      {"123", "123"},
+  };
+  for (const auto& [in, want] : cases) {
+    Result<Value> r = Parse("{\"k\":" + in + "}");
+    ASSERT_TRUE(r.ok()) << in;
+    EXPECT_EQ(EncodeIndent(*r), "{\n  \"k\": " + want + "\n}") << in;
+  }
+}
+
 TEST(JsonParse, StringDecoding) {
   const struct {
     std::string in;

@@ -11,9 +11,9 @@
 #include "build_info.h"
 #include "cli/format.h"
 #include "cli/handlers.h"
-#include "cli/hook_guard.h"
 #include "config/config.h"
 #include "golint/golint.h"
+#include "hooks/guard.h"
 #include "install/register.h"
 #include "install/rules_link.h"
 #include "install/seams.h"
@@ -21,7 +21,7 @@
 #include "registrar/shell_quote.h"
 #include "skills/groups.h"
 #include "skills/symlinks.h"
-#include "speccontext/spec_hooks.h"
+#include "speccontext/speccontext.h"
 #include "workspace/paths.h"
 
 namespace nuv::cli {
@@ -152,7 +152,7 @@ DoctorCheck checkConfigValid() {
 }
 
 DoctorCheck checkEditGuard(const std::string& repo) {
-  editGuardAllowlist allow = loadAllowlist(repo);
+  hooks::EditGuardAllowlist allow = hooks::loadAllowlist(repo);
   std::string count = std::to_string(allow.patterns.size());
   if (allow.version == "builtin") {
     return pass("edit-guard", "builtin defaults (" + count + " patterns) — add edit-guard-allowlist.json to customize");

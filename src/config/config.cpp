@@ -88,7 +88,7 @@ Result<Config> Decode(const std::string& bytes) {
 }
 
 Result<Config> Load() {
-  auto bytes = fs::ReadFile(ConfigPath());
+  auto bytes = fs::ReadFile(ConfigPath(), fs::kConfigFileMax);
   if (!bytes) {
     if (bytes.error().IsNotExist()) return ErrConfigNotFound;
     return Error::Wrap("read config", bytes.error());

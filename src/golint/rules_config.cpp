@@ -62,7 +62,7 @@ RulesConfig LoadRulesConfig(const std::string& repo) {
   RulesConfig fallback;
   fallback.post_fix_enabled = false;
   if (repo.empty()) return fallback;
-  nuv::Result<std::string> data = fs::ReadFile(path::Join({repo, "nuv-mcp", "golint-rules.json"}));
+  nuv::Result<std::string> data = fs::ReadFile(path::Join({repo, "nuv-mcp", "golint-rules.json"}), fs::kConfigFileMax);
   if (!data) return fallback;
   std::optional<RulesConfig> cfg = decode(*data);
   if (!cfg) return fallback;

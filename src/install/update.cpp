@@ -10,7 +10,7 @@
 #include "install/register.h"
 #include "install/rules_link.h"
 #include "skills/symlinks.h"
-#include "speccontext/markers.h"
+#include "speccontext/speccontext.h"
 #include "workspace/git.h"
 #include "workspace/paths.h"
 

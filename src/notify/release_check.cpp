@@ -90,7 +90,7 @@ Result<std::string> Path() {
 Result<std::optional<Cache>> Read() {
   auto p = Path();
   if (!p) return p.error();
-  auto data = fs::ReadFile(*p);
+  auto data = fs::ReadFile(*p, fs::kConfigFileMax);
   if (!data) {
     if (data.error().IsNotExist()) return std::optional<Cache>{};
     return data.error();

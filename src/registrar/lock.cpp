@@ -62,7 +62,8 @@ Result<fileLock> acquireFlock(const std::string& lock_path, std::chrono::millise
     std::cerr << "nuv: NUV_INSTALL_NO_LOCK=1 \xE2\x80\x94 skipping advisory lock (concurrent installs may corrupt JSON)\n";
     return fileLock();
   }
-  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // A symbolic link planted at the lock path is refused, never followed.
+  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd < 0) return Error::Wrap("open lock " + lock_path, Error::FromErrno("open", lock_path, errno));
   fileLock lock(fd);
 

@@ -107,6 +107,18 @@ TEST(AcquireFlock, ReportsALockFileThatCannotBeOpened) {
   EXPECT_EQ(err.text(), "open lock " + lock + ": open " + lock + ": is a directory");
 }
 
+// A symbolic link planted at the lock path is not followed: nothing appears
+// at its target and the mutation fails with the lock error.
+TEST(AcquireFlock, RefusesASymbolicLinkAtTheLockPath) {
+  TempDir dir;
+  std::string lock = dir / "t.json.lock";
+  ASSERT_EQ(symlink((dir / "planted").c_str(), lock.c_str()), 0);
+  Error err = touch(dir / "t.json");
+  EXPECT_EQ(err.text(), "open lock " + lock + ": open " + lock + ": too many levels of symbolic links");
+  EXPECT_FALSE(testing::PathExists(dir / "planted"));
+  EXPECT_FALSE(testing::PathExists(dir / "t.json"));
+}
+
 TEST(AcquireFlock, LockFileIsNeverTruncated) {
   TempDir dir;
   std::string t = dir / "t.json";

@@ -66,7 +66,7 @@ Error validateRepoPath(const std::string& repo) {
 }
 
 std::optional<json::Value> readNUVEntry(const std::string& claude_json_path) {
-  Result<std::string> data = fs::ReadFile(claude_json_path);
+  Result<std::string> data = fs::ReadFile(claude_json_path, fs::kClaudeFileMax);
   if (!data) return std::nullopt;
   Result<json::Value> root = json::Parse(*data);
   if (!root || !root->is_object()) return std::nullopt;

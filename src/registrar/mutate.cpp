@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <set>
 #include <vector>
 
 #include "base/fs.h"
@@ -19,6 +20,12 @@ namespace {
 constexpr std::chrono::seconds kLockWait{3};
 constexpr size_t kBackupsKept = 3;
 constexpr const char* kBackupInfix = ".nuv-backup-";
+
+// The files this process (one command invocation) has written.
+std::set<std::string>& backedUp() {
+  static std::set<std::string> paths;
+  return paths;
+}
 
 }  // namespace
 
@@ -42,7 +49,7 @@ json::Value getOrCreateMap(const json::Value& obj, const std::string& key) {
 }
 
 Result<json::Value> readJSONOrEmpty(const std::string& path) {
-  Result<std::string> data = fs::ReadFile(path);
+  Result<std::string> data = fs::ReadFile(path, fs::kClaudeFileMax);
   if (!data) {
     if (data.error().IsNotExist()) return json::Value::object();
     return data.error();
@@ -62,32 +69,52 @@ Result<json::Value> readJSONOrEmpty(const std::string& path) {
 void pruneBackups(const std::string& path, size_t keep) {
   // Backups are selected by name prefix rather than by a file-name pattern, so
   // pattern characters in the path ('*', '?', '[') cannot break the selection.
+  // A "<backup>.tmp" is what a killed backup write left behind: never a
+  // backup, and removed here.
   const std::string dir = path::Dir(path);
   const std::string prefix = path::Base(path) + kBackupInfix;
   Result<std::vector<std::string>> names = fs::ReadDir(dir);
   if (!names) return;
   std::vector<std::string> backups;
   for (const std::string& name : *names) {
-    if (text::HasPrefix(name, prefix)) backups.push_back(name);
+    if (!text::HasPrefix(name, prefix)) continue;
+    if (text::HasSuffix(name, ".tmp")) {
+      fs::Remove(path::Join({dir, name}));
+      continue;
+    }
+    backups.push_back(name);
   }
   if (backups.size() <= keep) return;
   std::sort(backups.begin(), backups.end());
   for (size_t i = 0; i + keep < backups.size(); ++i) fs::Remove(path::Join({dir, backups[i]}));
 }
 
+void forgetBackups() { backedUp().clear(); }
+
 Error writeUnderLock(const std::string& path, const json::Value& root) {
-  if (Result<std::string> prev = fs::ReadFile(path); prev && !prev->empty()) {
-    if (Error err = fs::WriteFile(path + kBackupInfix + backupStamp(), *prev, 0600)) {
-      return Error::Wrap("backup " + path, err);
-    }
-    pruneBackups(path, kBackupsKept);
-  }
   std::string text = json::EncodeIndent(root);
   text += '\n';
   if (Result<json::Value> check = json::Parse(text); !check) {
     return Error::Wrap("output failed JSON validation", check.error());
   }
-  return fs::WriteFileAtomic(path, text, 0600, /*sync=*/true);
+  Result<std::string> prev = fs::ReadFile(path, fs::kClaudeFileMax);
+  if (prev && *prev == text) return {};
+  // The backup is written as the target is (temporary file, fsync, rename),
+  // once per file and invocation: it holds the file as it was before the command.
+  std::string backup;
+  if (prev && !prev->empty() && backedUp().count(path) == 0) {
+    backup = path + kBackupInfix + backupStamp();
+    if (Error err = fs::WriteFileAtomic(backup, *prev, 0600, /*sync=*/true)) return Error::Wrap("backup " + path, err);
+  }
+  if (Error err = fs::WriteFileAtomic(path, text, 0600, /*sync=*/true)) {
+    // The target is untouched, so the copy just made adds nothing: the
+    // backups stay as they were.
+    if (!backup.empty()) fs::Remove(backup);
+    return err;
+  }
+  backedUp().insert(path);
+  if (!backup.empty()) pruneBackups(path, kBackupsKept);
+  return {};
 }
 
 Error mutateJSONAtomic(const std::string& path, const Mutation& mutation) {

@@ -46,17 +46,23 @@ TEST(MutateJSONAtomic, CreatesMissingDirectoryAndFileWithPrivateModesAndNoBackup
   EXPECT_FALSE(PathExists(settings + ".tmp"));
 }
 
-TEST(MutateJSONAtomic, BacksUpPreviousBytesOncePerWriteAndKeepsThreeNewest) {
+// Each mutation here stands for one command.
+Error setKeyAlone(const std::string& path, const std::string& key, json::Value value) {
+  forgetBackups();
+  return setKey(path, key, std::move(value));
+}
+
+TEST(MutateJSONAtomic, BacksUpPreviousBytesOncePerCommandAndKeepsThreeNewest) {
   TempDir dir;
   std::string t = dir / "t.json";
   WriteText(t, "{\"n\":0}");
-  ASSERT_FALSE(setKey(t, "n", 1));
+  ASSERT_FALSE(setKeyAlone(t, "n", 1));
   auto backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(ReadText(dir / backups[0]), "{\"n\":0}");
   EXPECT_EQ(testing::ModeOf(dir / backups[0]), 0600u);
 
-  for (int n = 2; n <= 5; ++n) ASSERT_FALSE(setKey(t, "n", n));
+  for (int n = 2; n <= 5; ++n) ASSERT_FALSE(setKeyAlone(t, "n", n));
   backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
   ASSERT_EQ(backups.size(), 3u);
   // The newest three hold the bytes written by the 2nd, 3rd and 4th mutations.
@@ -64,6 +70,83 @@ TEST(MutateJSONAtomic, BacksUpPreviousBytesOncePerWriteAndKeepsThreeNewest) {
   EXPECT_EQ(ReadText(dir / backups[1]), "{\n  \"n\": 3\n}\n");
   EXPECT_EQ(ReadText(dir / backups[2]), "{\n  \"n\": 4\n}\n");
   EXPECT_EQ(ReadText(t), "{\n  \"n\": 5\n}\n");
+}
+
+// Several writes in one command back the file up once: the backup is the
+// user's file as it was before the command, and the next command's backup
+// does not push it out.
+TEST(MutateJSONAtomic, OneCommandBacksUpEachFileOnce) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  WriteText(t, "{\"mine\":  true}");
+  forgetBackups();
+  for (int n = 1; n <= 4; ++n) ASSERT_FALSE(setKey(t, "n", n));
+  auto backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadText(dir / backups[0]), "{\"mine\":  true}");
+  EXPECT_EQ(ReadText(t), "{\n  \"mine\": true,\n  \"n\": 4\n}\n");
+}
+
+// A mutation that leaves the bytes as they are writes nothing: no backup, no
+// temporary file, no rename (same inode, same modification time).
+TEST(MutateJSONAtomic, UnchangedBytesAreNotWritten) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  const std::string canonical = "{\n  \"a\": 1\n}\n";
+  WriteText(t, canonical);
+  struct stat before {};
+  ASSERT_EQ(stat(t.c_str(), &before), 0);
+  forgetBackups();
+  ASSERT_FALSE(setKey(t, "a", 1));
+  struct stat after {};
+  ASSERT_EQ(stat(t.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadText(t), canonical);
+  EXPECT_THAT(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
+  // A hand-formatted file with the same members is rewritten (its bytes change).
+  WriteText(t, "{\"a\":1}");
+  ASSERT_FALSE(setKey(t, "a", 1));
+  EXPECT_EQ(ReadText(t), canonical);
+}
+
+// A write that fails leaves the backups exactly as they were, and the next
+// successful write keeps the good ones.
+TEST(MutateJSONAtomic, FailedWriteLeavesTheBackupsAsTheyWere) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  WriteText(t, "{\"n\":0}");
+  const std::vector<std::string> old = {"t.json.nuv-backup-20200101T000000.000000001Z",
+                                        "t.json.nuv-backup-20200101T000000.000000002Z",
+                                        "t.json.nuv-backup-20200101T000000.000000003Z"};
+  for (const std::string& b : old) WriteText(dir / b, "good " + b);
+  // A non-empty directory at the temporary name makes the target's write fail.
+  ASSERT_EQ(mkdir((dir / "t.json.tmp").c_str(), 0755), 0);
+  WriteText(dir / "t.json.tmp/x", "");
+  forgetBackups();
+  EXPECT_TRUE(setKey(t, "n", 1));
+  EXPECT_EQ(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), old);
+  EXPECT_EQ(ReadText(t), "{\"n\":0}");
+
+  ASSERT_FALSE(fs::RemoveAll(dir / "t.json.tmp"));
+  ASSERT_FALSE(setKey(t, "n", 1));
+  auto backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  ASSERT_EQ(backups.size(), 3u);
+  EXPECT_EQ(backups[0], old[1]);
+  EXPECT_EQ(backups[1], old[2]);
+  EXPECT_EQ(ReadText(dir / backups[2]), "{\"n\":0}");
+}
+
+// What a killed backup write leaves behind is not a backup and goes at the next prune.
+TEST(PruneBackups, RemovesLeftoverTemporariesAndDoesNotCountThem) {
+  TempDir dir;
+  std::string t = dir / "t.json";
+  for (const char* b : {"t.json.nuv-backup-1", "t.json.nuv-backup-2", "t.json.nuv-backup-3", "t.json.nuv-backup-4.tmp"}) {
+    WriteText(dir / b, "x");
+  }
+  pruneBackups(t, 3);
+  EXPECT_EQ(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"),
+            (std::vector<std::string>{"t.json.nuv-backup-1", "t.json.nuv-backup-2", "t.json.nuv-backup-3"}));
 }
 
 TEST(MutateJSONAtomic, BackupNamesCarryAFixedWidthUTCStamp) {

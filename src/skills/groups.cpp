@@ -143,7 +143,7 @@ std::vector<std::string> listWorkflowNames(const std::string& repo) {
 
 Result<std::optional<GroupedSkills>> LoadSkillGroups(const std::string& repo) {
   const std::string manifest = path::Join({repo, kManifestRel});
-  auto data = fs::ReadFile(manifest);
+  auto data = fs::ReadFile(manifest, fs::kConfigFileMax);
   if (!data) {
     if (data.error().IsNotExist()) return std::optional<GroupedSkills>();
     return Error::Wrap("read " + manifest, data.error());

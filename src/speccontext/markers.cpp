@@ -1,4 +1,4 @@
-#include "speccontext/markers.h"
+#include "speccontext/markers_internal.h"
 
 #include <ctime>
 
@@ -83,7 +83,7 @@ Result<int64_t> markerCountIncr(const std::string& key) {
   auto p = hookMarkerPath(key);
   if (!p) return p.error();
   int64_t prev = 0;
-  auto data = fs::ReadFile(*p);
+  auto data = fs::ReadFile(*p, fs::kConfigFileMax);
   if (data) {
     prev = parseCount(*data);
   } else if (!data.error().IsNotExist()) {
@@ -133,7 +133,7 @@ int64_t hookMarkerCountIncr(const std::string& key) {
   if (key.empty()) return 1;
   auto p = markerPath(key);
   if (!p) return 1;
-  auto data = fs::ReadFile(*p);
+  auto data = fs::ReadFile(*p, fs::kConfigFileMax);
   int64_t count = next(data ? parseCount(*data) : 0);
   (void)fs::WriteFile(*p, std::to_string(count), 0600);
   return count;

@@ -1,4 +1,4 @@
-#include "speccontext/spec_hooks.h"
+#include "speccontext/spec_hooks_internal.h"
 
 #include <limits>
 
@@ -21,7 +21,7 @@ struct Loaded {
 
 Loaded load(const std::string& repo, const std::string& version) {
   Loaded l;
-  auto data = fs::ReadFile(path::Join({repo, "nuv-mcp/spec-hooks.json"}));
+  auto data = fs::ReadFile(path::Join({repo, "nuv-mcp/spec-hooks.json"}), fs::kConfigFileMax);
   if (!data) return l;
   l.state = FileState::kMalformed;
   auto doc = json::Parse(*data);
