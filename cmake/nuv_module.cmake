@@ -1,8 +1,21 @@
-# nuv_module(NAME DEPS <targets...>)
-# One static library per folder under src/: every .cpp except *_test.cpp and *_fuzz.cpp.
-# The folder's *_test.cpp files form one GoogleTest program, nuv_<NAME>_test, run by CTest.
+# nuv_module(NAME DEPS <targets...> [TEST_DEPS <targets...>])
+# One static library per folder under src/, nuv_<NAME>: every .cpp except *_test.cpp and *_fuzz.cpp.
+# DEPS names everything the folder's code uses: other modules (nuv_<module>) and imported
+# libraries (re2::re2, ...), linked PUBLIC so a user of the module gets them too. There is no
+# implicit linking: a module that includes another module's header lists it here.
+# The folder's *_test.cpp files form one GoogleTest program, nuv_<NAME>_test, run by CTest; it
+# links the module and TEST_DEPS. Each *_fuzz.cpp is a libFuzzer program (NUV_FUZZ=ON).
+#
+# Checked at the end of configuration, which fails naming the module and file otherwise:
+# - every name in DEPS and TEST_DEPS that looks like a target (nuv_* or Namespace::name) is one,
+#   instead of the link failing later on an unknown -lnuv_<name>;
+# - every #include "<module>/..." of another module is declared: in DEPS for the module's own
+#   sources and headers, in DEPS or TEST_DEPS for its tests and fuzz targets.
 function(nuv_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  if(M_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "nuv_module(${name}): unexpected arguments: ${M_UNPARSED_ARGUMENTS}")
+  endif()
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(_src)
   set(_tests)
@@ -19,27 +32,83 @@ function(nuv_module name)
   add_library(nuv_${name} STATIC ${_src})
   target_include_directories(nuv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(nuv_${name} PUBLIC ${M_DEPS})
-  if(name STREQUAL "cli")
-    # The command layer sits on top of every other module.
-    get_property(_mods GLOBAL PROPERTY NUV_MODULES)
-    target_link_libraries(nuv_cli PUBLIC ${_mods})
-  else()
-    set_property(GLOBAL APPEND PROPERTY NUV_MODULES nuv_${name})
-  endif()
+  set_property(GLOBAL APPEND PROPERTY NUV_MODULES nuv_${name})
+  set_property(GLOBAL PROPERTY NUV_MODULE_FILE_${name} ${CMAKE_CURRENT_LIST_FILE})
+  set_property(GLOBAL PROPERTY NUV_MODULE_DEPS_${name} ${M_DEPS})
+  set_property(GLOBAL PROPERTY NUV_MODULE_TEST_DEPS_${name} ${M_TEST_DEPS})
+  file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set_property(GLOBAL PROPERTY NUV_MODULE_SOURCES_${name} ${_src} ${_headers})
+  set_property(GLOBAL PROPERTY NUV_MODULE_TEST_SOURCES_${name} ${_tests} ${_fuzz})
   if(_tests)
     add_executable(nuv_${name}_test ${_tests})
     target_link_libraries(nuv_${name}_test PRIVATE nuv_${name} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(nuv_${name}_test PRIVATE
-      NUV_BINARY="$<TARGET_FILE:nuv>" NUV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_compile_definitions(nuv_${name}_test PRIVATE NUV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     gtest_discover_tests(nuv_${name}_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()
   if(NUV_FUZZ AND _fuzz)
     foreach(f ${_fuzz})
       get_filename_component(_fname ${f} NAME_WE)
       add_executable(${_fname} ${f})
-      target_compile_options(${_fname} PRIVATE -fsanitize=fuzzer,address,undefined)
-      target_link_options(${_fname} PRIVATE -fsanitize=fuzzer,address,undefined)
+      target_link_options(${_fname} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${_fname} PRIVATE nuv_${name})
     endforeach()
   endif()
 endfunction()
+
+# Run once at the end of the top-level directory, when every module has been declared.
+function(_nuv_check_module_deps)
+  get_property(_mods GLOBAL PROPERTY NUV_MODULES)
+  set(_missing)
+  foreach(_mod IN LISTS _mods)
+    string(REGEX REPLACE "^nuv_" "" _name ${_mod})
+    get_property(_file GLOBAL PROPERTY NUV_MODULE_FILE_${_name})
+    get_property(_deps GLOBAL PROPERTY NUV_MODULE_DEPS_${_name})
+    get_property(_test_deps GLOBAL PROPERTY NUV_MODULE_TEST_DEPS_${_name})
+    foreach(_dep IN LISTS _deps _test_deps)
+      if((_dep MATCHES "^nuv_" OR _dep MATCHES "::") AND NOT TARGET ${_dep})
+        list(APPEND _missing "  ${_mod} (${_file}) depends on ${_dep}, which is not a target")
+      endif()
+    endforeach()
+    get_property(_sources GLOBAL PROPERTY NUV_MODULE_SOURCES_${_name})
+    get_property(_test_sources GLOBAL PROPERTY NUV_MODULE_TEST_SOURCES_${_name})
+    foreach(_kind IN ITEMS sources test_sources)
+      set(_allowed ${_mod} ${_deps})
+      if(_kind STREQUAL "test_sources")
+        list(APPEND _allowed ${_test_deps})
+      endif()
+      foreach(_f IN LISTS _${_kind})
+        file(STRINGS ${_f} _includes REGEX "^#include \"[a-z_]+/")
+        foreach(_inc IN LISTS _includes)
+          string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "nuv_\\1" _used "${_inc}")
+          if(_used IN_LIST _mods AND NOT _used IN_LIST _allowed)
+            list(APPEND _missing "  ${_mod} (${_file}) does not declare ${_used}, used by ${_f}")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(_missing)
+    list(JOIN _missing "\n" _text)
+    message(FATAL_ERROR "module dependencies do not match the code:\n${_text}\n"
+                        "A module is declared by nuv_module() in src/<name>/CMakeLists.txt.")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _nuv_check_module_deps)
+
+# Sanitizer and fuzzing builds (clang). NUV_SANITIZE instruments every target with
+# AddressSanitizer and UndefinedBehaviorSanitizer; any report stops the program. Code and tests
+# that cannot run instrumented (memory limits, for instance) test the NUV_SANITIZED definition.
+# NUV_FUZZ implies it and adds coverage instrumentation everywhere, so libFuzzer learns from the
+# library code its targets call, not only from the target's own file.
+if(NUV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "NUV_FUZZ needs clang++ (libFuzzer): configure with CXX=clang++")
+  endif()
+  set(NUV_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(NUV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(NUV_SANITIZED=1)
+endif()

@@ -1,6 +1,6 @@
 #include "base/hookpath.h"
 
-#include <vector>
+#include <climits>
 
 #include "base/fs.h"
 #include "base/path.h"
@@ -18,31 +18,64 @@ std::string absolutize(std::string_view p, std::string_view base) {
   return path::Clean(path::Join({b, p}));
 }
 
-bool underDir(std::string_view p, std::string_view dir) {
-  std::string d = path::Clean(dir);
-  if (auto resolved = fs::EvalSymlinks(d)) d = *resolved;
+bool underDir(std::string_view p, std::string_view dir, DirForm form) {
+  std::string d(dir);
+  if (form == DirForm::kResolved) {
+    d = path::Clean(dir);
+    if (auto resolved = fs::EvalSymlinks(d)) d = *resolved;
+  }
   if (p == d) return true;
   return p.size() > d.size() && p.substr(0, d.size()) == d && p[d.size()] == '/';
 }
 
+namespace {
+
+// Whether c exists, a final link counting as existing. An empty c stands for
+// ".". Longer paths than the system takes fail without touching the disk.
+bool exists(std::string_view c) {
+  if (c.empty()) c = ".";
+  return c.size() < PATH_MAX && fs::Lstat(std::string(c)).ok();
+}
+
+// The clean path c without its last component, as a prefix of c: "/a/b" ->
+// "/a", "/a" -> "/", "a" -> "" (standing for ".").
+std::string_view parentOfClean(std::string_view c) {
+  size_t slash = c.rfind('/');
+  if (slash == std::string_view::npos) return c.substr(0, 0);
+  return c.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
 std::string resolveExistingPrefix(std::string_view p) {
-  std::string cur(p);
-  std::vector<std::string> rest;  // cut-off components, last first
-  while (!fs::Lstat(cur)) {
-    if (cur == "/" || cur == ".") return std::string(p);
-    size_t slash = cur.rfind('/');
-    // Without a '/', the whole path is the last component and "." remains.
-    size_t cut = slash == std::string::npos ? 0 : slash + 1;
-    rest.push_back(cur.substr(cut));
-    cur = path::Clean(std::string_view(cur).substr(0, cut));
+  if (exists(p)) {
+    auto resolved = fs::EvalSymlinks(std::string(p));
+    if (!resolved) return std::string(p);
+    auto abs = path::Abs(*resolved);
+    return abs ? path::Clean(*abs) : std::string(p);
   }
-  auto resolved = fs::EvalSymlinks(cur);
+  // Cut the last component and clean the rest once; cutting a clean path
+  // leaves a clean prefix of it, so the walk up is a single pass and the
+  // cut-off components are the suffix of `base` after the part that exists.
+  size_t slash = p.rfind('/');
+  size_t cut = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string_view last = p.substr(cut);
+  const std::string base = path::Clean(p.substr(0, cut));
+  std::string_view cur = base;
+  while (!exists(cur)) {
+    if (cur.empty() || cur == "/" || cur == ".") return std::string(p);
+    cur = parentOfClean(cur);
+  }
+  auto resolved = fs::EvalSymlinks(cur.empty() ? std::string(".") : std::string(cur));
   if (!resolved) return std::string(p);
   auto abs = path::Abs(*resolved);
   if (!abs) return std::string(p);
-  std::vector<std::string> parts{*abs};
-  parts.insert(parts.end(), rest.rbegin(), rest.rend());
-  return path::Clean(path::Join(parts));
+  std::string joined = std::move(*abs);
+  joined += '/';
+  joined.append(base, cur.size(), std::string::npos);
+  joined += '/';
+  joined += last;
+  return path::Clean(joined);
 }
 
 }  // namespace nuv::hookpath

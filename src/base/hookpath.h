@@ -2,22 +2,38 @@
 // where does a tool call's file or directory really lie, and is it inside a
 // given directory. Symbolic links are resolved so that a path reached through
 // a link and the same path written directly compare equal.
+//
+// Every function here runs in time linear in the length of its input (plus
+// one lstat per missing trailing component), so a hostile event cannot stall
+// a hook; a hook still refuses paths longer than kMaxPathBytes up front.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace nuv::hookpath {
+
+// Longer file paths or working directories are out of a hook's scope: no
+// file system takes them, and the hook answers without looking further.
+inline constexpr size_t kMaxPathBytes = 64 * 1024;
+inline bool tooLong(std::string_view p) { return p.size() > kMaxPathBytes; }
 
 // p made absolute: an absolute p is cleaned; otherwise p (one leading "./"
 // dropped) is joined to base and cleaned. An empty base means the process's
 // working directory (or stays empty when that is unknown).
 std::string absolutize(std::string_view p, std::string_view base);
 
-// True when p equals dir or lies below it. dir is cleaned and its symbolic
-// links resolved (the cleaned form when resolution fails); p is compared as
-// given, so pass a path that resolveExistingPrefix already resolved.
-bool underDir(std::string_view p, std::string_view dir);
+// How underDir treats the directory it is given.
+enum class DirForm {
+  kResolved,  // cleaned, then its symbolic links resolved (the cleaned form when that fails)
+  kAsGiven,   // compared byte for byte as passed
+};
+
+// True when p equals dir or begins with dir followed by "/". p is compared
+// as given, so pass a path that resolveExistingPrefix already resolved.
+// "/w/projects-old" is not under "/w/projects".
+bool underDir(std::string_view p, std::string_view dir, DirForm form = DirForm::kResolved);
 
 // Resolves the symbolic links of the longest leading part of p that exists
 // (a final link counts as existing) and appends the rest as written, cleaned.

@@ -42,6 +42,12 @@ TEST_F(HookPath, UnderDir) {
   EXPECT_FALSE(underDir(at("link/svc"), at("projects")));  // the path is not
   EXPECT_FALSE(underDir(at("projects-old/x"), at("projects")));
   EXPECT_TRUE(underDir("/nowhere/a/b", "/nowhere/a/../a"));  // unresolvable: cleaned form
+  // As given: neither cleaned nor resolved.
+  EXPECT_FALSE(underDir(at("projects/svc"), at("link"), DirForm::kAsGiven));
+  EXPECT_FALSE(underDir("/a/b", "/a/", DirForm::kAsGiven));
+  EXPECT_TRUE(underDir("/a//b", "/a/", DirForm::kAsGiven));
+  EXPECT_TRUE(underDir("/a/b", "/a", DirForm::kAsGiven));
+  EXPECT_FALSE(underDir("/ab", "/a", DirForm::kAsGiven));
 }
 
 TEST_F(HookPath, ResolveExistingPrefix) {
@@ -56,6 +62,23 @@ TEST_F(HookPath, ResolveExistingPrefix) {
   EXPECT_EQ(resolveExistingPrefix(at("dangling/x")), at("dangling/x"));  // resolution fails
   EXPECT_EQ(resolveExistingPrefix("/nonexistent/x"), "/nonexistent/x");
   EXPECT_EQ(resolveExistingPrefix(at("data/./proj/../proj/a/b")), at("data/proj/a/b"));
+  EXPECT_EQ(resolveExistingPrefix(at("data/proj/x/../../proj/y/")), at("data/proj/y"));
+  EXPECT_EQ(resolveExistingPrefix(at("proj")), at("data/proj"));
+  // Beyond what the system takes, the walk still ends at the existing part.
+  std::string deep = at("proj/new");
+  for (int i = 0; i < 5000; ++i) deep += "/d";
+  EXPECT_EQ(resolveExistingPrefix(deep), at("data/proj/new") + deep.substr(at("proj/new").size()));
+}
+
+TEST_F(HookPath, ResolveExistingPrefixOfRelativePaths) {
+  ASSERT_FALSE(fs::MkdirAll(at("w/sub"), 0755));
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(at("w").c_str()), 0);
+  EXPECT_EQ(resolveExistingPrefix("new.go"), at("w/new.go"));
+  EXPECT_EQ(resolveExistingPrefix("sub/a/b.go"), at("w/sub/a/b.go"));
+  EXPECT_EQ(resolveExistingPrefix("sub"), at("w/sub"));
+  ASSERT_EQ(chdir(old), 0);
 }
 
 }  // namespace

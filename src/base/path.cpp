@@ -79,13 +79,6 @@ std::string Dir(std::string_view p) {
   return Clean(slash == std::string_view::npos ? std::string_view() : p.substr(0, slash + 1));
 }
 
-std::string Ext(std::string_view p) {
-  for (size_t i = p.size(); i > 0 && p[i - 1] != '/'; --i) {
-    if (p[i - 1] == '.') return std::string(p.substr(i - 1));
-  }
-  return "";
-}
-
 bool IsAbs(std::string_view p) { return !p.empty() && p[0] == '/'; }
 
 Result<std::string> Abs(std::string_view p) {
@@ -132,19 +125,6 @@ Result<std::string> Rel(std::string_view basepath, std::string_view targpath) {
     return out;
   }
   return targ.substr(t0);
-}
-
-std::vector<std::string> SplitList(std::string_view p) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < p.size()) {
-    while (i < p.size() && p[i] == '/') ++i;
-    size_t j = i;
-    while (j < p.size() && p[j] != '/') ++j;
-    if (j > i) out.emplace_back(p.substr(i, j - i));
-    i = j;
-  }
-  return out;
 }
 
 namespace {
@@ -258,53 +238,6 @@ Error MatchChunk(std::string_view chunk, std::string_view s, std::string_view* r
   return Error();
 }
 
-bool HasMeta(std::string_view p) { return p.find_first_of("*?[\\") != std::string_view::npos; }
-
-std::string CleanGlobPath(const std::string& p) {
-  if (p.empty()) return ".";
-  if (p == "/") return p;
-  return p.substr(0, p.size() - 1);
-}
-
-// Appends dir's entries matching pattern; I/O errors are ignored.
-Error GlobDir(const std::string& dir, std::string_view pattern, std::vector<std::string>* matches) {
-  Result<fs::FileInfo> fi = fs::Stat(dir);
-  if (!fi || !fi->is_dir) return Error();
-  Result<std::vector<std::string>> names = fs::ReadDir(dir);
-  if (!names) return Error();
-  for (const std::string& n : *names) {
-    Result<bool> m = Match(pattern, n);
-    if (!m) return m.error();
-    if (*m) matches->push_back(Join({dir, n}));
-  }
-  return Error();
-}
-
-Result<std::vector<std::string>> GlobDepth(std::string_view pattern, int depth) {
-  constexpr int kSeparatorsLimit = 10000;
-  if (depth == kSeparatorsLimit) return ErrBadPattern;
-  if (Result<bool> m = Match(pattern, ""); !m) return m.error();
-  std::vector<std::string> matches;
-  if (!HasMeta(pattern)) {
-    if (fs::Lstat(std::string(pattern))) matches.emplace_back(pattern);
-    return matches;
-  }
-  const size_t slash = pattern.rfind('/');
-  const std::string dir = CleanGlobPath(std::string(pattern.substr(0, slash == std::string_view::npos ? 0 : slash + 1)));
-  const std::string_view file = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
-  if (!HasMeta(dir)) {
-    if (Error err = GlobDir(dir, file, &matches)) return err;
-    return matches;
-  }
-  if (dir == pattern) return ErrBadPattern;  // prevents endless recursion
-  Result<std::vector<std::string>> dirs = GlobDepth(dir, depth + 1);
-  if (!dirs) return dirs.error();
-  for (const std::string& d : *dirs) {
-    if (Error err = GlobDir(d, file, &matches)) return err;
-  }
-  return matches;
-}
-
 }  // namespace
 
 Result<bool> Match(std::string_view pattern, std::string_view name) {
@@ -349,7 +282,5 @@ Result<bool> Match(std::string_view pattern, std::string_view name) {
   }
   return name.empty();
 }
-
-Result<std::vector<std::string>> Glob(std::string_view pattern) { return GlobDepth(pattern, 0); }
 
 }  // namespace nuv::path

@@ -20,23 +20,17 @@ std::string Join(const std::vector<std::string>& elems);
 std::string Base(std::string_view p);
 // All but the last element, cleaned ("." when there is none).
 std::string Dir(std::string_view p);
-// The extension of the last element, with its dot, or "".
-std::string Ext(std::string_view p);
 bool IsAbs(std::string_view p);
 // Makes p absolute against the current working directory and cleans it.
 Result<std::string> Abs(std::string_view p);
 // A relative path that joined to base gives target, lexically. Error texts as
 // Go's: "Rel: can't make <target> relative to <base>".
 Result<std::string> Rel(std::string_view base, std::string_view target);
-// Splits a cleaned relative or absolute path into its elements ("a/b" -> {"a","b"}).
-std::vector<std::string> SplitList(std::string_view p);
 
 // Shell file-name pattern matching: '*' (no '/'), '?', '[...]' classes with
 // ranges and '^' negation, '\\' escapes. A malformed pattern gives the error
 // whose text is "syntax error in pattern" (Is(err, ErrBadPattern)).
 extern const Error ErrBadPattern;
 Result<bool> Match(std::string_view pattern, std::string_view name);
-// The names of existing files matching the pattern, sorted per directory.
-Result<std::vector<std::string>> Glob(std::string_view pattern);
 
 }  // namespace nuv::path

@@ -27,7 +27,7 @@ TEST(Path, Join) {
   EXPECT_EQ(Join(std::vector<std::string>{"..", "x", ".."}), "..");
 }
 
-TEST(Path, BaseDirExt) {
+TEST(Path, BaseDir) {
   EXPECT_EQ(Base(""), ".");
   EXPECT_EQ(Base("///"), "/");
   EXPECT_EQ(Base("a/b/"), "b");
@@ -37,9 +37,6 @@ TEST(Path, BaseDirExt) {
   EXPECT_EQ(Dir("/a"), "/");
   EXPECT_EQ(Dir("a/b/"), "a/b");
   EXPECT_EQ(Dir("/a//b/c"), "/a/b");
-  EXPECT_EQ(Ext("a/b.tar.gz"), ".gz");
-  EXPECT_EQ(Ext("a.b/c"), "");
-  EXPECT_EQ(Ext("x."), ".");
   EXPECT_TRUE(IsAbs("/x"));
   EXPECT_FALSE(IsAbs("x"));
 }
@@ -98,28 +95,6 @@ TEST(Path, Match) {
     EXPECT_TRUE(Is(r.error(), ErrBadPattern));
     EXPECT_EQ(r.error().text(), "syntax error in pattern");
   }
-}
-
-TEST(Path, Glob) {
-  Result<std::string> dir = fs::MkdirTemp("nuv-glob-");
-  ASSERT_TRUE(dir.ok());
-  ASSERT_FALSE(fs::MkdirAll(*dir + "/d1/sub", 0755));
-  ASSERT_FALSE(fs::MkdirAll(*dir + "/d2", 0755));
-  for (const char* f : {"/d1/b.go", "/d1/a.go", "/d2/c.go", "/d2/c.txt"}) {
-    ASSERT_FALSE(fs::WriteFile(*dir + f, "", 0644));
-  }
-  EXPECT_EQ(*Glob(*dir + "/d*/*.go"),
-            (std::vector<std::string>{*dir + "/d1/a.go", *dir + "/d1/b.go", *dir + "/d2/c.go"}));
-  EXPECT_EQ(*Glob(*dir + "/d2/c.txt"), std::vector<std::string>{*dir + "/d2/c.txt"});
-  EXPECT_TRUE(Glob(*dir + "/none")->empty());
-  EXPECT_TRUE(Is(Glob(*dir + "/[").error(), ErrBadPattern));
-  EXPECT_FALSE(fs::RemoveAll(*dir));
-}
-
-TEST(Path, SplitList) {
-  EXPECT_EQ(SplitList("/a/b"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(SplitList("a"), std::vector<std::string>{"a"});
-  EXPECT_TRUE(SplitList("/").empty());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "build_info.h"
 #include "cli/format.h"
 #include "cli/handlers.h"
-#include "cli/hook_guard.h"
+#include "hooks/guard.h"
 #include "cli/orvane_test_cmd.h"
 #include "cli/register.h"
 #include "cli/rules_file.h"
@@ -21,7 +21,7 @@
 #include "registrar/shell_quote.h"
 #include "skills/groups.h"
 #include "skills/symlinks.h"
-#include "speccontext/spec_hooks.h"
+#include "speccontext/speccontext.h"
 #include "workspace/paths.h"
 
 namespace nuv::cli {
@@ -143,7 +143,7 @@ DoctorCheck checkConfigValid() {
 }
 
 DoctorCheck checkEditGuard(const std::string& repo) {
-  editGuardAllowlist allow = loadAllowlist(repo);
+  hooks::EditGuardAllowlist allow = hooks::loadAllowlist(repo);
   std::string count = std::to_string(allow.patterns.size());
   if (allow.version == "builtin") {
     return pass("edit-guard", "builtin defaults (" + count + " patterns) — add edit-guard-allowlist.json to customize");

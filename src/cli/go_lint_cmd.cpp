@@ -26,12 +26,12 @@ const RE2& diffRangeRe() {
   return re;
 }
 
-struct goLintOutput {
+struct GoLintOutput {
   std::vector<golint::Finding> findings;
   std::vector<golint::Skip> skipped;
 };
 
-void add(goLintOutput* out, golint::Result r) {
+void add(GoLintOutput* out, golint::LintResult r) {
   for (golint::Finding& f : r.findings) out->findings.push_back(std::move(f));
   if (r.skipped) out->skipped.push_back(std::move(*r.skipped));
 }
@@ -60,7 +60,7 @@ Result<std::string> readAtRef(const std::string& head, const std::string& rel, c
   return git({"show", head + ":" + rel});
 }
 
-Error lintDiffRange(const IO& io, const std::string& range, const golint::RulesConfig& cfg, goLintOutput* out) {
+Error lintDiffRange(const IO& io, const std::string& range, const golint::RulesConfig& cfg, GoLintOutput* out) {
   if (!RE2::FullMatch(range, diffRangeRe())) return Error::New("invalid diff range " + text::Quote(range));
   Result<std::string> top = git({"rev-parse", "--show-toplevel"});
   if (!top) return Error::Wrap("not in a git repository", top.error());
@@ -83,7 +83,7 @@ Error lintDiffRange(const IO& io, const std::string& range, const golint::RulesC
   return {};
 }
 
-void printHuman(std::ostream& out, const goLintOutput& o) {
+void printHuman(std::ostream& out, const GoLintOutput& o) {
   if (o.findings.empty()) {
     out << "nuv go-lint: clean\n";
     return;
@@ -94,7 +94,7 @@ void printHuman(std::ostream& out, const goLintOutput& o) {
   }
 }
 
-json::Record toJSON(const goLintOutput& o) {
+json::Record toJSON(const GoLintOutput& o) {
   json::Record doc;
   doc["version"] = 1;
   doc["findings"] = json::Record::array();
@@ -109,14 +109,20 @@ json::Record toJSON(const goLintOutput& o) {
 Error RunGoLint(const IO& io, bool json, const std::string& diff, bool exit_code,
                 const std::vector<std::string>& files) {
   const golint::RulesConfig cfg = golint::LoadRulesConfig(config::ResolvedPath());
-  goLintOutput out;
+  GoLintOutput out;
+  // Something asked for was not linted: a CI gate (--exit-code) must not pass.
+  bool incomplete = false;
   if (!diff.empty()) {
-    if (Error err = lintDiffRange(io, diff, cfg, &out)) io.err << "nuv go-lint: " << err.text() << "\n";
+    if (Error err = lintDiffRange(io, diff, cfg, &out)) {
+      io.err << "nuv go-lint: " << err.text() << "\n";
+      incomplete = true;
+    }
   }
   for (const std::string& file : files) {
     Result<std::string> src = fs::ReadFile(file);
     if (!src) {
       io.err << "nuv go-lint: read " << file << ": " << src.error().text() << "\n";
+      incomplete = true;
       continue;
     }
     add(&out, golint::Lint(file, *src, &cfg));
@@ -128,6 +134,7 @@ Error RunGoLint(const IO& io, bool json, const std::string& diff, bool exit_code
     printHuman(io.out, out);
   }
   if (exit_code) {
+    if (incomplete) return ErrQuietExit;
     for (const golint::Finding& f : out.findings) {
       if (f.tier == golint::Tier::kBlock) return ErrQuietExit;
     }

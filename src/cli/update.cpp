@@ -17,7 +17,7 @@
 #include "cli/rules_file.h"
 #include "config/config.h"
 #include "skills/symlinks.h"
-#include "speccontext/markers.h"
+#include "speccontext/speccontext.h"
 #include "workspace/paths.h"
 
 namespace nuv::cli {

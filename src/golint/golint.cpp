@@ -21,8 +21,8 @@ void demoteUntouched(std::vector<Finding>* findings, const LineSet* touched, boo
   }
 }
 
-Result skipped(std::string_view path, const char* reason) {
-  Result r;
+LintResult skipped(std::string_view path, const char* reason) {
+  LintResult r;
   r.skipped = Skip{std::string(path), reason};
   return r;
 }
@@ -31,7 +31,7 @@ Result skipped(std::string_view path, const char* reason) {
 
 const char* TierText(Tier t) { return t == Tier::kBlock ? "block" : "warn"; }
 
-bool Result::HasBlock() const {
+bool LintResult::HasBlock() const {
   for (const Finding& f : findings) {
     if (f.tier == Tier::kBlock) return true;
   }
@@ -76,15 +76,15 @@ bool IsGenerated(std::string_view path, std::string_view src) {
   return false;
 }
 
-Result lint(std::string_view path, std::string_view src, const LineSet* touched, bool touched_known,
+LintResult lint(std::string_view path, std::string_view src, const LineSet* touched, bool touched_known,
             const RulesConfig* cfg) {
   if (IsGenerated(path, src)) return skipped(path, "generated");
   nuv::Result<goparse::File> file = goparse::ParseFile(path, src);
   if (!file) return skipped(path, "parse-error");
-  fileContext ctx = fileContext::From(path, *file);
+  FileContext ctx = FileContext::From(path, *file);
 
-  Result r;
-  for (const rule& row : rules()) {
+  LintResult r;
+  for (const Rule& row : rules()) {
     for (Finding& f : row.Check(ctx)) {
       f.rule = row.ID;
       f.tier = row.tier;
@@ -98,16 +98,16 @@ Result lint(std::string_view path, std::string_view src, const LineSet* touched,
   return r;
 }
 
-Result Lint(std::string_view path, std::string_view src, const RulesConfig* cfg) {
+LintResult Lint(std::string_view path, std::string_view src, const RulesConfig* cfg) {
   return lint(path, src, nullptr, true, cfg);
 }
 
-Result LintWithTouched(std::string_view path, std::string_view src, const LineSet& touched,
+LintResult LintWithTouched(std::string_view path, std::string_view src, const LineSet& touched,
                        const RulesConfig* cfg) {
   return lint(path, src, &touched, true, cfg);
 }
 
-Result LintDiff(std::string_view path, std::string_view old_src, std::string_view new_src,
+LintResult LintDiff(std::string_view path, std::string_view old_src, std::string_view new_src,
                 const RulesConfig* cfg) {
   Touched t = touchedLines(old_src, new_src);
   return lint(path, new_src, t.known ? &t.lines : nullptr, t.known, cfg);

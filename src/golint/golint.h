@@ -2,7 +2,7 @@
 // parsed Go file, with two demotion steps that turn "block" into "warn".
 //
 //   RulesConfig cfg = LoadRulesConfig(repo);
-//   Result r = Lint("internal/app/x.go", source, &cfg);
+//   LintResult r = Lint("internal/app/x.go", source, &cfg);
 //   for (const Finding& f : r.findings) ...
 //   if (r.skipped) ...            // "generated" or "parse-error": not linted
 //
@@ -45,7 +45,7 @@ struct Skip {
 };
 
 // The outcome for one file. When skipped is set, findings is empty.
-struct Result {
+struct LintResult {
   std::vector<Finding> findings;
   std::optional<Skip> skipped;
   bool HasBlock() const;
@@ -71,16 +71,16 @@ struct RulesConfig {
 using LineSet = std::set<int>;
 
 // Lints a whole file; no touched-line demotion.
-Result Lint(std::string_view path, std::string_view src, const RulesConfig* cfg);
+LintResult Lint(std::string_view path, std::string_view src, const RulesConfig* cfg);
 // Lints a file and demotes "block" findings on lines outside touched.
-Result LintWithTouched(std::string_view path, std::string_view src, const LineSet& touched,
+LintResult LintWithTouched(std::string_view path, std::string_view src, const LineSet& touched,
                        const RulesConfig* cfg);
 // Lints new_src, blocking only on the lines that differ from old_src.
-Result LintDiff(std::string_view path, std::string_view old_src, std::string_view new_src,
+LintResult LintDiff(std::string_view path, std::string_view old_src, std::string_view new_src,
                 const RulesConfig* cfg);
 // The common core. touched may be null; touched_known false demotes every
 // "block" finding; a null cfg counts as an empty configuration.
-Result lint(std::string_view path, std::string_view src, const LineSet* touched, bool touched_known,
+LintResult lint(std::string_view path, std::string_view src, const LineSet* touched, bool touched_known,
             const RulesConfig* cfg);
 
 // True for *.pb.go, *_mock.go, paths through a mocks/ directory, and texts

@@ -13,7 +13,7 @@ namespace nuv::golint {
 namespace {
 
 // rule line:col tier message
-std::vector<std::string> summary(const Result& r) {
+std::vector<std::string> summary(const LintResult& r) {
   std::vector<std::string> out;
   for (const Finding& f : r.findings) {
     out.push_back(f.rule + " " + std::to_string(f.line) + ":" + std::to_string(f.col) + " " +
@@ -23,7 +23,7 @@ std::vector<std::string> summary(const Result& r) {
 }
 
 // rule line tier, for the demotion tests.
-std::vector<std::string> tiers(const Result& r) {
+std::vector<std::string> tiers(const LintResult& r) {
   std::vector<std::string> out;
   for (const Finding& f : r.findings) out.push_back(f.rule + ":" + std::to_string(f.line) + ":" + TierText(f.tier));
   return out;
@@ -58,7 +58,7 @@ func Handle() {
 constexpr char kPanicMsg[] = "panic outside bootstrap — return brix.Brix from services/handlers instead";
 
 TEST(Lint, EveryRuleInTableOrderWithExactPositions) {
-  Result r = Lint("internal/app/core/service/x.go", kService, nullptr);
+  LintResult r = Lint("internal/app/core/service/x.go", kService, nullptr);
   ASSERT_FALSE(r.skipped);
   EXPECT_THAT(
       summary(r),
@@ -103,7 +103,7 @@ TEST(Lint, ByteColumnsAndLineDirectives) {
       "\tpanic(\"z\"); panic(\"w\")\n"
       "\tpanic(\"v\")\n"
       "}\n";
-  Result r = Lint("svc/x.go", src, nullptr);
+  LintResult r = Lint("svc/x.go", src, nullptr);
   EXPECT_THAT(summary(r),
               testing::ElementsAre(
                   "R2a 4:19 warn `json:\"\xc3\x9c" "n\xc3\xaf" "code\"` is not camelCase — Orvane json field names "
@@ -125,7 +125,7 @@ TEST(Lint, NestedStructTagsFollowTheEnclosingFields) {
       "\tZ int `json:\"Z_1\"`\n"
       "}\n"
       "var v = struct{ W int `json:\"W_1\"` }{}\n";
-  Result r = Lint("p.go", src, nullptr);
+  LintResult r = Lint("p.go", src, nullptr);
   std::vector<int> lines;
   for (const Finding& f : r.findings) lines.push_back(f.line);
   EXPECT_EQ(lines, (std::vector<int>{5, 6, 4, 8}));
@@ -160,7 +160,7 @@ TEST(Lint, TagRules) {
   };
   for (const TagCase& c : cases) {
     std::string src = std::string("package p\ntype T struct {\n\tF int ") + c.tag + "\n}\n";
-    Result r = Lint("p.go", src, nullptr);
+    LintResult r = Lint("p.go", src, nullptr);
     ASSERT_FALSE(r.skipped) << c.tag;
     std::vector<std::string> got;
     for (const Finding& f : r.findings) got.push_back(f.rule);
@@ -169,7 +169,7 @@ TEST(Lint, TagRules) {
 }
 
 TEST(Lint, CasingMessageQuotesTheNameAlone) {
-  Result r = Lint("p.go", "package p\ntype T struct {\n\tA int `json:\"a\\\"b,omitempty\"`\n\tB int\n}\n", nullptr);
+  LintResult r = Lint("p.go", "package p\ntype T struct {\n\tA int `json:\"a\\\"b,omitempty\"`\n\tB int\n}\n", nullptr);
   ASSERT_EQ(r.findings.size(), 1u);
   EXPECT_EQ(r.findings[0].message,
             "`json:\"a\\\"b\"` is not camelCase — Orvane json field names are lowerCamelCase");
@@ -197,7 +197,7 @@ TEST(Lint, CallRuleScoping) {
       {"internal/app/core/port/x.go", "port", {"R3:4", "R3:5", "R3:6"}},
   };
   for (const Case& c : cases) {
-    Result r = Lint(c.path, std::string("package ") + c.pkg + "\n" + body, nullptr);
+    LintResult r = Lint(c.path, std::string("package ") + c.pkg + "\n" + body, nullptr);
     std::vector<std::string> got;
     for (const Finding& f : r.findings) got.push_back(f.rule + ":" + std::to_string(f.line));
     EXPECT_EQ(got, c.want) << c.path << " " << c.pkg;
@@ -227,12 +227,12 @@ TEST(Lint, LayerImportScoping) {
       {"internal/app/internal/controller/x.go", {}},  // the first internal/app/ decides
   };
   for (const Case& c : cases) {
-    Result r = Lint(c.path, src, nullptr);
+    LintResult r = Lint(c.path, src, nullptr);
     std::vector<std::string> got;
     for (const Finding& f : r.findings) got.push_back(std::to_string(f.line) + ":" + std::to_string(f.col));
     EXPECT_EQ(got, c.want) << c.path;
   }
-  Result r = Lint("internal/app/controller/user.go", src, nullptr);
+  LintResult r = Lint("internal/app/controller/user.go", src, nullptr);
   ASSERT_EQ(r.findings.size(), 2u);
   EXPECT_EQ(r.findings[1].message,
             "import \"a/infra/client/http\" violates layering — controllers must go through "
@@ -263,7 +263,7 @@ TEST(Lint, GeneratedFilesAreSkippedUnparsed) {
   for (const Case& c : cases) {
     EXPECT_EQ(IsGenerated(c.path, c.src), c.generated) << c.path << " " << c.src.substr(0, 40);
   }
-  Result r = Lint("x/a.pb.go", "package p\nfunc f() { panic(1) }\n", nullptr);
+  LintResult r = Lint("x/a.pb.go", "package p\nfunc f() { panic(1) }\n", nullptr);
   EXPECT_TRUE(r.findings.empty());
   ASSERT_TRUE(r.skipped);
   EXPECT_EQ(r.skipped->file, "x/a.pb.go");
@@ -271,7 +271,7 @@ TEST(Lint, GeneratedFilesAreSkippedUnparsed) {
 }
 
 TEST(Lint, ParseErrorGivesOneSkipAndNoFindings) {
-  Result r = Lint("bad.go", "package p\nfunc f() { panic(1) \n", nullptr);
+  LintResult r = Lint("bad.go", "package p\nfunc f() { panic(1) \n", nullptr);
   EXPECT_TRUE(r.findings.empty());
   ASSERT_TRUE(r.skipped);
   EXPECT_EQ(r.skipped->file, "bad.go");

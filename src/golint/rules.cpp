@@ -9,7 +9,7 @@ namespace nuv::golint {
 
 namespace {
 
-const std::array<rule, 6> kRules = {{
+const std::array<Rule, 6> kRules = {{
     {"R1", Tier::kBlock, "§4 HTTP API", checkBindingTag},
     {"R2a", Tier::kWarn, "specs/_global/json-tag-casing", checkJSONTagCasing},
     {"R2b", Tier::kWarn, "specs/_global/bson-tag-casing", checkBSONTagCasing},
@@ -59,7 +59,7 @@ constexpr size_t kMaxExcerptLines = 15;
 
 }  // namespace
 
-std::span<const rule> rules() { return kRules; }
+std::span<const Rule> rules() { return kRules; }
 
 std::string Excerpt(std::string_view rule_id) {
   for (const excerpt& e : kExcerpts) {
@@ -72,8 +72,8 @@ std::string Excerpt(std::string_view rule_id) {
   return "";
 }
 
-fileContext fileContext::From(std::string_view path, const goparse::File& file) {
-  fileContext ctx;
+FileContext FileContext::From(std::string_view path, const goparse::File& file) {
+  FileContext ctx;
   ctx.path = path;
   ctx.file = &file;
   goparse::Inspect(&file.root(), [&ctx](const goparse::Node* n) {
@@ -87,7 +87,7 @@ fileContext fileContext::From(std::string_view path, const goparse::File& file) 
   return ctx;
 }
 
-Finding fileContext::at(goparse::Pos p, std::string message) const {
+Finding FileContext::at(goparse::Pos p, std::string message) const {
   goparse::Position where = file->PositionOf(p);
   Finding f;
   f.line = where.line;

@@ -18,42 +18,42 @@ namespace nuv::golint {
 
 // What a check receives. The walk is done once, up front: structs and calls
 // hold every StructType and CallExpr of the file in pre-order, source order.
-struct fileContext {
+struct FileContext {
   std::string_view path;  // as the caller passed it
   const goparse::File* file = nullptr;
   std::vector<const goparse::StructType*> structs;
   std::vector<const goparse::CallExpr*> calls;
 
   // Builds the context and its node lists from a parsed file.
-  static fileContext From(std::string_view path, const goparse::File& file);
+  static FileContext From(std::string_view path, const goparse::File& file);
   // A finding at p (1-based line and byte column after //line directives).
   Finding at(goparse::Pos p, std::string message) const;
   const goparse::FileNode& ast() const { return file->root(); }
 };
 
-struct rule {
+struct Rule {
   const char* ID;
   Tier tier;
   const char* Convention;
-  std::vector<Finding> (*Check)(const fileContext&);
+  std::vector<Finding> (*Check)(const FileContext&);
 };
 
 // R1, R2a, R2b, R3, R4, R5: the order in which findings are reported.
-std::span<const rule> rules();
+std::span<const Rule> rules();
 
-std::vector<Finding> checkBindingTag(const fileContext& ctx);
-std::vector<Finding> checkJSONTagCasing(const fileContext& ctx);
-std::vector<Finding> checkBSONTagCasing(const fileContext& ctx);
-std::vector<Finding> checkPanic(const fileContext& ctx);
-std::vector<Finding> checkLayerImports(const fileContext& ctx);
-std::vector<Finding> checkLoggerL(const fileContext& ctx);
+std::vector<Finding> checkBindingTag(const FileContext& ctx);
+std::vector<Finding> checkJSONTagCasing(const FileContext& ctx);
+std::vector<Finding> checkBSONTagCasing(const FileContext& ctx);
+std::vector<Finding> checkPanic(const FileContext& ctx);
+std::vector<Finding> checkLayerImports(const FileContext& ctx);
+std::vector<Finding> checkLoggerL(const FileContext& ctx);
 
 // A tag test: given the unquoted tag text, a message when the tag offends.
 using TagTest = std::optional<std::string> (*)(std::string_view tag);
 // For every struct in walk order, every tagged field in order: unquote the
 // tag (skipping it when that fails) and record a finding at the tag literal
 // when the test returns a message.
-std::vector<Finding> walkStructTags(const fileContext& ctx, TagTest test);
+std::vector<Finding> walkStructTags(const FileContext& ctx, TagTest test);
 
 // The value of key in a struct tag, by the Go struct-tag convention
 // (key:"value" pairs separated by spaces; the first pair with the key wins);

@@ -4,7 +4,7 @@
 
 namespace nuv::golint {
 
-std::vector<Finding> checkPanic(const fileContext& ctx) {
+std::vector<Finding> checkPanic(const FileContext& ctx) {
   if (text::HasSuffix(ctx.path, "_test.go") || isUnderDirSegment(ctx.path, "cmd")) return {};
   const goparse::Ident* pkg = ctx.ast().name;
   if (pkg != nullptr && pkg->name == "main") return {};
@@ -23,7 +23,7 @@ std::vector<Finding> checkPanic(const fileContext& ctx) {
   return out;
 }
 
-std::vector<Finding> checkLoggerL(const fileContext& ctx) {
+std::vector<Finding> checkLoggerL(const FileContext& ctx) {
   std::optional<std::string_view> rel = layerRoot(ctx.path);
   if (!rel || !underAny(*rel, {"controller/", "core/service/", "core/function/"})) return {};
   std::vector<Finding> out;

@@ -4,7 +4,7 @@
 
 namespace nuv::golint {
 
-std::vector<Finding> checkLayerImports(const fileContext& ctx) {
+std::vector<Finding> checkLayerImports(const FileContext& ctx) {
   std::optional<std::string_view> rel = layerRoot(ctx.path);
   if (!rel) return {};
   const char* reason = nullptr;

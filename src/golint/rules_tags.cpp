@@ -5,7 +5,7 @@
 
 namespace nuv::golint {
 
-std::vector<Finding> walkStructTags(const fileContext& ctx, TagTest test) {
+std::vector<Finding> walkStructTags(const FileContext& ctx, TagTest test) {
   std::vector<Finding> out;
   for (const goparse::StructType* st : ctx.structs) {
     if (st->fields == nullptr) continue;
@@ -70,18 +70,18 @@ std::optional<std::string> badTagCasing(std::string_view tag, std::string_view k
          " field names are lowerCamelCase";
 }
 
-std::vector<Finding> checkBindingTag(const fileContext& ctx) {
+std::vector<Finding> checkBindingTag(const FileContext& ctx) {
   return walkStructTags(ctx, [](std::string_view tag) -> std::optional<std::string> {
     if (!lookupTag(tag, "binding")) return std::nullopt;
     return "struct tag uses `binding:` — use `validate:` (adaptor-layer validation)";
   });
 }
 
-std::vector<Finding> checkJSONTagCasing(const fileContext& ctx) {
+std::vector<Finding> checkJSONTagCasing(const FileContext& ctx) {
   return walkStructTags(ctx, [](std::string_view tag) { return badTagCasing(tag, "json", {"-"}); });
 }
 
-std::vector<Finding> checkBSONTagCasing(const fileContext& ctx) {
+std::vector<Finding> checkBSONTagCasing(const FileContext& ctx) {
   return walkStructTags(ctx,
                         [](std::string_view tag) { return badTagCasing(tag, "bson", {"-", "_id"}); });
 }

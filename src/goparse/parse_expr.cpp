@@ -20,13 +20,9 @@ bool IsTypeName(const Expr* x) {
 // A nested expression is checked even inside the unchecked start of a
 // generic type declaration (see ParseTypeSpec).
 const Expr* Parser::ParseExpr() {
-  bool saved = check_, saved_ellipsis = ellipsis_ok_;
-  check_ = true;
-  ellipsis_ok_ = false;
-  const Expr* x = ParseBinaryExpr(1);
-  check_ = saved;
-  ellipsis_ok_ = saved_ellipsis;
-  return x;
+  FlagGuard checked(check_, true);
+  FlagGuard no_ellipsis(ellipsis_ok_, false);
+  return ParseBinaryExpr(1);
 }
 
 // Types may stand where the grammar has expressions (conversions, make,
@@ -34,27 +30,12 @@ const Expr* Parser::ParseExpr() {
 const Expr* Parser::Check(const Expr* x) {
   const Expr* u = x;
   while (u->kind == Kind::ParenExpr) u = static_cast<const ParenExpr*>(u)->x;
-  switch (u->kind) {
-    case Kind::ArrayType:
-    case Kind::StructType:
-    case Kind::FuncType:
-    case Kind::InterfaceType:
-    case Kind::MapType:
-    case Kind::ChanType:
-      ErrorAt(u->pos, "expected expression");
-    default:
-      return x;
-  }
+  if (IsTypeLiteral(u->kind)) ErrorAt(u->pos, "expected expression");
+  return x;
 }
 
 List<const Expr> Parser::ParseRhsList() {
-  size_t m = Mark();
-  Push(ParseRhs());
-  while (tok() == Token::Comma) {
-    Next();
-    Push(ParseRhs());
-  }
-  return Take<Expr>(m);
+  return ParseCommaList<Expr>(ParseRhs(), [this] { return ParseRhs(); });
 }
 
 const Expr* Parser::ParseBinaryExpr(int prec, const Ident* first) {
@@ -126,24 +107,19 @@ const Expr* Parser::ReceiveChanType(Pos arrow, const Expr* x) {
 }
 
 const Expr* Parser::ParseOperand() {
+  if (tok() == Token::Ident) return ParseIdent();
+  if (IsLiteral(tok())) {  // numbers, runes and strings
+    auto* lit = New<BasicLit>(pos());
+    lit->tok = tok();
+    lit->value = sc_.lit();
+    Next();
+    return lit;
+  }
   switch (tok()) {
-    case Token::Ident:
-      return ParseIdent();
-    case Token::Int:
-    case Token::Float:
-    case Token::Imag:
-    case Token::Char:
-    case Token::String: {
-      auto* lit = New<BasicLit>(pos());
-      lit->tok = tok();
-      lit->value = sc_.lit();
-      Next();
-      return lit;
-    }
     case Token::LParen: {
       auto* p = New<ParenExpr>(pos());
       Next();
-      LitGuard lg(this, false);
+      FlagGuard lg(no_lit_, false);
       p->x = ParseExpr();
       p->rparen = Expect(Token::RParen);
       return p;
@@ -175,38 +151,27 @@ const Expr* Parser::ParseFuncTypeOrLit() {
   if (tok() != Token::LBrace) return t;
   auto* f = New<FuncLit>(p);
   f->type = t;
-  LitGuard lg(this, false);
+  FlagGuard lg(no_lit_, false);
   f->body = ParseBlock(false);
   return f;
 }
 
 // Expressions that a literal value "{...}" may follow as its type.
 bool Parser::IsLiteralType(const Expr* x) const {
-  switch (x->kind) {
-    case Kind::Ident:
-    case Kind::SelectorExpr:
-    case Kind::IndexExpr:
-    case Kind::IndexListExpr:
-    case Kind::ArrayType:
-    case Kind::StructType:
-    case Kind::MapType:
-      return true;
-    default:
-      return false;
-  }
+  return IsTypeName(x) || x->kind == Kind::ArrayType || x->kind == Kind::StructType || x->kind == Kind::MapType;
 }
 
+// Each step of the chain after the operand (selector, type assertion,
+// index, call, literal value), and the look at the token that ends it, is a
+// level of nesting held until the whole expression is read.
 const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
   if (x == nullptr) x = ParseOperand();
-  for (;;) {
+  for (DepthGuard levels(this);; levels.Deeper()) {
     switch (tok()) {
       case Token::Period: {
         Next();
         if (tok() == Token::Ident) {
-          auto* s = New<SelectorExpr>(x->pos);
-          s->x = x;
-          s->sel = ParseIdent();
-          x = s;
+          x = ParseSelector(x);
         } else if (tok() == Token::LParen) {
           Check(x);  // only a value has a dynamic type
           auto* ta = New<TypeAssertExpr>(x->pos);
@@ -216,7 +181,7 @@ const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
           if (tok() == Token::Type) {
             Next();
           } else {
-            LitGuard lg(this, false);
+            FlagGuard lg(no_lit_, false);
             ta->type = ParseType();
           }
           ta->rparen = Expect(Token::RParen);
@@ -247,10 +212,9 @@ const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
 }
 
 const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
-  DepthGuard dg(this);
   Check(x);  // a type literal cannot be indexed, sliced or instantiated
   Pos lbrack = Expect(Token::LBrack);
-  LitGuard lg(this, false);
+  FlagGuard lg(no_lit_, false);
   if (tok() == Token::RBrack) ErrorExpected("operand");
   const Expr* idx[3] = {nullptr, nullptr, nullptr};
   Pos colons[2] = {kNoPos, kNoPos};
@@ -279,46 +243,48 @@ const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
     }
     return s;
   }
-  if (tok() == Token::Comma) {
-    size_t m = Mark();
-    Push(idx[0]);
-    while (tok() == Token::Comma) {
-      Next();
-      if (tok() == Token::RBrack) break;
-      Push(ParseType());
-    }
-    Pos rbrack = ExpectClosing(Token::RBrack, "type argument list");
-    List<const Expr> list = Take<Expr>(m);
-    if (list.size() == 1) {
-      auto* ix = New<IndexExpr>(x->pos);
-      ix->x = x;
-      ix->lbrack = lbrack;
-      ix->index = list[0];
-      ix->rbrack = rbrack;
-      return ix;
-    }
-    auto* ix = New<IndexListExpr>(x->pos);
+  // An index, or the arguments of a generic instance.
+  const bool list = tok() == Token::Comma;
+  size_t m = Mark();
+  Push(idx[0]);
+  while (tok() == Token::Comma) {
+    Next();
+    if (tok() == Token::RBrack) break;
+    Push(ParseType());
+  }
+  Pos rbrack = list ? ExpectClosing(Token::RBrack, "type argument list") : Expect(Token::RBrack);
+  return NewIndex(x, lbrack, Take<Expr>(m), rbrack);
+}
+
+const Expr* Parser::NewIndex(const Expr* x, Pos lbrack, List<const Expr> indices, Pos rbrack) {
+  if (indices.size() == 1) {
+    auto* ix = New<IndexExpr>(x->pos);
     ix->x = x;
     ix->lbrack = lbrack;
-    ix->indices = list;
+    ix->index = indices[0];
     ix->rbrack = rbrack;
     return ix;
   }
-  Pos rbrack = Expect(Token::RBrack);
-  auto* ix = New<IndexExpr>(x->pos);
+  auto* ix = New<IndexListExpr>(x->pos);
   ix->x = x;
   ix->lbrack = lbrack;
-  ix->index = idx[0];
+  ix->indices = indices;
   ix->rbrack = rbrack;
   return ix;
 }
 
+const Expr* Parser::ParseSelector(const Expr* x) {
+  auto* s = New<SelectorExpr>(x->pos);
+  s->x = x;
+  s->sel = ParseIdent();
+  return s;
+}
+
 const Expr* Parser::ParseCall(const Expr* fun) {
-  DepthGuard dg(this);
   auto* c = New<CallExpr>(fun->pos);
   c->fun = fun;
   c->lparen = Expect(Token::LParen);
-  LitGuard lg(this, false);
+  FlagGuard lg(no_lit_, false);
   size_t m = Mark();
   while (tok() != Token::RParen && tok() != Token::Eof) {
     Push(ParseExpr());
@@ -336,11 +302,10 @@ const Expr* Parser::ParseCall(const Expr* fun) {
 }
 
 const Expr* Parser::ParseLiteralValue(const Expr* type) {
-  CheckStack();  // literal values nest without limit
   auto* c = New<CompositeLit>(type != nullptr ? type->pos : pos());
   c->type = type;
   c->lbrace = Expect(Token::LBrace);
-  LitGuard lg(this, false);
+  FlagGuard lg(no_lit_, false);
   size_t m = Mark();
   while (tok() != Token::RBrace && tok() != Token::Eof) {
     Push(ParseElement());
@@ -353,16 +318,24 @@ const Expr* Parser::ParseLiteralValue(const Expr* type) {
 }
 
 const Expr* Parser::ParseElement() {
-  const Expr* x = tok() == Token::LBrace ? ParseLiteralValue(nullptr) : ParseRhs();
+  const Expr* x = ParseElementValue();
   if (tok() == Token::Colon) {
     auto* kv = New<KeyValueExpr>(x->pos);
     kv->key = x;
     kv->colon = pos();
     Next();
-    kv->value = tok() == Token::LBrace ? ParseLiteralValue(nullptr) : ParseRhs();
+    kv->value = ParseElementValue();
     return kv;
   }
   return x;
+}
+
+// A key or value of an element: an expression, or a literal value with its
+// type elided (those are counted on their own, see kMaxElidedLitDepth).
+const Expr* Parser::ParseElementValue() {
+  if (tok() != Token::LBrace) return ParseRhs();
+  DepthGuard dg(this, elided_lit_depth_, kMaxElidedLitDepth);
+  return ParseLiteralValue(nullptr);
 }
 
 }  // namespace nuv::goparse::detail

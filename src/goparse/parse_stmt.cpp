@@ -28,21 +28,18 @@ const BlockStmt* Parser::ParseBlock(bool scope) {
   auto* b = New<BlockStmt>(Expect(Token::LBrace));
   std::optional<ScopeGuard> sg;
   if (scope) sg.emplace(this, b->pos);
+  b->list = ParseStmtList();
+  b->rbrace = Expect(Token::RBrace);
+  return b;
+}
+
+List<const Stmt> Parser::ParseStmtList() {
   size_t m = Mark();
   while (tok() != Token::Case && tok() != Token::Default && tok() != Token::RBrace &&
          tok() != Token::Eof) {
     Push(ParseStmt());
   }
-  b->list = Take<Stmt>(m);
-  b->rbrace = Expect(Token::RBrace);
-  return b;
-}
-
-void Parser::ParseStmtList() {
-  while (tok() != Token::Case && tok() != Token::Default && tok() != Token::RBrace &&
-         tok() != Token::Eof) {
-    Push(ParseStmt());
-  }
+  return Take<Stmt>(m);
 }
 
 const Stmt* Parser::ParseStmt() {
@@ -89,28 +86,12 @@ const Stmt* Parser::ParseStmt() {
     case Token::Goto:
     case Token::Fallthrough:
       return ParseBranch(tok());
-    case Token::LBrace: {
-      const Stmt* s = ParseBlock();
-      ExpectSemi();
-      return s;
-    }
-    case Token::If: {
-      const Stmt* s = ParseIf();
-      ExpectSemi();
-      return s;
-    }
-    case Token::Switch: {
-      const Stmt* s = ParseSwitch();
-      ExpectSemi();
-      return s;
-    }
-    case Token::Select: {
-      const Stmt* s = ParseSelect();
-      ExpectSemi();
-      return s;
-    }
+    case Token::LBrace:
+    case Token::If:
+    case Token::Switch:
+    case Token::Select:
     case Token::For: {
-      const Stmt* s = ParseFor();
+      const Stmt* s = ParseCompoundStmt();
       ExpectSemi();
       return s;
     }
@@ -127,6 +108,17 @@ const Stmt* Parser::ParseStmt() {
     }
     default:
       ErrorExpected("statement");
+  }
+}
+
+// A block, if, switch, select or for statement.
+const Stmt* Parser::ParseCompoundStmt() {
+  switch (tok()) {
+    case Token::LBrace: return ParseBlock();
+    case Token::If: return ParseIf();
+    case Token::Switch: return ParseSwitch();
+    case Token::Select: return ParseSelect();
+    default: return ParseFor();
   }
 }
 
@@ -260,7 +252,7 @@ const Stmt* Parser::ParseIf() {
   auto* s = New<IfStmt>(Expect(Token::If));
   ScopeGuard sg(this, s->pos);
   {
-    LitGuard lg(this, true);
+    FlagGuard lg(no_lit_, true);
     if (tok() == Token::LBrace) ErrorAt(pos(), "missing condition in if statement");
     const Stmt* init = nullptr;
     const Stmt* cond = nullptr;
@@ -290,39 +282,44 @@ const Stmt* Parser::ParseIf() {
   return s;
 }
 
+// "{" case and default clauses "}" of a switch or select statement.
+template <typename F>
+const BlockStmt* Parser::ParseClauseBlock(F clause) {
+  auto* body = New<BlockStmt>(Expect(Token::LBrace));
+  size_t m = Mark();
+  while (tok() == Token::Case || tok() == Token::Default) Push(clause());
+  body->list = Take<Stmt>(m);
+  body->rbrace = Expect(Token::RBrace);
+  return body;
+}
+
 const Stmt* Parser::ParseSwitch() {
   Pos p = Expect(Token::Switch);
   ScopeGuard sg(this, p);
-  const Stmt* s1 = nullptr;
-  const Stmt* s2 = nullptr;
+  // [init ";"] [tag or type switch guard]
+  const Stmt* init = nullptr;
+  const Stmt* tag = nullptr;
   {
-    LitGuard lg(this, true);
-    if (tok() != Token::LBrace) {
-      if (tok() != Token::Semicolon) s2 = ParseSimpleStmt(SimpleMode::kBasic);
-      if (tok() == Token::Semicolon) {
-        Next();
-        s1 = s2;
-        s2 = nullptr;
-        if (tok() != Token::LBrace) s2 = ParseSimpleStmt(SimpleMode::kBasic);
-      }
+    FlagGuard lg(no_lit_, true);
+    if (tok() != Token::LBrace && tok() != Token::Semicolon) tag = ParseSimpleStmt(SimpleMode::kBasic);
+    if (tok() == Token::Semicolon) {
+      Next();
+      init = tag;
+      tag = tok() != Token::LBrace ? ParseSimpleStmt(SimpleMode::kBasic) : nullptr;
     }
   }
-  bool type_switch = IsTypeSwitchGuard(s2);
-  auto* body = New<BlockStmt>(Expect(Token::LBrace));
-  size_t m = Mark();
-  while (tok() == Token::Case || tok() == Token::Default) Push(ParseCaseClause(type_switch));
-  body->list = Take<Stmt>(m);
-  body->rbrace = Expect(Token::RBrace);
+  bool type_switch = IsTypeSwitchGuard(tag);
+  const BlockStmt* body = ParseClauseBlock([&] { return ParseCaseClause(type_switch); });
   if (type_switch) {
     auto* t = New<TypeSwitchStmt>(p);
-    t->init = s1;
-    t->assign = s2;
+    t->init = init;
+    t->assign = tag;
     t->body = body;
     return t;
   }
   auto* sw = New<SwitchStmt>(p);
-  sw->init = s1;
-  sw->tag = ExprOf(s2, "switch expression");
+  sw->init = init;
+  sw->tag = ExprOf(tag, "switch expression");
   sw->body = body;
   return sw;
 }
@@ -333,13 +330,7 @@ const Stmt* Parser::ParseCaseClause(bool type_switch) {
   if (tok() == Token::Case) {
     Next();
     if (type_switch) {
-      size_t m = Mark();
-      Push(ParseType());
-      while (tok() == Token::Comma) {
-        Next();
-        Push(ParseType());
-      }
-      c->list = Take<Expr>(m);
+      c->list = ParseCommaList<Expr>(ParseType(), [this] { return ParseType(); });
     } else {
       c->list = ParseRhsList();
     }
@@ -348,20 +339,13 @@ const Stmt* Parser::ParseCaseClause(bool type_switch) {
     c->is_default = true;
   }
   c->colon = Expect(Token::Colon);
-  size_t m = Mark();
-  ParseStmtList();
-  c->body = Take<Stmt>(m);
+  c->body = ParseStmtList();
   return c;
 }
 
 const Stmt* Parser::ParseSelect() {
   auto* s = New<SelectStmt>(Expect(Token::Select));
-  auto* body = New<BlockStmt>(Expect(Token::LBrace));
-  size_t m = Mark();
-  while (tok() == Token::Case || tok() == Token::Default) Push(ParseCommClause());
-  body->list = Take<Stmt>(m);
-  body->rbrace = Expect(Token::RBrace);
-  s->body = body;
+  s->body = ParseClauseBlock([this] { return ParseCommClause(); });
   return s;
 }
 
@@ -407,21 +391,20 @@ const Stmt* Parser::ParseCommClause() {
     Expect(Token::Default);
   }
   c->colon = Expect(Token::Colon);
-  size_t m = Mark();
-  ParseStmtList();
-  c->body = Take<Stmt>(m);
+  c->body = ParseStmtList();
   return c;
 }
 
 const Stmt* Parser::ParseFor() {
   Pos p = Expect(Token::For);
   ScopeGuard sg(this, p);
-  const Stmt* s1 = nullptr;
-  const Stmt* s2 = nullptr;
-  const Stmt* s3 = nullptr;
+  // [init ";" cond ";" post], [cond] or a range clause
   const RangeStmt* range = nullptr;
+  const Stmt* init = nullptr;
+  const Stmt* cond = nullptr;
+  const Stmt* post = nullptr;
   {
-    LitGuard lg(this, true);
+    FlagGuard lg(no_lit_, true);
     if (tok() != Token::LBrace) {
       if (tok() != Token::Semicolon) {
         if (tok() == Token::Range) {
@@ -429,19 +412,19 @@ const Stmt* Parser::ParseFor() {
           r->range = pos();
           Next();
           r->x = ParseRhs();
-          s2 = r;
+          cond = r;
         } else {
-          s2 = ParseSimpleStmt(SimpleMode::kRangeOk);
+          cond = ParseSimpleStmt(SimpleMode::kRangeOk);
         }
-        range = As<RangeStmt>(s2);
+        range = As<RangeStmt>(cond);
       }
       if (range == nullptr && tok() == Token::Semicolon) {
         Next();
-        s1 = s2;
-        s2 = nullptr;
-        if (tok() != Token::Semicolon) s2 = ParseSimpleStmt(SimpleMode::kBasic);
+        init = cond;
+        cond = nullptr;
+        if (tok() != Token::Semicolon) cond = ParseSimpleStmt(SimpleMode::kBasic);
         Expect(Token::Semicolon);
-        if (tok() != Token::LBrace) s3 = ParseSimpleStmt(SimpleMode::kBasic);
+        if (tok() != Token::LBrace) post = ParseSimpleStmt(SimpleMode::kBasic);
       }
     }
   }
@@ -453,9 +436,9 @@ const Stmt* Parser::ParseFor() {
     return r;
   }
   auto* f = New<ForStmt>(p);
-  f->init = s1;
-  f->cond = ExprOf(s2, "assignment");
-  f->post = s3;
+  f->init = init;
+  f->cond = ExprOf(cond, "assignment");
+  f->post = post;
   f->body = body;
   return f;
 }

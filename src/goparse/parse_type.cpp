@@ -10,14 +10,8 @@ namespace {
 // Type elements that only a constraint can hold: type literals, ~T, and
 // unions or parentheses containing them.
 bool IsTypeElem(const Expr* x) {
+  if (IsTypeLiteral(x->kind)) return true;
   switch (x->kind) {
-    case Kind::ArrayType:
-    case Kind::StructType:
-    case Kind::FuncType:
-    case Kind::InterfaceType:
-    case Kind::MapType:
-    case Kind::ChanType:
-      return true;
     case Kind::BinaryExpr: {
       auto* b = static_cast<const BinaryExpr*>(x);
       return IsTypeElem(b->x) || IsTypeElem(b->y);
@@ -38,41 +32,22 @@ bool IsTypeElem(const Expr* x) {
 // and sets *type.
 const Ident* Parser::ParseArrayFieldOrTypeInstance(const Ident* id, const Expr** type) {
   Pos lbrack = Expect(Token::LBrack);
-  LitGuard lg(this, false);
+  FlagGuard lg(no_lit_, false);
   if (tok() == Token::RBrack) {
     Next();
     *type = ParseArrayType(lbrack, nullptr);
     return id;
   }
   const Expr* x = ParseExpr();
-  if (tok() == Token::Comma) {
-    // More arguments: read like the first, as expressions that may be types.
-    size_t m = Mark();
-    Push(x);
-    while (tok() == Token::Comma) {
-      Next();
-      Push(ParseExpr());
-    }
-    Pos rbrack = Expect(Token::RBrack);
-    auto* ix = New<IndexListExpr>(id->pos);
-    ix->x = id;
-    ix->lbrack = lbrack;
-    ix->indices = Take<Expr>(m);
-    ix->rbrack = rbrack;
-    *type = ix;
-    return nullptr;
-  }
+  const bool more = tok() == Token::Comma;
+  // More arguments read like the first, as expressions that may be types.
+  List<const Expr> args = ParseCommaList<Expr>(x, [this] { return ParseExpr(); });
   Pos rbrack = Expect(Token::RBrack);
-  if (StartsType(tok())) {
+  if (!more && StartsType(tok())) {
     *type = ParseArrayType(lbrack, x);
     return id;
   }
-  auto* ix = New<IndexExpr>(id->pos);
-  ix->x = id;
-  ix->lbrack = lbrack;
-  ix->index = x;
-  ix->rbrack = rbrack;
-  *type = ix;
+  *type = NewIndex(id, lbrack, args, rbrack);
   return nullptr;
 }
 
@@ -137,9 +112,7 @@ Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, To
     switch (tok()) {
       case Token::Period: {
         Next();
-        auto* s = New<SelectorExpr>(id->pos);
-        s->x = id;
-        s->sel = ParseIdent();
+        const Expr* s = ParseSelector(id);
         e.type = tok() == Token::LBrack ? ParseTypeInstance(s) : s;
         break;
       }
@@ -147,14 +120,10 @@ Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, To
         e.name = ParseArrayFieldOrTypeInstance(id, &e.type);
         if (type_params && e.name != nullptr) e.type = ParseUnionRest(e.type);
         break;
-      case Token::Ellipsis: {
+      case Token::Ellipsis:
         e.name = id;
-        auto* el = New<Ellipsis>(pos());
-        Next();
-        el->elt = ParseType();
-        e.type = el;
+        e.type = ParseVariadicType();
         break;
-      }
       default:
         if (tok() == Token::Comma || tok() == closing) {
           e.type = id;
@@ -171,10 +140,7 @@ Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, To
     return e;
   }
   if (tok() == Token::Ellipsis) {
-    auto* el = New<Ellipsis>(pos());
-    Next();
-    el->elt = ParseType();
-    e.type = el;
+    e.type = ParseVariadicType();
     return e;
   }
   if (type_params) {
@@ -184,6 +150,13 @@ Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, To
     if (e.type == nullptr) ErrorExpected("')'");
   }
   return e;
+}
+
+// "...T" of a final parameter.
+const Expr* Parser::ParseVariadicType() {
+  auto* el = New<Ellipsis>(Expect(Token::Ellipsis));
+  el->elt = ParseType();
+  return el;
 }
 
 // A parameter list: "(" ... ")" for parameters, or the part after "[" for
@@ -199,29 +172,24 @@ const FieldList* Parser::ParseParameterList(Pos lbrack, bool type_params, const 
     fl->opening = Expect(Token::LParen);
   }
   fl->pos = fl->opening;
-  LitGuard lg(this, false);
+  FlagGuard lg(no_lit_, false);
+  const char* context = type_params ? "type parameter list" : "parameter list";
   std::vector<ParamEntry> entries;
   bool named = false;
-  if (first != nullptr && first_type != nullptr) {
-    entries.push_back(ParamEntry{first, first_type});
-    named = true;
-    first = nullptr;
-    if (AtComma(type_params ? "type parameter list" : "parameter list", closing)) {
-      Next();
-    } else {
-      goto done;
+  for (;;) {
+    ParamEntry e{first, first_type};
+    if (first_type == nullptr) {
+      if (first == nullptr && (tok() == closing || tok() == Token::Eof)) break;
+      e = ParseParamEntry(type_params, first, closing);
     }
-  }
-  while (first != nullptr || (tok() != closing && tok() != Token::Eof)) {
-    ParamEntry e = ParseParamEntry(type_params, first, closing);
     first = nullptr;
+    first_type = nullptr;
     if (e.name != nullptr) named = true;
     entries.push_back(e);
-    if (!AtComma(type_params ? "type parameter list" : "parameter list", closing)) break;
+    if (!AtComma(context, closing)) break;
     Next();
   }
-done:
-  fl->closing = ExpectClosing(closing, type_params ? "type parameter list" : "parameter list");
+  fl->closing = ExpectClosing(closing, context);
   if (type_params && entries.empty()) ErrorAt(fl->opening, "empty type parameter list");
   size_t m = Mark();
   if (!named) {
@@ -317,29 +285,26 @@ const Expr* Parser::TryType() {
   }
 }
 
-const Expr* Parser::ParseTypeName() {
-  const Expr* x = ParseIdent();
-  if (tok() == Token::Period) {
-    Next();
-    auto* s = New<SelectorExpr>(x->pos);
-    s->x = x;
-    s->sel = ParseIdent();
-    x = s;
-  }
-  return x;
+const Expr* Parser::ParseTypeName() { return ParseQualified(ParseIdent()); }
+
+// name or pkg.name, the first identifier already read.
+const Expr* Parser::ParseQualified(const Ident* name) {
+  if (tok() != Token::Period) return name;
+  Next();
+  return ParseSelector(name);
 }
 
 // x[T1, T2, ...] after a type name. With first_expr the first argument reads
 // as an expression that may be a type (an interface's embedded "N[A]").
 const Expr* Parser::ParseTypeInstance(const Expr* x, bool first_expr) {
-  LitGuard lg(this, false);
+  FlagGuard lg(no_lit_, false);
   Pos lbrack = Expect(Token::LBrack);
   size_t m = Mark();
   if (first_expr) {
-    bool saved = ellipsis_ok_;
-    ellipsis_ok_ = true;  // [...]T may stand here without a literal value
-    Push(ParseBinaryExpr(1));
-    ellipsis_ok_ = saved;
+    {
+      FlagGuard ellipsis(ellipsis_ok_, true);  // [...]T may stand here without a literal value
+      Push(ParseBinaryExpr(1));
+    }
     if (AtComma("type argument list", Token::RBrack)) Next();
   } else if (tok() == Token::RBrack) {
     ErrorExpected("type argument list");
@@ -350,21 +315,7 @@ const Expr* Parser::ParseTypeInstance(const Expr* x, bool first_expr) {
     Next();
   }
   Pos rbrack = ExpectClosing(Token::RBrack, "type argument list");
-  List<const Expr> args = Take<Expr>(m);
-  if (args.size() == 1) {
-    auto* ix = New<IndexExpr>(x->pos);
-    ix->x = x;
-    ix->lbrack = lbrack;
-    ix->index = args[0];
-    ix->rbrack = rbrack;
-    return ix;
-  }
-  auto* ix = New<IndexListExpr>(x->pos);
-  ix->x = x;
-  ix->lbrack = lbrack;
-  ix->indices = args;
-  ix->rbrack = rbrack;
-  return ix;
+  return NewIndex(x, lbrack, Take<Expr>(m), rbrack);
 }
 
 const Expr* Parser::ParseArrayType(Pos lbrack, const Expr* len) {
@@ -376,34 +327,45 @@ const Expr* Parser::ParseArrayType(Pos lbrack, const Expr* len) {
 
 const Expr* Parser::ParseArrayOrSliceType() {
   Pos lbrack = Expect(Token::LBrack);
+  return ParseArrayType(lbrack, ParseArrayLen());
+}
+
+// The length of an array type after "[" (null for a slice), up to and
+// including "]".
+const Expr* Parser::ParseArrayLen() {
+  FlagGuard lg(no_lit_, false);
   const Expr* len = nullptr;
-  {
-    LitGuard lg(this, false);
-    if (tok() == Token::Ellipsis) {
-      auto* e = New<Ellipsis>(pos());
-      Next();
-      len = e;
-    } else if (tok() != Token::RBrack) {
-      len = ParseRhs();
-    }
-    Expect(Token::RBrack);
+  if (tok() == Token::Ellipsis) {
+    len = New<Ellipsis>(pos());
+    Next();
+  } else if (tok() != Token::RBrack) {
+    len = ParseRhs();
   }
-  return ParseArrayType(lbrack, len);
+  Expect(Token::RBrack);
+  return len;
+}
+
+// "{" members "}" of a struct or interface type: member() reads one member
+// with its ";", or returns null where the members end.
+template <typename F>
+const FieldList* Parser::ParseMemberBlock(F member) {
+  auto* fl = New<FieldList>(pos());
+  fl->opening = Expect(Token::LBrace);
+  FlagGuard lg(no_lit_, false);
+  size_t m = Mark();
+  while (const Field* f = member()) Push(f);
+  fl->list = Take<Field>(m);
+  fl->closing = Expect(Token::RBrace);
+  return fl;
 }
 
 const StructType* Parser::ParseStructType() {
   auto* st = New<StructType>(Expect(Token::Struct));
   ScopeGuard sg(this, st->pos);
-  auto* fl = New<FieldList>(pos());
-  fl->opening = Expect(Token::LBrace);
-  LitGuard lg(this, false);
-  size_t m = Mark();
-  while (tok() == Token::Ident || tok() == Token::Mul || tok() == Token::LParen) {
-    Push(ParseFieldDecl());
-  }
-  fl->list = Take<Field>(m);
-  fl->closing = Expect(Token::RBrace);
-  st->fields = fl;
+  st->fields = ParseMemberBlock([this]() -> const Field* {
+    bool field = tok() == Token::Ident || tok() == Token::Mul || tok() == Token::LParen;
+    return field ? ParseFieldDecl() : nullptr;
+  });
   return st;
 }
 
@@ -414,32 +376,15 @@ const Field* Parser::ParseFieldDecl() {
     if (tok() == Token::Period || tok() == Token::String || tok() == Token::Semicolon ||
         tok() == Token::RBrace) {
       // Embedded type: T, pkg.T, pkg.T[A].
-      const Expr* t = name;
-      if (tok() == Token::Period) {
-        Next();
-        auto* s = New<SelectorExpr>(name->pos);
-        s->x = name;
-        s->sel = ParseIdent();
-        t = s;
-        if (tok() == Token::LBrack) t = ParseTypeInstance(t);
-      }
+      const Expr* t = ParseQualified(name);
+      if (t != name && tok() == Token::LBrack) t = ParseTypeInstance(t);
       f->type = t;
     } else if (tok() == Token::LBrack) {
       const Expr* t = nullptr;
-      if (const Ident* n = ParseArrayFieldOrTypeInstance(name, &t)) {
-        size_t m = Mark();
-        Push(n);
-        f->names = Take<Ident>(m);
-      }
+      if (const Ident* n = ParseArrayFieldOrTypeInstance(name, &t)) f->names = ListOf(n);
       f->type = t;
     } else {
-      size_t m = Mark();
-      Push(name);
-      while (tok() == Token::Comma) {
-        Next();
-        Push(ParseIdent());
-      }
-      f->names = Take<Ident>(m);
+      f->names = ParseCommaList<Ident>(name, [this] { return ParseIdent(); });
       f->type = ParseType();
     }
   } else if (tok() == Token::Mul) {
@@ -487,9 +432,7 @@ const FieldList* Parser::ParseResults() {
   auto* f = New<Field>(t->pos);
   f->type = t;
   auto* fl = New<FieldList>(t->pos);
-  size_t m = Mark();
-  Push(f);
-  fl->list = Take<Field>(m);
+  fl->list = ListOf<Field>(f);
   return fl;
 }
 
@@ -523,67 +466,46 @@ const Expr* Parser::ParseTypeTerm() {
 const InterfaceType* Parser::ParseInterfaceType() {
   auto* it = New<InterfaceType>(Expect(Token::Interface));
   ScopeGuard sg(this, it->pos);
-  auto* fl = New<FieldList>(pos());
-  fl->opening = Expect(Token::LBrace);
-  LitGuard lg(this, false);
-  size_t m = Mark();
-  for (;;) {
-    if (tok() == Token::Ident) {
-      const Ident* name = ParseIdent();
-      auto* f = New<Field>(name->pos);
-      if (tok() == Token::LParen) {
-        size_t nm = Mark();
-        Push(name);
-        f->names = Take<Ident>(nm);
-        auto* ft = New<FuncType>(kNoPos);
-        ScopeGuard msg(this, pos());
-        ft->params = ParseParameters();
-        ft->pos = ft->params->pos;
-        ft->results = ParseResults();
-        f->type = ft;
-      } else {
-        const Expr* t = name;
-        if (tok() == Token::Period) {
-          Next();
-          auto* s = New<SelectorExpr>(name->pos);
-          s->x = name;
-          s->sel = ParseIdent();
-          t = s;
-        }
-        if (tok() == Token::LBrack) t = ParseTypeInstance(t, t == name);
-        while (tok() == Token::Or) {
-          auto* b = New<BinaryExpr>(t->pos);
-          b->x = t;
-          b->op = Token::Or;
-          b->op_pos = pos();
-          Next();
-          b->y = ParseTypeTerm();
-          t = b;
-        }
-        f->type = t;
-      }
-      Push(f);
-    } else if (tok() == Token::Tilde || (StartsType(tok()) && tok() != Token::Ident)) {
-      const Expr* t = ParseTypeElem();
-      auto* f = New<Field>(t->pos);
-      f->type = t;
-      Push(f);
-    } else {
-      break;
-    }
-    ExpectSemi();
-  }
-  fl->list = Take<Field>(m);
-  fl->closing = Expect(Token::RBrace);
-  it->methods = fl;
+  it->methods = ParseMemberBlock([this] { return ParseInterfaceElem(); });
   return it;
+}
+
+// A method, an embedded type or a union of an interface, with its ";"; null
+// where the members end.
+const Field* Parser::ParseInterfaceElem() {
+  Field* f = nullptr;
+  if (tok() == Token::Ident) {
+    const Ident* name = ParseIdent();
+    f = New<Field>(name->pos);
+    if (tok() == Token::LParen) {
+      f->names = ListOf(name);
+      auto* ft = New<FuncType>(kNoPos);
+      ScopeGuard sg(this, pos());
+      ft->params = ParseParameters();
+      ft->pos = ft->params->pos;
+      ft->results = ParseResults();
+      f->type = ft;
+    } else {
+      const Expr* t = ParseQualified(name);
+      if (tok() == Token::LBrack) t = ParseTypeInstance(t, t == name);
+      f->type = ParseUnionRest(t);
+    }
+  } else if (tok() == Token::Tilde || (StartsType(tok()) && tok() != Token::Ident)) {
+    const Expr* t = ParseTypeElem();
+    f = New<Field>(t->pos);
+    f->type = t;
+  } else {
+    return nullptr;
+  }
+  ExpectSemi();
+  return f;
 }
 
 const Expr* Parser::ParseMapType() {
   auto* t = New<MapType>(Expect(Token::Map));
   Expect(Token::LBrack);
   {
-    LitGuard lg(this, false);
+    FlagGuard lg(no_lit_, false);
     t->key = ParseType();
   }
   Expect(Token::RBrack);

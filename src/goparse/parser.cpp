@@ -99,13 +99,7 @@ const Ident* Parser::ParseIdent() {
 }
 
 List<const Ident> Parser::ParseIdentList() {
-  size_t m = Mark();
-  Push(ParseIdent());
-  while (tok() == Token::Comma) {
-    Next();
-    Push(ParseIdent());
-  }
-  return Take<Ident>(m);
+  return ParseCommaList<Ident>(ParseIdent(), [this] { return ParseIdent(); });
 }
 
 const FileNode* Parser::ParseFile() {
@@ -253,11 +247,9 @@ const Spec* Parser::ParseTypeSpec() {
         // length.
         const Expr* x;
         {
-          LitGuard lg(this, false);
-          bool saved = check_;
-          check_ = false;
+          FlagGuard lg(no_lit_, false);
+          FlagGuard unchecked(check_, false);
           x = ParseBinaryExpr(1, id);
-          check_ = saved;
         }
         const Expr* ptype = nullptr;
         const Ident* pname = ExtractName(x, tok() == Token::Comma, &ptype);
@@ -271,19 +263,7 @@ const Spec* Parser::ParseTypeSpec() {
         }
       }
     } else {
-      const Expr* len = nullptr;
-      {
-        LitGuard lg(this, false);
-        if (tok() == Token::Ellipsis) {
-          auto* e = New<Ellipsis>(pos());
-          Next();
-          len = e;
-        } else if (tok() != Token::RBrack) {
-          len = ParseRhs();
-        }
-        Expect(Token::RBrack);
-      }
-      s->type = ParseArrayType(lbrack, len);
+      s->type = ParseArrayType(lbrack, ParseArrayLen());
       return s;
     }
   }
@@ -313,7 +293,7 @@ const Decl* Parser::ParseFuncDecl() {
   t->results = ParseResults();
   f->type = t;
   if (tok() == Token::LBrace) {
-    LitGuard lg(this, false);
+    FlagGuard lg(no_lit_, false);
     f->body = ParseBlock(false);
   }
   ExpectSemi();
@@ -377,7 +357,12 @@ Result<File> ParseFile(std::string_view filename, std::string_view src) {
   try {
     parse(kStackBudget, false);
   } catch (const NeedStack&) {
-    d = NewFileData(filename, src);
+    // Start afresh but keep the copy of the text.
+    auto fresh = std::make_unique<detail::FileData>();
+    fresh->filename = std::move(d->filename);
+    fresh->source = std::move(d->source);
+    fresh->source_size = d->source_size;
+    d = std::move(fresh);
     err.reset();
     bool ran = RunWithStack(kDeepStack, [&] {
       try {

@@ -24,6 +24,26 @@ namespace nuv::goparse::detail {
 // error: the parser recurses once per level.
 constexpr int kMaxDepth = 100000;
 constexpr int kMaxScopeDepth = 1000;
+// Literal values whose type is elided ("T{{{...}}}") do not count as levels
+// above; the toolchain's parser runs out of stack (and stops without a
+// verdict) beyond 220,026 of them nested in each other. Deeper nesting is an
+// error here.
+constexpr int kMaxElidedLitDepth = 220026;
+
+// Array, struct, function, interface, map and channel types.
+inline bool IsTypeLiteral(Kind k) {
+  switch (k) {
+    case Kind::ArrayType:
+    case Kind::StructType:
+    case Kind::FuncType:
+    case Kind::InterfaceType:
+    case Kind::MapType:
+    case Kind::ChanType:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Thrown when a parse runs out of its stack budget; ParseFile then parses
 // again on a thread with a large stack.
@@ -58,13 +78,26 @@ class Parser {
   void ExpectSemi();
   bool AtComma(const char* context, Token follow);
 
-  struct DepthGuard {
-    explicit DepthGuard(Parser* p) : p_(p) {
-      if (++p_->depth_ > kMaxDepth) p_->ErrorAt(p_->pos(), "exceeded max nesting depth");
+  // Levels of nesting held until the guard goes out of scope: one on
+  // construction, one more for each Deeper().
+  class DepthGuard {
+   public:
+    explicit DepthGuard(Parser* p) : DepthGuard(p, p->depth_, kMaxDepth) {}
+    DepthGuard(Parser* p, int& count, int max) : p_(p), count_(count), max_(max) { Deeper(); }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    ~DepthGuard() { count_ -= held_; }
+    void Deeper() {
+      held_++;
+      if (++count_ > max_) p_->ErrorAt(p_->pos(), "exceeded max nesting depth");
       p_->CheckStack();
     }
-    ~DepthGuard() { --p_->depth_; }
+
+   private:
     Parser* p_;
+    int& count_;
+    int max_;
+    int held_ = 0;
   };
   // Scopes as the toolchain's name resolution opens them: more than
   // kMaxScopeDepth nested scopes (the package scope included) is an error.
@@ -77,12 +110,17 @@ class Parser {
     ~ScopeGuard() { --p_->scope_depth_; }
     Parser* p_;
   };
-  // Composite literals of a plain type name are not allowed in the header
-  // of if, for and switch statements unless enclosed in brackets.
-  struct LitGuard {
-    LitGuard(Parser* p, bool no_lit) : p_(p), saved_(p->no_lit_) { p_->no_lit_ = no_lit; }
-    ~LitGuard() { p_->no_lit_ = saved_; }
-    Parser* p_;
+  // Sets one of the parser's flags (no_lit_, check_, ellipsis_ok_) for the
+  // extent of a production.
+  class FlagGuard {
+   public:
+    FlagGuard(bool& flag, bool value) : flag_(flag), saved_(flag) { flag = value; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+    ~FlagGuard() { flag_ = saved_; }
+
+   private:
+    bool& flag_;
     bool saved_;
   };
 
@@ -105,6 +143,24 @@ class Parser {
     return List<const T>(arr, n);
   }
 
+  template <typename T>
+  List<const T> ListOf(const T* x) {
+    size_t m = Mark();
+    Push(x);
+    return Take<T>(m);
+  }
+  // first, then more after commas: "a, b, c".
+  template <typename T, typename F>
+  List<const T> ParseCommaList(const T* first, F more) {
+    size_t m = Mark();
+    Push(first);
+    while (tok() == Token::Comma) {
+      Next();
+      Push(more());
+    }
+    return Take<T>(m);
+  }
+
   // ---- productions ----
   const Ident* ParseIdent();
   List<const Ident> ParseIdentList();
@@ -118,16 +174,22 @@ class Parser {
   const Expr* ParseType();
   const Expr* TryType();
   const Expr* ParseTypeName();
+  const Expr* ParseQualified(const Ident* name);
   const Expr* ParseTypeInstance(const Expr* x, bool first_expr = false);
   const Expr* ParseArrayType(Pos lbrack, const Expr* len);
   const Expr* ParseArrayOrSliceType();
+  const Expr* ParseArrayLen();
   const StructType* ParseStructType();
+  template <typename F>
+  const FieldList* ParseMemberBlock(F member);
+  const Field* ParseInterfaceElem();
   const Field* ParseFieldDecl();
   const Expr* ParsePointerType();
   const FuncType* ParseFuncType(Pos func_pos, bool allow_type_params);
   const FieldList* ParseParameters() { return ParseParameterList(kNoPos, false, nullptr, nullptr); }
   struct ParamEntry;
   ParamEntry ParseParamEntry(bool type_params, const Ident* id, Token closing);
+  const Expr* ParseVariadicType();
   const FieldList* ParseParameterList(Pos lbrack, bool type_params, const Ident* first, const Expr* first_type);
   const Ident* ParseArrayFieldOrTypeInstance(const Ident* id, const Expr** type);
   const Ident* ExtractName(const Expr* x, bool force, const Expr** type);
@@ -150,17 +212,22 @@ class Parser {
   const Expr* ParseOperand();
   const Expr* ParseFuncTypeOrLit();
   const Expr* ParseIndexOrSlice(const Expr* x);
+  // x.Sel (the period already read) and x[A] or x[A, B, ...].
+  const Expr* ParseSelector(const Expr* x);
+  const Expr* NewIndex(const Expr* x, Pos lbrack, List<const Expr> indices, Pos rbrack);
   const Expr* ParseCall(const Expr* fun);
   const Expr* ParseLiteralValue(const Expr* type);
   const Expr* ParseElement();
+  const Expr* ParseElementValue();
   const Expr* ReceiveChanType(Pos arrow, const Expr* x);
   bool IsLiteralType(const Expr* x) const;
 
   // scope: whether the block opens a scope of its own (function bodies
   // share the function's scope).
   const BlockStmt* ParseBlock(bool scope = true);
-  void ParseStmtList();
+  List<const Stmt> ParseStmtList();
   const Stmt* ParseStmt();
+  const Stmt* ParseCompoundStmt();
   enum class SimpleMode { kBasic, kLabelOk, kRangeOk };
   const Stmt* ParseSimpleStmt(SimpleMode mode);
   const Stmt* ParseGoDefer(Token t);
@@ -168,6 +235,8 @@ class Parser {
   const Stmt* ParseBranch(Token t);
   const Stmt* ParseIf();
   const Stmt* ParseSwitch();
+  template <typename F>
+  const BlockStmt* ParseClauseBlock(F clause);
   const Stmt* ParseCaseClause(bool type_switch);
   const Stmt* ParseSelect();
   const Stmt* ParseCommClause();
@@ -190,7 +259,10 @@ class Parser {
   bool final_;
   std::vector<const Node*> stack_;
   int depth_ = 0;
+  int elided_lit_depth_ = 0;
   int scope_depth_ = 1;  // the package scope
+  // Composite literals of a plain type name are not allowed in the header
+  // of if, for and switch statements unless enclosed in brackets.
   bool no_lit_ = false;
   bool check_ = true;  // binary operands are values; [...]T needs a literal value
   bool ellipsis_ok_ = false;  // except directly in an interface's N[...]

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -232,8 +233,10 @@ TEST(ParseFile, DeepOrHugeInputGivesAResultOrAnError) {
   // Parentheses nested 90,000 deep are fine; 200,000 exceed the limit.
   EXPECT_TRUE(ParseFile("d.go", p + deep(90000, "(", "x", ")") + "\n"));
   EXPECT_FALSE(ParseFile("d.go", p + deep(200000, "(", "x", ")") + "\n"));
-  // Literal values nest without limit.
-  EXPECT_TRUE(ParseFile("d.go", p + "T" + deep(300000, "{", "", "}") + "\n"));
+  // Literal values with elided types nest up to the depth where the
+  // toolchain's parser runs out of stack.
+  EXPECT_TRUE(ParseFile("d.go", p + "T{" + deep(220026, "{", "", "}") + "}\n"));
+  EXPECT_FALSE(ParseFile("d.go", p + "T{" + deep(220027, "{", "", "}") + "}\n"));
   // More than 1000 nested scopes are an error.
   EXPECT_TRUE(ParseFile("d.go", "package p\nfunc f() " + deep(999, "{", "", "}") + "\n"));
   EXPECT_FALSE(ParseFile("d.go", "package p\nfunc f() " + deep(1000, "{", "", "}") + "\n"));
@@ -251,6 +254,90 @@ TEST(ParseFile, DeepOrHugeInputGivesAResultOrAnError) {
   // Unterminated openers at depth.
   EXPECT_FALSE(ParseFile("d.go", p + std::string(500000, '[')));
   EXPECT_FALSE(ParseFile("d.go", "package p\nfunc f() {" + std::string(500000, '{')));
+}
+
+// Nesting limits as the toolchain's parser counts them: every operator,
+// every step of a primary expression and the token that ends it.
+TEST(ParseFile, NestingLimitsMatchTheToolchain) {
+  struct Case {
+    const char* open;
+    const char* mid;
+    const char* close;
+    int n;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"T{", "", "}", 49998, ""},
+      {"T{", "", "}", 49999, "d.go:1:100021: exceeded max nesting depth"},
+      {"T{", "", "}", 5000000, "d.go:1:100020: exceeded max nesting depth"},
+      {"&T{", "", "}", 33332, ""},
+      {"&T{", "", "}", 33333, "d.go:1:100020: exceeded max nesting depth"},
+      {"k: T{", "", "}", 49998, ""},
+      {"k: T{", "", "}", 49999, "d.go:1:250018: exceeded max nesting depth"},
+      {"f(", "x", ")", 49998, ""},
+      {"f(", "x", ")", 49999, "d.go:1:100020: exceeded max nesting depth"},
+      {"a[", "0", "]", 49998, ""},
+      {"a[", "0", "]", 49999, "d.go:1:100020: exceeded max nesting depth"},
+      {"k: {", "", "}", 150000, ""},
+  };
+  for (const Case& c : cases) {
+    std::string src = "package p; var x = T{";
+    for (int i = 0; i < c.n; i++) src += c.open;
+    src += c.mid;
+    for (int i = 0; i < c.n; i++) src += c.close;
+    src += "}\n";
+    auto r = ParseFile("d.go", src);
+    EXPECT_EQ(r ? "" : r.error().text(), c.error) << c.open << " x " << c.n;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NUV_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define NUV_UNDER_SANITIZER 1
+#endif
+#endif
+
+// Peak resident memory of this process since the last ResetPeakMemory, in
+// bytes; 0 when the system does not tell.
+bool ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+size_t PeakMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// Hostile nesting is rejected once the limit is reached, in time and memory
+// proportional to the text read so far, not to the whole input.
+TEST(ParseFile, DeepLiteralValuesFailAtTheLimitWithoutBlowingUp) {
+  const std::string head = "package p; var x = T{";
+  std::string elided = head + std::string(5000000, '{') + std::string(5000000, '}') + "}\n";
+  std::string keyed = head;
+  for (int i = 0; i < 2000000; i++) keyed += "k: {";
+  keyed += std::string(2000000, '}') + "}\n";
+  for (const std::string* src : {&elided, &keyed}) {
+    bool measured = ResetPeakMemory();
+    size_t before = PeakMemory();
+    auto r = ParseFile("d.go", *src);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().text().find("exceeded max nesting depth"), std::string::npos) << r.error().text();
+#ifndef NUV_UNDER_SANITIZER
+    if (measured && before != 0) {
+      // Generous: the text, its copy and the tree of 220,000 levels take
+      // well under this; parsing on to the end took gigabytes.
+      EXPECT_LT(PeakMemory(), before + size_t{400} * 1024 * 1024);
+    }
+#endif
+  }
 }
 
 }  // namespace

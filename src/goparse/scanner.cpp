@@ -47,10 +47,14 @@ Token LookupKeyword(std::string_view s) {
   return Token::Ident;
 }
 
-// decimal_digits = decimal_digit { [ "_" ] decimal_digit } and its kin:
-// digits of the class, single underscores only between two of them. With
-// leading_underscore, one underscore may also come first (after a prefix).
-bool MatchDigits(std::string_view s, bool (*is_digit)(char), bool leading_underscore) {
+bool IsBinary(char c) { return c == '0' || c == '1'; }
+
+// decimal_digits = decimal_digit { [ "_" ] decimal_digit } and its kin for
+// the other bases: digits of the base, single underscores only between two
+// of them. With leading_underscore, one underscore may also come first
+// (after a prefix).
+bool WellFormedDigits(std::string_view s, int base, bool leading_underscore) {
+  bool (*is_digit)(char) = base == 2 ? IsBinary : base == 8 ? IsOctal : base == 10 ? IsDecimal : IsHex;
   size_t i = 0;
   if (leading_underscore && i < s.size() && s[i] == '_') i++;
   if (i >= s.size() || !is_digit(s[i])) return false;
@@ -63,64 +67,6 @@ bool MatchDigits(std::string_view s, bool (*is_digit)(char), bool leading_unders
     }
   }
   return true;
-}
-
-bool IsBinaryDigit(char c) { return c == '0' || c == '1'; }
-
-// exponent = ( "e" | "E" | "p" | "P" ) [ "+" | "-" ] decimal_digits, the
-// letter already removed.
-bool MatchExponent(std::string_view s) {
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
-  return MatchDigits(s, IsDecimal, false);
-}
-
-// Checks a number literal against the language's literal grammar.
-bool ValidNumber(std::string_view s) {
-  bool imaginary = false;
-  if (!s.empty() && s.back() == 'i') {
-    imaginary = true;
-    s.remove_suffix(1);
-  }
-  if (s.size() >= 2 && s[0] == '0') {
-    char p = static_cast<char>(s[1] | 0x20);
-    if (p == 'b' || p == 'o') {
-      return MatchDigits(s.substr(2), p == 'b' ? IsBinaryDigit : IsOctal, true);
-    }
-    if (p == 'x') {
-      std::string_view m = s.substr(2);
-      size_t e = m.find_first_of("pP");
-      std::string_view exp;
-      if (e != std::string_view::npos) {
-        exp = m.substr(e + 1);
-        m = m.substr(0, e);
-        if (!MatchExponent(exp)) return false;
-      }
-      size_t dot = m.find('.');
-      if (dot == std::string_view::npos) return MatchDigits(m, IsHex, true);
-      if (e == std::string_view::npos) return false;  // a hex mantissa needs a 'p' exponent
-      std::string_view whole = m.substr(0, dot);
-      std::string_view frac = m.substr(dot + 1);
-      if (whole.empty()) return MatchDigits(frac, IsHex, false);
-      return MatchDigits(whole, IsHex, true) && (frac.empty() || MatchDigits(frac, IsHex, false));
-    }
-  }
-  // Decimal forms.
-  size_t e = s.find_first_of("eEpP");
-  if (e != std::string_view::npos) {
-    if ((s[e] | 0x20) == 'p') return false;
-    if (!MatchExponent(s.substr(e + 1))) return false;
-  }
-  std::string_view m = s.substr(0, e);
-  size_t dot = m.find('.');
-  if (dot != std::string_view::npos) {
-    std::string_view whole = m.substr(0, dot);
-    std::string_view frac = m.substr(dot + 1);
-    if (whole.empty()) return MatchDigits(frac, IsDecimal, false);
-    return MatchDigits(whole, IsDecimal, false) && (frac.empty() || MatchDigits(frac, IsDecimal, false));
-  }
-  if (e != std::string_view::npos || imaginary) return MatchDigits(m, IsDecimal, false);
-  if (m.size() > 1 && m[0] == '0') return MatchDigits(m.substr(1), IsOctal, true);
-  return MatchDigits(m, IsDecimal, false);
 }
 
 // A run of decimal digits (leading zeros allowed); the value saturates.
@@ -176,178 +122,119 @@ void Scanner::CheckChar(uint32_t i) const {
 
 void Scanner::Next() {
   const uint32_t n = static_cast<uint32_t>(src_.size());
-  const char* s = src_.data();
   for (;;) {
-    while (off_ < n) {
-      char c = s[off_];
-      if (c == ' ' || c == '\t' || c == '\r') {
-        off_++;
-      } else if (c == '\n') {
-        if (insert_semi_) {
-          insert_semi_ = false;
-          tok_ = Token::Semicolon;
-          tok_off_ = off_;
-          lit_ = "\n";
-          off_++;
-          return;
-        }
-        off_++;
-      } else {
-        break;
-      }
+    // Blanks; a line end only when no semicolon is due there.
+    while (off_ < n && (src_[off_] == ' ' || src_[off_] == '\t' || src_[off_] == '\r' ||
+                        (src_[off_] == '\n' && !insert_semi_))) {
+      off_++;
     }
-    if (off_ >= n) {
-      tok_off_ = n;
-      if (insert_semi_) {
-        insert_semi_ = false;
-        tok_ = Token::Semicolon;
-        lit_ = "\n";
-        return;
-      }
-      tok_ = Token::Eof;
-      lit_ = {};
+    const bool comment = At(off_) == '/' && (At(off_ + 1) == '/' || At(off_ + 1) == '*');
+    if (insert_semi_ && (off_ >= n || src_[off_] == '\n' || (comment && CommentRunsToLineEnd(off_)))) {
+      // The semicolon that ends the line. A comment is read after it.
+      insert_semi_ = false;
+      tok_ = Token::Semicolon;
+      tok_off_ = off_;
+      lit_ = "\n";
+      if (off_ < n && src_[off_] == '\n') off_++;
       return;
     }
-    const uint32_t start = off_;
-    const char c = s[off_];
-    if (c == '/' && off_ + 1 < n && (s[off_ + 1] == '/' || s[off_ + 1] == '*')) {
-      if (insert_semi_ && CommentRunsToLineEnd(start)) {
-        insert_semi_ = false;
-        tok_ = Token::Semicolon;
-        tok_off_ = start;
-        lit_ = "\n";
-        return;
-      }
-      ScanComment(start);
+    if (comment) {
+      ScanComment(off_);
       continue;
     }
-    tok_off_ = start;
+    tok_off_ = off_;
     lit_ = {};
-    bool semi = false;
-    auto op = [&](Token t, uint32_t len) {
-      tok_ = t;
-      off_ += len;
-    };
-    auto at = [&](uint32_t k) -> char { return off_ + k < n ? s[off_ + k] : '\0'; };
-    if (IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        uint32_t size = CheckedMultibyte(off_);
-        char32_t r = DecodeAt(off_, &size);
-        if (!text::IsLetter(r) || AssignedAfterUnicode13(r)) {
-          Fail(off_, "invalid character " + text::Quote(std::string(src_.substr(off_, size))) +
-                         " in identifier");
-        }
-      }
-      ScanIdentifier();
-      tok_ = LookupKeyword(lit_);
-      semi = tok_ == Token::Ident || tok_ == Token::Break || tok_ == Token::Continue ||
-             tok_ == Token::Fallthrough || tok_ == Token::Return;
-    } else if (IsDecimal(c) || (c == '.' && IsDecimal(at(1)))) {
-      ScanNumber();
-      semi = true;
-    } else {
-      switch (c) {
-        case '"':
-          ScanString();
-          semi = true;
-          break;
-        case '`':
-          ScanRawString();
-          semi = true;
-          break;
-        case '\'':
-          ScanRune();
-          semi = true;
-          break;
-        case '.':
-          if (at(1) == '.' && at(2) == '.') {
-            op(Token::Ellipsis, 3);
-          } else {
-            op(Token::Period, 1);
-          }
-          break;
-        case ',': op(Token::Comma, 1); break;
-        case ';':
-          op(Token::Semicolon, 1);
-          lit_ = ";";
-          break;
-        case '(': op(Token::LParen, 1); break;
-        case ')': op(Token::RParen, 1); semi = true; break;
-        case '[': op(Token::LBrack, 1); break;
-        case ']': op(Token::RBrack, 1); semi = true; break;
-        case '{': op(Token::LBrace, 1); break;
-        case '}': op(Token::RBrace, 1); semi = true; break;
-        case ':':
-          if (at(1) == '=') op(Token::Define, 2); else op(Token::Colon, 1);
-          break;
-        case '~': op(Token::Tilde, 1); break;
-        case '+':
-          if (at(1) == '+') {
-            op(Token::Inc, 2);
-            semi = true;
-          } else if (at(1) == '=') {
-            op(Token::AddAssign, 2);
-          } else {
-            op(Token::Add, 1);
-          }
-          break;
-        case '-':
-          if (at(1) == '-') {
-            op(Token::Dec, 2);
-            semi = true;
-          } else if (at(1) == '=') {
-            op(Token::SubAssign, 2);
-          } else {
-            op(Token::Sub, 1);
-          }
-          break;
-        case '*': if (at(1) == '=') op(Token::MulAssign, 2); else op(Token::Mul, 1); break;
-        case '/': if (at(1) == '=') op(Token::QuoAssign, 2); else op(Token::Quo, 1); break;
-        case '%': if (at(1) == '=') op(Token::RemAssign, 2); else op(Token::Rem, 1); break;
-        case '^': if (at(1) == '=') op(Token::XorAssign, 2); else op(Token::Xor, 1); break;
-        case '<':
-          if (at(1) == '-') {
-            op(Token::Arrow, 2);
-          } else if (at(1) == '<') {
-            if (at(2) == '=') op(Token::ShlAssign, 3); else op(Token::Shl, 2);
-          } else if (at(1) == '=') {
-            op(Token::Leq, 2);
-          } else {
-            op(Token::Lss, 1);
-          }
-          break;
-        case '>':
-          if (at(1) == '>') {
-            if (at(2) == '=') op(Token::ShrAssign, 3); else op(Token::Shr, 2);
-          } else if (at(1) == '=') {
-            op(Token::Geq, 2);
-          } else {
-            op(Token::Gtr, 1);
-          }
-          break;
-        case '=': if (at(1) == '=') op(Token::Eql, 2); else op(Token::Assign, 1); break;
-        case '!': if (at(1) == '=') op(Token::Neq, 2); else op(Token::Not, 1); break;
-        case '&':
-          if (at(1) == '^') {
-            if (at(2) == '=') op(Token::AndNotAssign, 3); else op(Token::AndNot, 2);
-          } else if (at(1) == '=') {
-            op(Token::AndAssign, 2);
-          } else if (at(1) == '&') {
-            op(Token::LAnd, 2);
-          } else {
-            op(Token::And, 1);
-          }
-          break;
-        case '|':
-          if (at(1) == '|') op(Token::LOr, 2); else if (at(1) == '=') op(Token::OrAssign, 2); else op(Token::Or, 1);
-          break;
-        default:
-          CheckChar(off_);
-          Fail(off_, "illegal character " + text::Quote(std::string(1, c)));
+    if (off_ >= n) {
+      tok_ = Token::Eof;
+      return;
+    }
+    insert_semi_ = ScanToken();
+    return;
+  }
+}
+
+// Reads the token at off_; returns whether a line end after it ends the
+// statement.
+bool Scanner::ScanToken() {
+  const char c = src_[off_];
+  if (IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      uint32_t size = CheckedMultibyte(off_);
+      char32_t r = DecodeAt(off_, &size);
+      if (!text::IsLetter(r) || AssignedAfterUnicode13(r)) {
+        Fail(off_, "invalid character " + text::Quote(std::string(src_.substr(off_, size))) + " in identifier");
       }
     }
-    insert_semi_ = semi;
-    return;
+    ScanIdentifier();
+    tok_ = LookupKeyword(lit_);
+    return tok_ == Token::Ident || tok_ == Token::Break || tok_ == Token::Continue ||
+           tok_ == Token::Fallthrough || tok_ == Token::Return;
+  }
+  if (IsDecimal(c) || (c == '.' && IsDecimal(At(off_ + 1)))) {
+    ScanNumber();
+    return true;
+  }
+  switch (c) {
+    case '"':
+      ScanQuoted('"', Token::String, "string literal");
+      return true;
+    case '\'':
+      if (ScanQuoted('\'', Token::Char, "rune literal") != 1) Fail(tok_off_, "illegal rune literal");
+      return true;
+    case '`':
+      ScanRawString();
+      return true;
+    default:
+      break;
+  }
+  // Operators: the longest that matches.
+  const char c1 = At(off_ + 1), c2 = At(off_ + 2);
+  auto op = [&](Token t, uint32_t len, bool ends_statement = false) {
+    tok_ = t;
+    off_ += len;
+    return ends_statement;
+  };
+  // op, op= (the assignment form of a binary operator).
+  auto op_assign = [&](Token t, Token assign) { return c1 == '=' ? op(assign, 2) : op(t, 1); };
+  switch (c) {
+    case '.': return c1 == '.' && c2 == '.' ? op(Token::Ellipsis, 3) : op(Token::Period, 1);
+    case ',': return op(Token::Comma, 1);
+    case ';':
+      lit_ = ";";
+      return op(Token::Semicolon, 1);
+    case '(': return op(Token::LParen, 1);
+    case ')': return op(Token::RParen, 1, true);
+    case '[': return op(Token::LBrack, 1);
+    case ']': return op(Token::RBrack, 1, true);
+    case '{': return op(Token::LBrace, 1);
+    case '}': return op(Token::RBrace, 1, true);
+    case ':': return op_assign(Token::Colon, Token::Define);
+    case '~': return op(Token::Tilde, 1);
+    case '+': return c1 == '+' ? op(Token::Inc, 2, true) : op_assign(Token::Add, Token::AddAssign);
+    case '-': return c1 == '-' ? op(Token::Dec, 2, true) : op_assign(Token::Sub, Token::SubAssign);
+    case '*': return op_assign(Token::Mul, Token::MulAssign);
+    case '/': return op_assign(Token::Quo, Token::QuoAssign);
+    case '%': return op_assign(Token::Rem, Token::RemAssign);
+    case '^': return op_assign(Token::Xor, Token::XorAssign);
+    case '=': return op_assign(Token::Assign, Token::Eql);
+    case '!': return op_assign(Token::Not, Token::Neq);
+    case '<':
+      if (c1 == '-') return op(Token::Arrow, 2);
+      if (c1 == '<') return c2 == '=' ? op(Token::ShlAssign, 3) : op(Token::Shl, 2);
+      return op_assign(Token::Lss, Token::Leq);
+    case '>':
+      if (c1 == '>') return c2 == '=' ? op(Token::ShrAssign, 3) : op(Token::Shr, 2);
+      return op_assign(Token::Gtr, Token::Geq);
+    case '&':
+      if (c1 == '^') return c2 == '=' ? op(Token::AndNotAssign, 3) : op(Token::AndNot, 2);
+      if (c1 == '&') return op(Token::LAnd, 2);
+      return op_assign(Token::And, Token::AndAssign);
+    case '|':
+      if (c1 == '|') return op(Token::LOr, 2);
+      return op_assign(Token::Or, Token::OrAssign);
+    default:
+      CheckChar(off_);
+      Fail(off_, "illegal character " + text::Quote(std::string(1, c)));
   }
 }
 
@@ -371,63 +258,56 @@ bool Scanner::CommentRunsToLineEnd(uint32_t from) const {
 
 void Scanner::ScanComment(uint32_t start) {
   const uint32_t n = static_cast<uint32_t>(src_.size());
-  const char* s = src_.data();
-  uint32_t end;
-  bool has_cr = false;
-  bool line_comment = s[start + 1] == '/';
+  const bool line_comment = src_[start + 1] == '/';
+  // A line comment ends before the newline (which Next handles), a block
+  // comment after its "*/".
+  size_t close = line_comment ? src_.find('\n', start) : src_.find("*/", start + 2);
+  uint32_t body_end = close == std::string_view::npos ? n : static_cast<uint32_t>(close);
+  const bool has_cr = CheckText(start + 2, body_end);
+  if (!line_comment && close == std::string_view::npos) Fail(start, "comment not terminated");
+  const uint32_t end = line_comment ? body_end : body_end + 2;
+  off_ = end;
+  std::string_view raw = src_.substr(start, end - start);
+  comments_.push_back(Comment{start + 1, has_cr ? WithoutCarriageReturns(raw) : raw});
   if (line_comment) {
-    const void* nl = std::memchr(s + start, '\n', n - start);
-    end = nl ? static_cast<uint32_t>(static_cast<const char*>(nl) - s) : n;
-    for (uint32_t i = start + 2; i < end; i++) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c == 0) {
-        CheckChar(i);
-      } else if (c >= 0x80) {
-        i += CheckedMultibyte(i) - 1;
-      } else if (c == '\r') {
-        has_cr = true;
-      }
-    }
-    off_ = end;  // the newline is handled by Next
-  } else {
-    size_t close = src_.find("*/", start + 2);
-    uint32_t limit = close == std::string_view::npos ? n : static_cast<uint32_t>(close);
-    for (uint32_t i = start + 2; i < limit; i++) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c == 0) {
-        CheckChar(i);
-      } else if (c >= 0x80) {
-        i += CheckedMultibyte(i) - 1;
-      } else if (c == '\r') {
-        has_cr = true;
-      }
-    }
-    if (close == std::string_view::npos) Fail(start, "comment not terminated");
-    end = limit + 2;
-    off_ = end;
-  }
-  std::string_view text = src_.substr(start, end - start);
-  if (has_cr) {
-    std::string stripped;
-    stripped.reserve(text.size());
-    for (char c : text) {
-      if (c != '\r') stripped += c;
-    }
-    owned_.push_back(std::move(stripped));
-    text = owned_.back();
-  }
-  comments_.push_back(Comment{start + 1, text});
-  if (line_comment) {
-    if ((start == 0 || s[start - 1] == '\n') && src_.substr(start, 7) == "//line ") {
+    if ((start == 0 || src_[start - 1] == '\n') && raw.substr(0, 7) == "//line ") {
       // The directive reads the raw text; only a carriage return before the
       // line end is dropped.
-      std::string_view raw = src_.substr(start, end - start);
-      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      if (raw.back() == '\r') raw.remove_suffix(1);
       LineDirectiveAt(start, end, raw, true);
     }
-  } else if (src_.substr(start, 7) == "/*line ") {
-    LineDirectiveAt(start, end, src_.substr(start, end - start), false);
+  } else if (raw.substr(0, 7) == "/*line ") {
+    LineDirectiveAt(start, end, raw, false);
   }
+}
+
+// Checks every character in [from, to) (NUL, UTF-8, byte order marks);
+// returns whether a carriage return is among them.
+bool Scanner::CheckText(uint32_t from, uint32_t to) const {
+  bool has_cr = false;
+  for (uint32_t i = from; i < to; i++) {
+    unsigned char c = static_cast<unsigned char>(src_[i]);
+    if (c == 0) {
+      CheckChar(i);
+    } else if (c >= 0x80) {
+      i += CheckedMultibyte(i) - 1;
+    } else if (c == '\r') {
+      has_cr = true;
+    }
+  }
+  return has_cr;
+}
+
+// Comment and raw string texts drop their carriage returns; the copy lives
+// as long as the file.
+std::string_view Scanner::WithoutCarriageReturns(std::string_view text) {
+  std::string stripped;
+  stripped.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r') stripped += c;
+  }
+  owned_.push_back(std::move(stripped));
+  return owned_.back();
 }
 
 // A line directive is "//line " at the start of a line or "/*line "
@@ -496,41 +376,72 @@ void Scanner::ScanIdentifier() {
   lit_ = src_.substr(start, off_ - start);
 }
 
+// Reads the longest text that looks like a number literal (digits of the
+// literal's base and underscores, a fraction, an exponent, an "i"), then
+// checks its parts against the literal grammar and picks its kind.
 void Scanner::ScanNumber() {
-  const uint32_t n = static_cast<uint32_t>(src_.size());
-  const char* s = src_.data();
-  uint32_t start = off_;
-  auto at = [&](uint32_t i) -> char { return i < n ? s[i] : '\0'; };
-  bool hex = false;
-  if (s[off_] != '.') {
-    if (s[off_] == '0') {
-      char p = static_cast<char>(at(off_ + 1) | 0x20);
-      if (p == 'x' || p == 'o' || p == 'b') {
-        hex = p == 'x';
-        off_ += 2;
-      }
+  const uint32_t start = off_;
+  int base = 10;
+  if (src_[off_] == '0') {
+    switch (At(off_ + 1) | 0x20) {
+      case 'x': base = 16; break;
+      case 'o': base = 8; break;
+      case 'b': base = 2; break;
     }
-    while (off_ < n && ((hex ? IsHex(s[off_]) : IsDecimal(s[off_])) || s[off_] == '_')) off_++;
+    if (base != 10) off_ += 2;
   }
-  if (at(off_) == '.') {
+  auto run = [&](bool hex) {
+    uint32_t from = off_;
+    while (off_ < src_.size() && ((hex ? IsHex(src_[off_]) : IsDecimal(src_[off_])) || src_[off_] == '_')) off_++;
+    return src_.substr(from, off_ - from);
+  };
+  std::string_view whole = src_[off_] == '.' ? std::string_view() : run(base == 16);
+  const bool dot = At(off_) == '.';
+  std::string_view frac;
+  if (dot) {
     off_++;
-    while (off_ < n && ((hex ? IsHex(s[off_]) : IsDecimal(s[off_])) || s[off_] == '_')) off_++;
+    frac = run(base == 16);
   }
-  char e = static_cast<char>(at(off_) | 0x20);
-  if (e == 'e' || e == 'p') {
+  const char exp_letter = static_cast<char>(At(off_) | 0x20);
+  const bool has_exp = exp_letter == 'e' || exp_letter == 'p';
+  bool exp_ok = true;
+  if (has_exp) {
     off_++;
-    if (at(off_) == '+' || at(off_) == '-') off_++;
-    while (off_ < n && (IsDecimal(s[off_]) || s[off_] == '_')) off_++;
+    if (At(off_) == '+' || At(off_) == '-') off_++;
+    exp_ok = WellFormedDigits(run(false), 10, false);
   }
-  if (at(off_) == 'i') off_++;
+  const bool imaginary = At(off_) == 'i';
+  if (imaginary) off_++;
   lit_ = src_.substr(start, off_ - start);
-  if (!ValidNumber(lit_)) Fail(start, "invalid number literal " + std::string(lit_));
-  tok_ = lit_.back() == 'i' ? Token::Imag
-         : (lit_.find('.') != std::string_view::npos ||
-            (!hex && lit_.find_first_of("eE") != std::string_view::npos) ||
-            lit_.find_first_of("pP") != std::string_view::npos)
-             ? Token::Float
-             : Token::Int;
+
+  // A mantissa with a fraction: "1.", ".5", "1.5" (and the hex forms).
+  auto fraction_ok = [&](int b) {
+    if (whole.empty()) return WellFormedDigits(frac, b, false);
+    return WellFormedDigits(whole, b, b == 16) && (frac.empty() || WellFormedDigits(frac, b, false));
+  };
+  bool ok = exp_ok;
+  switch (base) {
+    case 2:
+    case 8:
+      ok = !dot && !has_exp && WellFormedDigits(whole, base, true);
+      break;
+    case 16:  // a hex fraction needs a 'p' exponent
+      ok = ok && (!has_exp || exp_letter == 'p') &&
+           (dot ? has_exp && fraction_ok(16) : WellFormedDigits(whole, 16, true));
+      break;
+    default:
+      if (has_exp && exp_letter == 'p') {
+        ok = false;
+      } else if (dot) {
+        ok = ok && fraction_ok(10);
+      } else if (!has_exp && !imaginary && whole.size() > 1 && whole[0] == '0') {
+        ok = WellFormedDigits(whole.substr(1), 8, true);  // 0755, 0_755
+      } else {
+        ok = ok && WellFormedDigits(whole, 10, false);
+      }
+  }
+  if (!ok) Fail(start, "invalid number literal " + std::string(lit_));
+  tok_ = imaginary ? Token::Imag : (dot || has_exp) ? Token::Float : Token::Int;
 }
 
 void Scanner::ScanEscape(char quote) {
@@ -551,16 +462,12 @@ void Scanner::ScanEscape(char quote) {
       digits = 3, base = 8, max = 255;
       break;
     case 'x':
-      off_++;
-      digits = 2, base = 16, max = 255;
-      break;
     case 'u':
-      off_++;
-      digits = 4, base = 16, max = 0x10FFFF;
-      break;
     case 'U':
       off_++;
-      digits = 8, base = 16, max = 0x10FFFF;
+      digits = c == 'x' ? 2 : c == 'u' ? 4 : 8;
+      base = 16;
+      max = c == 'x' ? 255 : 0x10FFFF;
       break;
     default:
       if (c == quote) {
@@ -587,20 +494,21 @@ void Scanner::ScanEscape(char quote) {
   }
 }
 
-void Scanner::ScanString() {
+// A string or rune literal: characters and escapes up to the closing
+// quote on the same line. Returns how many characters it holds.
+int Scanner::ScanQuoted(char quote, Token tok, const char* what) {
   const uint32_t n = static_cast<uint32_t>(src_.size());
-  const char* s = src_.data();
-  uint32_t start = off_++;
-  for (;;) {
-    if (off_ >= n) Fail(start, "string literal not terminated");
-    unsigned char c = static_cast<unsigned char>(s[off_]);
-    if (c == '"') {
+  const uint32_t start = off_++;
+  int count = 0;
+  for (;; count++) {
+    if (off_ >= n || src_[off_] == '\n') Fail(start, std::string(what) + " not terminated");
+    unsigned char c = static_cast<unsigned char>(src_[off_]);
+    if (c == static_cast<unsigned char>(quote)) {
       off_++;
       break;
     }
-    if (c == '\n') Fail(start, "string literal not terminated");
     if (c == '\\') {
-      ScanEscape('"');
+      ScanEscape(quote);
     } else if (c == 0) {
       CheckChar(off_);
     } else if (c >= 0x80) {
@@ -609,70 +517,21 @@ void Scanner::ScanString() {
       off_++;
     }
   }
-  tok_ = Token::String;
+  tok_ = tok;
   lit_ = src_.substr(start, off_ - start);
+  return count;
 }
 
 void Scanner::ScanRawString() {
-  const uint32_t n = static_cast<uint32_t>(src_.size());
-  const char* s = src_.data();
-  uint32_t start = off_++;
-  bool has_cr = false;
-  for (;;) {
-    if (off_ >= n) Fail(start, "raw string literal not terminated");
-    unsigned char c = static_cast<unsigned char>(s[off_]);
-    if (c == '`') {
-      off_++;
-      break;
-    }
-    if (c == 0) CheckChar(off_);
-    if (c >= 0x80) {
-      off_ += CheckedMultibyte(off_);
-      continue;
-    }
-    if (c == '\r') has_cr = true;
-    off_++;
-  }
+  const uint32_t start = off_;
+  size_t close = src_.find('`', start + 1);
+  uint32_t body_end = close == std::string_view::npos ? static_cast<uint32_t>(src_.size()) : static_cast<uint32_t>(close);
+  const bool has_cr = CheckText(start + 1, body_end);
+  if (close == std::string_view::npos) Fail(start, "raw string literal not terminated");
+  off_ = body_end + 1;
   tok_ = Token::String;
   lit_ = src_.substr(start, off_ - start);
-  if (has_cr) {
-    std::string stripped;
-    stripped.reserve(lit_.size());
-    for (char c : lit_) {
-      if (c != '\r') stripped += c;
-    }
-    owned_.push_back(std::move(stripped));
-    lit_ = owned_.back();
-  }
-}
-
-void Scanner::ScanRune() {
-  const uint32_t n = static_cast<uint32_t>(src_.size());
-  const char* s = src_.data();
-  uint32_t start = off_++;
-  int count = 0;
-  for (;;) {
-    if (off_ >= n) Fail(start, "rune literal not terminated");
-    unsigned char c = static_cast<unsigned char>(s[off_]);
-    if (c == '\'') {
-      off_++;
-      break;
-    }
-    if (c == '\n') Fail(start, "rune literal not terminated");
-    if (c == '\\') {
-      ScanEscape('\'');
-    } else if (c == 0) {
-      CheckChar(off_);
-    } else if (c >= 0x80) {
-      off_ += CheckedMultibyte(off_);
-    } else {
-      off_++;
-    }
-    count++;
-  }
-  if (count != 1) Fail(start, "illegal rune literal");
-  tok_ = Token::Char;
-  lit_ = src_.substr(start, off_ - start);
+  if (has_cr) lit_ = WithoutCarriageReturns(lit_);
 }
 
 }  // namespace nuv::goparse

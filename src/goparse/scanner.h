@@ -59,16 +59,18 @@ class Scanner {
   [[noreturn]] void Fail(uint32_t offset, std::string msg) const;
 
  private:
-  void SkipSpace();
+  bool ScanToken();
   void ScanComment(uint32_t start);
   bool CommentRunsToLineEnd(uint32_t from) const;
   void LineDirectiveAt(uint32_t start, uint32_t end, std::string_view comment, bool line_comment);
   void ScanIdentifier();
   void ScanNumber();
-  void ScanString();
+  int ScanQuoted(char quote, Token tok, const char* what);
   void ScanRawString();
-  void ScanRune();
   void ScanEscape(char quote);
+  bool CheckText(uint32_t from, uint32_t to) const;
+  std::string_view WithoutCarriageReturns(std::string_view text);
+  char At(uint32_t i) const { return i < src_.size() ? src_[i] : '\0'; }
   char32_t DecodeAt(uint32_t i, uint32_t* size) const;
   void CheckChar(uint32_t i) const;
   uint32_t CheckedMultibyte(uint32_t i) const;

@@ -1,4 +1,4 @@
-#include "speccontext/gitcheck.h"
+#include "speccontext/gitcheck_internal.h"
 
 #include <chrono>
 
@@ -6,10 +6,10 @@
 #include "base/path.h"
 #include "base/process.h"
 #include "base/text.h"
-#include "speccontext/markers.h"
-#include "speccontext/match.h"
-#include "speccontext/output.h"
-#include "speccontext/specread.h"
+#include "speccontext/markers_internal.h"
+#include "speccontext/match_internal.h"
+#include "speccontext/output_internal.h"
+#include "speccontext/specread_internal.h"
 
 namespace nuv::speccontext {
 
@@ -20,18 +20,18 @@ constexpr const char* kBranchRule =
     "Branch names must match ^(feature|bugfix|hotfix)/<JIRA-ID>-<short-description>$ "
     "(kebab-case) — e.g. feature/VYR-1234-add-user-notifications";
 
-denial branchDenial() {
+Denial branchDenial() {
   return {"git-branch-create", "Branch name violates the Orvane git branch convention",
           "git-workflow", kBranchRule};
 }
 
-denial commitDenial() {
+Denial commitDenial() {
   return {"git-commit-msg", "Commit message is missing the JIRA ticket prefix", "git-workflow",
           "Every commit message must be prefixed with the JIRA ID — e.g. \"VYR-1234: add retry to "
           "dispatch\""};
 }
 
-denial pushDenial() {
+Denial pushDenial() {
   return {"git-push-branch",
           "Push blocked: the current branch name violates the Orvane git branch convention — "
           "rename it first with `git branch -m <new-name>`",
@@ -49,7 +49,7 @@ bool isCommitExemption(const std::string& w) {
 }
 
 // The name given to `git checkout -b` / `git switch -c`, when it can be known.
-std::optional<std::string> newBranchOption(std::span<const shellToken> rest, const char* option) {
+std::optional<std::string> newBranchOption(std::span<const ShellToken> rest, const char* option) {
   for (size_t i = 0; i + 1 < rest.size(); ++i) {
     if (rest[i].subst || rest[i].val != option) continue;
     if (rest[i + 1].subst) return std::nullopt;
@@ -60,19 +60,19 @@ std::optional<std::string> newBranchOption(std::span<const shellToken> rest, con
 
 }  // namespace
 
-gitScan scanGitCommand(const std::string& command, const std::string& cwd, bool enforce) {
-  gitScan scan;
+GitScan scanGitCommand(std::string_view command, const std::string& cwd, bool enforce) {
+  GitScan scan;
   auto check = [&](auto&& fn) {
     if (!scan.found && enforce) scan.found = fn();
   };
   for (const std::string& segment : splitSegments(command)) {
     auto tokens = tokenizeSegment(segment);
     if (!tokens) continue;
-    std::span<const shellToken> words = commandTokens(*tokens);
+    std::span<const ShellToken> words = commandTokens(*tokens);
     if (words.size() < 2 || words[0].subst || words[0].val != "git") continue;
     auto found = gitSubcommand(words.subspan(1));
     const std::string& sub = found.first;
-    std::span<const shellToken> rest = found.second;
+    std::span<const ShellToken> rest = found.second;
     if (sub.empty()) continue;
     if (isGitActivity(sub)) scan.git_activity = true;
     if (sub == "push") {
@@ -80,7 +80,7 @@ gitScan scanGitCommand(const std::string& command, const std::string& cwd, bool 
     } else if (sub == "branch") {
       if (rest.empty() || rest[0].subst) continue;
       bool option = false;
-      for (const shellToken& w : rest) option = option || text::HasPrefix(w.val, "-");
+      for (const ShellToken& w : rest) option = option || text::HasPrefix(w.val, "-");
       if (option) continue;
       scan.git_activity = true;
       check([&] { return checkBranchName(rest[0].val); });
@@ -96,9 +96,9 @@ gitScan scanGitCommand(const std::string& command, const std::string& cwd, bool 
   return scan;
 }
 
-std::pair<std::string, std::span<const shellToken>> gitSubcommand(std::span<const shellToken> words) {
+std::pair<std::string, std::span<const ShellToken>> gitSubcommand(std::span<const ShellToken> words) {
   for (size_t i = 0; i < words.size(); ++i) {
-    const shellToken& w = words[i];
+    const ShellToken& w = words[i];
     if (w.subst) break;
     if (w.val == "-C" || w.val == "-c" || w.val == "--git-dir" || w.val == "--work-tree") {
       ++i;
@@ -110,13 +110,13 @@ std::pair<std::string, std::span<const shellToken>> gitSubcommand(std::span<cons
   return {"", {}};
 }
 
-std::optional<denial> checkBranchName(const std::string& name) {
+std::optional<Denial> checkBranchName(const std::string& name) {
   if (name.empty() || isConformingBranch(name)) return std::nullopt;
   return branchDenial();
 }
 
-std::optional<denial> checkCommitSegment(std::span<const shellToken> words, const std::string& cwd) {
-  for (const shellToken& w : words) {
+std::optional<Denial> checkCommitSegment(std::span<const ShellToken> words, const std::string& cwd) {
+  for (const ShellToken& w : words) {
     if (isCommitExemption(w.val)) return std::nullopt;
   }
   auto message = extractCommitMessage(words);
@@ -149,7 +149,7 @@ std::string findDotGit(const std::string& dir) {
   return "";
 }
 
-std::optional<denial> checkPushBranch(const std::string& cwd) {
+std::optional<Denial> checkPushBranch(const std::string& cwd) {
   auto branch = currentBranch(cwd);
   if (!branch) return std::nullopt;
   if (*branch == "main" || isConformingBranch(*branch)) return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<std::string> currentBranch(const std::string& cwd) {
 }
 
 bool emitDeny(std::ostream& out, const std::string& session_id, const std::string& repo,
-              const denial& d) {
+              const Denial& d) {
   auto count = markerCountIncr("spec-context-deny|" + session_id + "|" + d.validatorID);
   if (!count || *count > kMaxReminders) return false;
   std::string reason = d.violation + ". Rule: " + ruleQuote(repo, d.feature, d.fallback);

@@ -1,4 +1,4 @@
-#include "speccontext/gitcheck.h"
+#include "speccontext/gitcheck_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ using testing::Git;
 using testing::InitRepo;
 using testing::TempDir;
 
-std::vector<shellToken> words(const std::string& segment) { return tokenizeSegment(segment).value(); }
+std::vector<ShellToken> words(const std::string& segment) { return tokenizeSegment(segment).value(); }
 
-std::string validator(const std::optional<denial>& d) { return d ? d->validatorID : "-"; }
+std::string validator(const std::optional<Denial>& d) { return d ? d->validatorID : "-"; }
 
 TEST(GitSubcommand, SkipsOptions) {
   struct Case {
@@ -184,10 +184,10 @@ TEST(ScanGitCommand, DenialsAndActivity) {
       {"(cd x && git push)", "-", false},  // the subcommand word is "push)"
   };
   for (const auto& c : cases) {
-    gitScan on = scanGitCommand(c.command, cwd, true);
+    GitScan on = scanGitCommand(c.command, cwd, true);
     EXPECT_EQ(validator(on.found), c.want) << c.command;
     EXPECT_EQ(on.git_activity, c.activity) << c.command;
-    gitScan off = scanGitCommand(c.command, cwd, false);
+    GitScan off = scanGitCommand(c.command, cwd, false);
     EXPECT_FALSE(off.found.has_value()) << c.command;
     EXPECT_EQ(off.git_activity, c.activity) << c.command;
   }
@@ -248,7 +248,7 @@ TEST(RuleQuote, FirstMustLineOrFallback) {
 TEST(EmitDeny, ThreeRemindersPerConversationAndValidator) {
   TempDir dir;
   CacheHome cache(dir.path());
-  const denial d = checkCommitSegment(words("-m wip"), dir.path()).value();
+  const Denial d = checkCommitSegment(words("-m wip"), dir.path()).value();
   const std::string line =
       "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"permissionDecision\":\"deny\","
       "\"permissionDecisionReason\":\"Commit message is missing the JIRA ticket prefix. Rule: Every "

@@ -1,13 +1,13 @@
-#include "speccontext/inject.h"
+#include "speccontext/inject_internal.h"
 
 #include <vector>
 
 #include "base/text.h"
-#include "speccontext/markers.h"
-#include "speccontext/match.h"
-#include "speccontext/output.h"
-#include "speccontext/shell.h"
-#include "speccontext/specread.h"
+#include "speccontext/markers_internal.h"
+#include "speccontext/match_internal.h"
+#include "speccontext/output_internal.h"
+#include "speccontext/shell_internal.h"
+#include "speccontext/specread_internal.h"
 
 namespace nuv::speccontext {
 
@@ -21,19 +21,19 @@ std::vector<std::string> topicStems(const std::string& topic) {
 
 }  // namespace
 
-std::optional<std::string> detectTopic(const Event& ev, const std::string& gate_path,
+std::optional<std::string> detectTopic(const ToolCall& call, const std::string& gate_path,
                                        const Switches& sw, bool git_activity) {
   if (git_activity && sw.git_inject) return "git";
   if (!sw.db_inject) return std::nullopt;
-  if (ev.IsBash()) {
-    if (bashInvokesDBCLI(ev.Command())) return "db";
+  if (call.bash) {
+    if (bashInvokesDBCLI(call.command)) return "db";
   } else if (isDataLayerPath(gate_path)) {
     return "db";
   }
   return std::nullopt;
 }
 
-bool bashInvokesDBCLI(const std::string& command) {
+bool bashInvokesDBCLI(std::string_view command) {
   for (const std::string& segment : splitSegments(command)) {
     auto tokens = tokenizeSegment(segment);
     if (!tokens) continue;
@@ -72,11 +72,11 @@ std::optional<std::string> buildInjectPayload(const std::string& repo, const std
   return payload;
 }
 
-void injectSpecs(const Event& ev, const std::string& gate_path, const std::string& repo,
+void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo,
                  const Switches& sw, bool git_activity, std::ostream& out) {
-  auto topic = detectTopic(ev, gate_path, sw, git_activity);
+  auto topic = detectTopic(call, gate_path, sw, git_activity);
   if (!topic) return;
-  std::string key = "spec-context-inject|" + ev.SessionID + "|" + ev.AgentID + "|" + *topic;
+  std::string key = "spec-context-inject|" + std::string(call.session_id) + "|" + std::string(call.agent_id) + "|" + *topic;
   auto exists = markerExists(key);
   if (exists && *exists) return;
   auto payload = buildInjectPayload(repo, *topic);

@@ -1,4 +1,4 @@
-#include "speccontext/inject.h"
+#include "speccontext/inject_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,18 @@ using testing::TempDir;
 
 const std::string kGlobal = "nuv-mcp/wiki/specs/_global/";
 
-Event bash(const std::string& command, const std::string& session = "s", const std::string& agent = "") {
-  Event ev;
-  ev.ToolName = "Bash";
-  ev.SessionID = session;
-  ev.AgentID = agent;
-  ev.CWD = "/w";
-  ev.ToolInput = json::Value{{"command", command}};
-  return ev;
+// A tool call whose texts live as long as the test needs them.
+struct Call {
+  bool bash = false;
+  std::string command, session, agent;
+  operator ToolCall() const { return {bash, command, "/w", session, agent}; }
+};
+
+Call bash(const std::string& command, const std::string& session = "s", const std::string& agent = "") {
+  return {true, command, session, agent};
 }
 
-Event edit(const std::string& file) {
-  Event ev;
-  ev.ToolName = "Edit";
-  ev.ToolInput = json::Value{{"file_path", file}};
-  return ev;
-}
+Call edit(const std::string&) { return {}; }
 
 TEST(TruncateAtBullet, Cases) {
   const std::string t = "## File: a\n- one\n- two\n- three\n";  // bullets at 10, 16, 22
@@ -127,7 +123,7 @@ TEST(InjectSpecs, OncePerConversationAgentAndTopic) {
   dir.Write(kGlobal + "git-workflow.conventions.md", "## Conventions\n- **[must]** A <b> & c\n");
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\nJust prose.\n");
   Switches sw{false, true, true};
-  auto run = [&](const Event& ev, bool git) {
+  auto run = [&](const Call& ev, bool git) {
     std::ostringstream out;
     injectSpecs(ev, "/w/x", dir.path(), sw, git, out);
     return out.str();

@@ -1,4 +1,4 @@
-#include "speccontext/markers.h"
+#include "speccontext/markers_internal.h"
 
 #include <ctime>
 

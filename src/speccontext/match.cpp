@@ -1,4 +1,4 @@
-#include "speccontext/match.h"
+#include "speccontext/match_internal.h"
 
 namespace nuv::speccontext {
 

@@ -1,10 +1,10 @@
-#include "speccontext/match.h"
+#include "speccontext/match_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "speccontext/pattern.h"
+#include "speccontext/pattern_internal.h"
 
 namespace nuv::speccontext {
 namespace {

@@ -1,4 +1,4 @@
-#include "speccontext/output.h"
+#include "speccontext/output_internal.h"
 
 #include <ostream>
 

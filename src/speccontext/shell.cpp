@@ -1,6 +1,6 @@
-#include "speccontext/shell.h"
+#include "speccontext/shell_internal.h"
 
-#include "speccontext/pattern.h"
+#include "speccontext/pattern_internal.h"
 
 #include "base/text.h"
 
@@ -34,7 +34,7 @@ bool isSeparator(char32_t r) { return r == ';' || r == '|' || r == '&' || r == '
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
-bool isAssignment(const shellToken& t) {
+bool isAssignment(const ShellToken& t) {
   if (t.subst) return false;
   size_t eq = t.val.find('=');
   if (eq == std::string::npos || eq == 0) return false;
@@ -89,9 +89,9 @@ std::vector<std::string> splitSegments(std::string_view command) {
   return segments;
 }
 
-std::optional<std::vector<shellToken>> tokenizeSegment(std::string_view segment) {
-  std::vector<shellToken> words;
-  shellToken word;
+std::optional<std::vector<ShellToken>> tokenizeSegment(std::string_view segment) {
+  std::vector<ShellToken> words;
+  ShellToken word;
   bool started = false, single = false, dbl = false, escape = false;
   forEachRune(segment, [&](char32_t r, std::string_view bytes) {
     if (escape) {
@@ -108,7 +108,7 @@ std::optional<std::vector<shellToken>> tokenizeSegment(std::string_view segment)
       started = true;
     } else if ((r == ' ' || r == '\t') && !single && !dbl) {
       if (started) words.push_back(std::move(word));
-      word = shellToken{};
+      word = ShellToken{};
       started = false;
     } else {
       if ((r == '$' || r == '`') && !single) word.subst = true;
@@ -121,13 +121,13 @@ std::optional<std::vector<shellToken>> tokenizeSegment(std::string_view segment)
   return words;
 }
 
-std::span<const shellToken> commandTokens(std::span<const shellToken> words) {
+std::span<const ShellToken> commandTokens(std::span<const ShellToken> words) {
   size_t i = 0;
   while (i < words.size() && isAssignment(words[i])) ++i;
   return words.subspan(i);
 }
 
-std::optional<std::string> extractCommitMessage(std::span<const shellToken> words) {
+std::optional<std::string> extractCommitMessage(std::span<const ShellToken> words) {
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i].val;
     if (w == "-m" || w == "--message" || isMessageCluster(w)) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "speccontext/match.h"
-#include "speccontext/pattern.h"
-#include "speccontext/shell.h"
+#include "speccontext/match_internal.h"
+#include "speccontext/pattern_internal.h"
+#include "speccontext/shell_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace nuv::speccontext;

@@ -1,4 +1,4 @@
-#include "speccontext/shell.h"
+#include "speccontext/shell_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@ namespace {
 
 using Words = std::vector<std::pair<std::string, bool>>;
 
-Words wordsOf(const std::vector<shellToken>& tokens) {
+Words wordsOf(const std::vector<ShellToken>& tokens) {
   Words out;
   for (const auto& t : tokens) out.emplace_back(t.val, t.subst);
   return out;
 }
 
-std::vector<shellToken> toks(const Words& w) {
-  std::vector<shellToken> out;
+std::vector<ShellToken> toks(const Words& w) {
+  std::vector<ShellToken> out;
   for (const auto& [v, s] : w) out.push_back({v, s});
   return out;
 }

@@ -1,4 +1,4 @@
-#include "speccontext/spec_hooks.h"
+#include "speccontext/spec_hooks_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "speccontext/specread.h"
+#include "speccontext/specread_internal.h"
 
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "speccontext/match.h"
+#include "speccontext/match_internal.h"
 
 namespace nuv::speccontext {
 

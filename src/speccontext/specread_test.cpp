@@ -1,4 +1,4 @@
-#include "speccontext/specread.h"
+#include "speccontext/specread_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,19 @@
-#include "cli/hook_guard.h"
+#include "hooks/guard.h"
 
-#include <iterator>
-#include <sstream>
+#include <csignal>
+#include <istream>
+#include <ostream>
 
 #include "base/fs.h"
 #include "base/hookpath.h"
 #include "base/json.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "cli/handlers.h"
 #include "config/config.h"
+#include "hooks/event.h"
 #include "workspace/detect.h"
 
-namespace nuv::cli {
+namespace nuv::hooks {
 
 namespace {
 
@@ -21,47 +22,6 @@ const std::vector<std::string>& builtinPatterns() {
       "nuv-mcp/wiki/**", "nuv-mcp/wiki", ".claude/skills/**", ".claude/agents/**",
       ".claude/rules/**", "plans/**",    "docs/**"};
   return patterns;
-}
-
-const char* kindName(const json::Value& v) {
-  switch (v.type()) {
-    case json::Value::value_t::string: return "string";
-    case json::Value::value_t::boolean: return "bool";
-    case json::Value::value_t::array: return "array";
-    case json::Value::value_t::object: return "object";
-    default: return "number";
-  }
-}
-
-// The event's tool name and file path, decoded as strictly as the record
-// {tool_name string; tool_input map[string]any} decodes.
-struct hookEvent {
-  std::string toolName;
-  std::string filePath;
-};
-
-Result<hookEvent> decodeHookEvent(const std::string& data) {
-  auto doc = json::Parse(data);
-  if (!doc) return doc.error();
-  hookEvent ev;
-  if (doc->is_null()) return ev;
-  if (!doc->is_object()) {
-    return Error::New(std::string("json: cannot unmarshal ") + kindName(*doc) +
-                      " into Go value of type cli.HookEvent");
-  }
-  auto tool = json::GetString(*doc, "HookEvent", "tool_name");
-  if (!tool) return tool.error();
-  ev.toolName = *tool;
-  auto input = doc->find("tool_input");
-  if (input != doc->end() && !input->is_null()) {
-    if (!input->is_object()) {
-      return Error::New(std::string("json: cannot unmarshal ") + kindName(*input) +
-                        " into Go struct field HookEvent.tool_input of type map[string]interface {}");
-    }
-    auto fp = input->find("file_path");
-    if (fp != input->end() && fp->is_string()) ev.filePath = fp->get<std::string>();
-  }
-  return ev;
 }
 
 // The path the edit would really write: links in the existing prefix are
@@ -80,22 +40,18 @@ std::string resolveEditPath(std::string abs) {
   return hookpath::resolveExistingPrefix(abs);
 }
 
-bool insideRoot(const std::string& p, const std::string& root) {
-  return p == root || (p.size() > root.size() && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/');
-}
-
 }  // namespace
 
-editGuardAllowlist loadAllowlist(const std::string& repo) {
+EditGuardAllowlist loadAllowlist(const std::string& repo) {
   auto data = fs::ReadFile(path::Join({repo, "edit-guard-allowlist.json"}));
   if (!data) data = fs::ReadFile(path::Join({repo, ".claude", "edit-guard-allowlist.json"}));
   if (!data) return {"builtin", builtinPatterns()};
 
-  const editGuardAllowlist fallback{"builtin-fallback", builtinPatterns()};
+  const EditGuardAllowlist fallback{"builtin-fallback", builtinPatterns()};
   auto doc = json::Parse(*data);
   if (!doc || !(doc->is_object() || doc->is_null())) return fallback;
-  auto version = json::GetString(*doc, "editGuardAllowlist", "version");
-  auto patterns = json::GetStringList(*doc, "editGuardAllowlist", "patterns");
+  auto version = json::GetString(*doc, "EditGuardAllowlist", "version");
+  auto patterns = json::GetStringList(*doc, "EditGuardAllowlist", "patterns");
   if (!version || !patterns) return fallback;
   return {*version, *patterns};
 }
@@ -103,7 +59,7 @@ editGuardAllowlist loadAllowlist(const std::string& repo) {
 bool matchPath(const std::string& p, const std::string& pattern, std::ostream& warn) {
   if (text::HasSuffix(pattern, "/**")) {
     std::string dir = pattern.substr(0, pattern.size() - 3);
-    return insideRoot(p, dir);
+    return hookpath::underDir(p, dir, hookpath::DirForm::kAsGiven);
   }
   auto matched = path::Match(pattern, p);
   if (!matched) {
@@ -131,47 +87,55 @@ bool matchAllowlist(const std::string& p, const std::string& root, const std::ve
 }
 
 int RunHookGuard(std::istream& in, std::ostream& err) {
-  std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    err << "nuv hook guard: read stdin: read error\n";
+  // The exit status is the decision: a reader of standard error that went
+  // away must not turn a block into a death by signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  Result<std::string> data = readAll(in);
+  if (!data) {
+    err << "nuv hook guard: read stdin: " << data.error().text() << "\n";
     return 0;
   }
-  auto ev = decodeHookEvent(data);
+  Result<Event> ev = decodeEvent(std::move(*data), kGuardEvent);
   if (!ev) {
     err << "nuv hook guard: parse event: " << ev.error().text() << "\n";
     return 0;
   }
-  if (ev->toolName != "Edit" && ev->toolName != "Write") return 0;
-  if (ev->filePath.empty()) return 0;
+  if (ev->ToolName != "Edit" && ev->ToolName != "Write") return 0;
+  const std::string_view file = ev->InputFilePath();
+  if (file.empty()) return 0;
 
-  std::string abs = ev->filePath;
-  if (abs[0] == '/') {
-    abs = path::Clean(abs);
-  } else if (auto wd = fs::Getwd()) {
-    abs = hookpath::absolutize(abs, *wd);
+  // A path no file system takes is judged outside without resolving it.
+  std::string resolved;
+  if (!hookpath::tooLong(file)) {
+    std::string abs(file);
+    if (abs[0] == '/') {
+      abs = path::Clean(abs);
+    } else if (auto wd = fs::Getwd()) {
+      abs = hookpath::absolutize(abs, *wd);
+    }
+    resolved = resolveEditPath(abs);
   }
-  std::string resolved = resolveEditPath(abs);
 
   std::string root = workspace::DetectGitRoot();
   if (root.empty()) {
     err << "nuv hook guard: no git root detected — guard inactive, all edits allowed\n";
     return 0;
   }
-  if (!insideRoot(resolved, root)) {
-    err << "NUV GUARD: edit blocked — " << ev->filePath << " resolved outside workspace root " << root << "\n";
+  if (resolved.empty() || !hookpath::underDir(resolved, root, hookpath::DirForm::kAsGiven)) {
+    err << "NUV GUARD: edit blocked — " << echo(file) << " resolved outside workspace root " << root << "\n";
     return 2;
   }
 
-  editGuardAllowlist allow = loadAllowlist(config::ResolvedPath());
+  EditGuardAllowlist allow = loadAllowlist(config::ResolvedPath());
   if (allow.version == "builtin-fallback") {
     err << "nuv hook guard: warn: edit-guard-allowlist.json is malformed — using builtin defaults\n";
   }
   if (matchAllowlist(resolved, root, allow.patterns, err)) return 0;
 
-  err << "NUV GUARD: edit blocked — " << ev->filePath << " is outside the kit-controlled allowlist.\n"
+  err << "NUV GUARD: edit blocked — " << echo(file) << " is outside the kit-controlled allowlist.\n"
       << "Workspace root: " << root << "\n"
       << "Allowed patterns: " << text::JoinStrings(allow.patterns, ", ") << "\n";
   return 2;
 }
 
-}  // namespace nuv::cli
+}  // namespace nuv::hooks

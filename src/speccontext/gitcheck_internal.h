@@ -8,41 +8,42 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include "speccontext/shell.h"
+#include "speccontext/shell_internal.h"
 
 namespace nuv::speccontext {
 
-struct denial {
+struct Denial {
   std::string validatorID;  // the check; part of the reminder-counter key
   std::string violation;    // what is wrong, one sentence
   std::string feature;      // spec topic whose conventions govern it
   std::string fallback;     // rule text when the spec file offers none
 };
 
-struct gitScan {
-  std::optional<denial> found;  // the first violation in the command
+struct GitScan {
+  std::optional<Denial> found;  // the first violation in the command
   bool git_activity = false;    // commit, push, merge, rebase, tag or a new branch
 };
 
 // Scans every segment of command; cwd is the event's working directory. With
 // enforce off no denial is produced but the git-activity flag is still set.
-gitScan scanGitCommand(const std::string& command, const std::string& cwd, bool enforce);
+GitScan scanGitCommand(std::string_view command, const std::string& cwd, bool enforce);
 
 // The subcommand among the words after "git" (options with values such as
 // -C <dir> skipped) and the words after it; an empty subcommand when a
 // substitution or the end comes first.
-std::pair<std::string, std::span<const shellToken>> gitSubcommand(std::span<const shellToken> words);
+std::pair<std::string, std::span<const ShellToken>> gitSubcommand(std::span<const ShellToken> words);
 
-std::optional<denial> checkBranchName(const std::string& name);
-std::optional<denial> checkCommitSegment(std::span<const shellToken> words, const std::string& cwd);
+std::optional<Denial> checkBranchName(const std::string& name);
+std::optional<Denial> checkCommitSegment(std::span<const ShellToken> words, const std::string& cwd);
 // True while a rebase, merge or cherry-pick is in progress, and always in a
 // work tree whose .git is not a directory (linked worktree, submodule).
 bool midGitOperation(const std::string& cwd);
 // The nearest ".git" entry in dir or one of its 15 nearest ancestors; "" when none.
 std::string findDotGit(const std::string& dir);
-std::optional<denial> checkPushBranch(const std::string& cwd);
+std::optional<Denial> checkPushBranch(const std::string& cwd);
 // `git -C <cwd> symbolic-ref --short HEAD`, at most 2 seconds, without the
 // user's global and system git configuration.
 std::optional<std::string> currentBranch(const std::string& cwd);
@@ -50,7 +51,7 @@ std::optional<std::string> currentBranch(const std::string& cwd);
 // Counts the denial for the conversation and, up to the third time, writes the
 // deny decision quoting the governing rule. Returns whether it was written.
 bool emitDeny(std::ostream& out, const std::string& session_id, const std::string& repo,
-              const denial& d);
+              const Denial& d);
 // The first must rule of the feature's spec file, or fallback.
 std::string ruleQuote(const std::string& repo, const std::string& feature,
                       const std::string& fallback);

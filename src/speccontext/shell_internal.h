@@ -7,7 +7,7 @@
 //   for (const std::string& seg : splitSegments(cmd)) {
 //     auto words = tokenizeSegment(seg);
 //     if (!words) continue;                        // unbalanced quotes: skipped
-//     std::span<const shellToken> c = commandTokens(*words);
+//     std::span<const ShellToken> c = commandTokens(*words);
 //     ...
 //   }
 #pragma once
@@ -20,7 +20,7 @@
 
 namespace nuv::speccontext {
 
-struct shellToken {
+struct ShellToken {
   std::string val;     // the word after quote and escape removal
   bool subst = false;  // contains $ or a backtick outside single quotes
 };
@@ -32,17 +32,17 @@ std::vector<std::string> splitSegments(std::string_view command);
 
 // The words of one segment, split at spaces and tabs outside quotes. nullopt
 // when the segment ends inside quotes or after a lone backslash.
-std::optional<std::vector<shellToken>> tokenizeSegment(std::string_view segment);
+std::optional<std::vector<ShellToken>> tokenizeSegment(std::string_view segment);
 
 // The words from the command word on: leading NAME=value assignments (not
 // substitutions) are skipped. May be empty.
-std::span<const shellToken> commandTokens(std::span<const shellToken> words);
+std::span<const ShellToken> commandTokens(std::span<const ShellToken> words);
 
 // The message given to `git commit`, from the words after "commit": the first
 // of -m/--message <word>, a short-option cluster ending in m (-am) and its
 // next word, --message=<text> or -m<text> decides. nullopt when there is no
 // message option or the message cannot be known without running the shell.
-std::optional<std::string> extractCommitMessage(std::span<const shellToken> words);
+std::optional<std::string> extractCommitMessage(std::span<const ShellToken> words);
 
 // The value of one word when it can be known statically: the word itself when
 // it is no substitution, or the body of a $(cat <<'EOF' ... EOF) heredoc.

@@ -1,26 +1,23 @@
-// nuv hook go-lint-post: after an Edit, Write or MultiEdit of a Go file in
-// the user's projects, lint the file on disk and, when "block" findings remain
-// on the lines the change touched, tell the agent to fix them (exit 2, text on
-// standard error). Every failure ends quietly with status 0.
+#include "hooks/go_lint_post.h"
+
 #include <algorithm>
-#include <iterator>
+#include <csignal>
 #include <optional>
 #include <ostream>
 
 #include "base/fs.h"
 #include "base/hookpath.h"
-#include "base/json.h"
 #include "base/path.h"
 #include "base/process.h"
 #include "base/sha256.h"
 #include "base/text.h"
-#include "cli/handlers.h"
 #include "config/config.h"
 #include "golint/golint.h"
 #include "golint/hunks.h"
-#include "speccontext/markers.h"
+#include "hooks/event.h"
+#include "speccontext/speccontext.h"
 
-namespace nuv::cli {
+namespace nuv::hooks {
 
 namespace {
 
@@ -28,57 +25,26 @@ namespace {
 // stays silent.
 constexpr int64_t kMaxRepetitions = 3;
 
-struct goLintEvent {
-  std::string ToolName;
-  std::string FilePath;  // tool_input.file_path when it is a string
-  std::string SessionID;
-  std::string TranscriptPath;
-  std::string CWD;
-};
-
-struct editTarget {
-  goLintEvent event;
+struct EditTarget {
+  std::string session_id;
   std::string file;  // absolute, links of its existing part resolved
   std::string repo;  // the nuv repo
 };
 
-std::optional<goLintEvent> parseEvent(std::string_view data) {
-  Result<json::Value> doc = json::Parse(data);
-  if (!doc || !(doc->is_object() || doc->is_null())) return std::nullopt;
-  goLintEvent ev;
-  Result<std::string> tool = json::GetString(*doc, "goLintEvent", "tool_name");
-  Result<std::string> session = json::GetString(*doc, "goLintEvent", "session_id");
-  Result<std::string> transcript = json::GetString(*doc, "goLintEvent", "transcript_path");
-  Result<std::string> cwd = json::GetString(*doc, "goLintEvent", "cwd");
-  if (!tool || !session || !transcript || !cwd) return std::nullopt;
-  ev.ToolName = *tool;
-  ev.SessionID = *session;
-  ev.TranscriptPath = *transcript;
-  ev.CWD = *cwd;
-  if (doc->is_object()) {
-    auto input = doc->find("tool_input");
-    if (input != doc->end() && !input->is_null()) {
-      if (!input->is_object()) return std::nullopt;
-      auto fp = input->find("file_path");
-      if (fp != input->end() && fp->is_string()) ev.FilePath = fp->get<std::string>();
-    }
-  }
-  return ev;
-}
-
 // Reads and screens the event; nullopt when it does not apply.
-std::optional<editTarget> decodeGoEditEvent(std::istream& in) {
-  std::string data(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return std::nullopt;
-  std::optional<goLintEvent> ev = parseEvent(data);
-  if (!ev) return std::nullopt;
-  if (ev->ToolName != "Edit" && ev->ToolName != "Write" && ev->ToolName != "MultiEdit") return std::nullopt;
-  if (ev->FilePath.empty() || !text::HasSuffix(ev->FilePath, ".go")) return std::nullopt;
+std::optional<EditTarget> decodeGoEditEvent(std::istream& in) {
+  Result<std::string> data = readAll(in);
+  if (!data) return std::nullopt;
+  Result<Event> ev = decodeEvent(std::move(*data), kGoLintEvent);
+  if (!ev || !ev->IsEdit()) return std::nullopt;
+  std::string_view file = ev->FilePath();
+  if (file.empty() || !text::HasSuffix(file, ".go")) return std::nullopt;
+  if (hookpath::tooLong(file) || hookpath::tooLong(ev->CWD)) return std::nullopt;
   Result<config::Config> cfg = config::Load();
   if (!cfg || cfg->ProjectParentDir.empty()) return std::nullopt;
-  std::string file = hookpath::resolveExistingPrefix(hookpath::absolutize(ev->FilePath, ev->CWD));
-  if (!hookpath::underDir(file, cfg->ProjectParentDir)) return std::nullopt;
-  return editTarget{*ev, file, cfg->ResolvedRepoPath()};
+  std::string resolved = hookpath::resolveExistingPrefix(hookpath::absolutize(file, ev->CWD));
+  if (!hookpath::underDir(resolved, cfg->ProjectParentDir)) return std::nullopt;
+  return EditTarget{std::move(ev->SessionID), std::move(resolved), cfg->ResolvedRepoPath()};
 }
 
 // Runs git -C <dir of file> with args; its standard output, or the failure.
@@ -92,12 +58,12 @@ Result<std::string> gitIn(const std::string& file, std::vector<std::string> args
   return std::move(outcome.out);
 }
 
-struct tracking {
+struct Tracking {
   bool tracked = false;
   bool in_work_tree = false;
 };
 
-tracking gitTracked(const std::string& file) {
+Tracking gitTracked(const std::string& file) {
   if (!gitIn(file, {"rev-parse", "--is-inside-work-tree"})) return {};
   return {gitIn(file, {"ls-files", "--error-unmatch", "--", file}).ok(), true};
 }
@@ -114,9 +80,9 @@ std::optional<golint::LineSet> gitTouchedLines(const std::string& file) {
 // Lints with the lines the change touched: all of an untracked file, the
 // lines changed against HEAD for a tracked one. nullopt when those cannot be
 // determined.
-std::optional<golint::Result> lintPostOnDisk(const std::string& file, const std::string& src,
+std::optional<golint::LintResult> lintPostOnDisk(const std::string& file, const std::string& src,
                                              const golint::RulesConfig& cfg) {
-  tracking t = gitTracked(file);
+  Tracking t = gitTracked(file);
   if (!t.in_work_tree) return std::nullopt;
   if (!t.tracked) return golint::LintDiff(file, "", src, &cfg);
   std::optional<golint::LineSet> touched = gitTouchedLines(file);
@@ -133,7 +99,7 @@ std::string findingsHash(const std::vector<golint::Finding>& findings) {
   return sha256::Hex(text);
 }
 
-void emitGoLintFixSignal(std::ostream& err, const std::string& file, const golint::Result& r) {
+void emitGoLintFixSignal(std::ostream& err, const std::string& file, const golint::LintResult& r) {
   std::vector<std::string> rules;  // distinct, in order of first appearance
   for (const golint::Finding& f : r.findings) {
     if (f.tier != golint::Tier::kBlock) continue;
@@ -150,19 +116,22 @@ void emitGoLintFixSignal(std::ostream& err, const std::string& file, const golin
 }  // namespace
 
 int RunHookGoLintPost(std::istream& in, std::ostream& err) {
-  std::optional<editTarget> target = decodeGoEditEvent(in);
+  // The exit status is the signal: a reader of standard error that went away
+  // must not turn it into a death by signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::optional<EditTarget> target = decodeGoEditEvent(in);
   if (!target) return 0;
   const golint::RulesConfig cfg = golint::LoadRulesConfig(target->repo);
   if (!cfg.PostFixOn()) return 0;
   Result<std::string> src = fs::ReadFile(target->file);
   if (!src) return 0;
-  std::optional<golint::Result> result = lintPostOnDisk(target->file, *src, cfg);
+  std::optional<golint::LintResult> result = lintPostOnDisk(target->file, *src, cfg);
   if (!result || !result->HasBlock()) return 0;
-  std::string key = "go-lint-post|" + target->event.SessionID + "|" + target->file + "|" +
+  std::string key = "go-lint-post|" + target->session_id + "|" + target->file + "|" +
                     findingsHash(result->findings);
   if (speccontext::hookMarkerCountIncr(key) > kMaxRepetitions) return 0;
   emitGoLintFixSignal(err, target->file, *result);
   return 2;
 }
 
-}  // namespace nuv::cli
+}  // namespace nuv::hooks

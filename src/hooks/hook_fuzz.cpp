@@ -13,7 +13,7 @@
 
 #include "base/fs.h"
 #include "base/json.h"
-#include "speccontext/run.h"
+#include "hooks/spec_context.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::istringstream in(input);
   std::ostringstream out;
-  if (nuv::speccontext::Run(in, out) != 0) abort();
+  if (nuv::hooks::RunSpecContext(in, out) != 0) abort();
   const std::string s = out.str();
   if (s.empty()) return 0;
   if (s.back() != '\n' || s.find('\n') != s.size() - 1) abort();

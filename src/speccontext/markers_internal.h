@@ -10,6 +10,8 @@
 // never fails and gives 1 when the store cannot be used.
 #pragma once
 
+#include "speccontext/speccontext.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -31,13 +33,5 @@ Result<int64_t> markerCountIncr(const std::string& key);
 Result<bool> markerExists(const std::string& key);
 // Creates or overwrites the existence marker of key.
 Error markerCreate(const std::string& key);
-
-// Removes the marker files (not directories) last modified before now - max_age;
-// returns how many were removed. Creates nothing; any failure counts as 0.
-int PruneStaleMarkers(std::chrono::nanoseconds max_age);
-
-// The command-side counter: like markerCountIncr but never fails. An empty key
-// or an unusable store gives 1; a failed write still returns the new count.
-int64_t hookMarkerCountIncr(const std::string& key);
 
 }  // namespace nuv::speccontext

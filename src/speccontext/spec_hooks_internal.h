@@ -3,6 +3,8 @@
 // is off.
 #pragma once
 
+#include "speccontext/speccontext.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,24 +12,10 @@
 
 namespace nuv::speccontext {
 
-struct Switches {
-  bool enforce = false;    // git_enforce_enabled (default off)
-  bool git_inject = false; // git_inject_enabled (default on)
-  bool db_inject = false;  // db_inject_enabled (default on)
-  bool any() const { return enforce || git_inject || db_inject; }
-};
-
-Switches loadSpecHooksConfig(const std::string& repo, const std::string& version);
-
 // "v2.2.3" -> {2, 2, 3}: one leading v dropped, dot-separated non-negative
 // decimal integers; nullopt when invalid.
 std::optional<std::vector<long long>> versionSegments(const std::string& version);
 // have >= need, missing positions counting as 0; false when either is invalid.
 bool versionAtLeast(const std::string& have, const std::string& need);
-
-// The status line of the file for a diagnosis: (summary, detail), the detail
-// empty when there is none.
-std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo,
-                                                     const std::string& version);
 
 }  // namespace nuv::speccontext

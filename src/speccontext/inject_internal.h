@@ -6,23 +6,23 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "speccontext/event.h"
-#include "speccontext/spec_hooks.h"
+#include "speccontext/speccontext.h"
 
 namespace nuv::speccontext {
 
 inline constexpr size_t kPayloadCap = 4096;
 
 // The whole step: writes at most one injection line to out.
-void injectSpecs(const Event& ev, const std::string& gate_path, const std::string& repo,
+void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo,
                  const Switches& sw, bool git_activity, std::ostream& out);
 
 // "git", "db" or nullopt.
-std::optional<std::string> detectTopic(const Event& ev, const std::string& gate_path,
+std::optional<std::string> detectTopic(const ToolCall& call, const std::string& gate_path,
                                        const Switches& sw, bool git_activity);
 // True when a segment's command word is mongosh, mongo, redis-cli or psql.
-bool bashInvokesDBCLI(const std::string& command);
+bool bashInvokesDBCLI(std::string_view command);
 // The topic's conventions, "## File: <stem>.conventions.md" blocks capped at
 // kPayloadCap bytes; nullopt when a file fails, or the text is empty or
 // carries an injection marker.

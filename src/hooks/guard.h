@@ -1,25 +1,29 @@
 // The edit guard: a PreToolUse handler for Edit and Write that blocks edits
 // outside the git work tree, or inside it but outside the kit's allowlist.
 // A block is exit status 2 with the reason on standard error; every other
-// outcome, the guard's own failures included, is 0.
+// outcome, the guard's own failures included, is 0. A file path longer than
+// hookpath::kMaxPathBytes is blocked as outside the work tree.
 #pragma once
 
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
-namespace nuv::cli {
+namespace nuv::hooks {
+
+// The whole hook: reads the event from in, writes only to err; 0 or 2.
+int RunHookGuard(std::istream& in, std::ostream& err);
 
 // The allowlist in force. version is the file's label, or "builtin" when no
 // file could be read, or "builtin-fallback" when the file read is malformed.
-struct editGuardAllowlist {
+struct EditGuardAllowlist {
   std::string version;
   std::vector<std::string> patterns;
 };
 
 // <repo>/edit-guard-allowlist.json, else <repo>/.claude/edit-guard-allowlist.json,
 // else the built-in patterns. Never fails.
-editGuardAllowlist loadAllowlist(const std::string& repo);
+EditGuardAllowlist loadAllowlist(const std::string& repo);
 
 // The first non-empty pattern (made absolute against root unless it starts
 // with "/") that matchPath accepts makes the answer true.
@@ -32,4 +36,4 @@ bool matchAllowlist(const std::string& path, const std::string& root, const std:
 // malformed pattern warns on `warn` and does not match.
 bool matchPath(const std::string& path, const std::string& pattern, std::ostream& warn);
 
-}  // namespace nuv::cli
+}  // namespace nuv::hooks

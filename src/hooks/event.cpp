@@ -1,0 +1,108 @@
+#include "hooks/event.h"
+
+#include <istream>
+
+#include "base/text.h"
+
+namespace nuv::hooks {
+
+namespace {
+
+const char* kindName(const json::Value& v) {
+  switch (v.type()) {
+    case json::Value::value_t::string: return "string";
+    case json::Value::value_t::boolean: return "bool";
+    case json::Value::value_t::array: return "array";
+    case json::Value::value_t::object: return "object";
+    default: return "number";
+  }
+}
+
+std::string_view inputString(const json::Value& input, const char* key) {
+  if (!input.is_object()) return {};
+  auto it = input.find(key);
+  if (it == input.end() || !it->is_string()) return {};
+  return it->get_ref<const std::string&>();
+}
+
+// The tool_input member as the record decoder finds its fields: an exact
+// key, else the first key equal under case folding.
+json::Value* toolInputMember(json::Value& obj) {
+  auto it = obj.find("tool_input");
+  if (it != obj.end()) return &*it;
+  for (auto m = obj.begin(); m != obj.end(); ++m) {
+    if (text::ToLower(m.key()) == "tool_input") return &m.value();
+  }
+  return nullptr;
+}
+
+// Reads a declared string member into *out.
+Error member(const json::Value& doc, const EventShape& shape, bool declared, const char* key, std::string* out) {
+  if (!declared) return Error();
+  Result<std::string> v = json::GetString(doc, shape.record, key);
+  if (!v) return v.error();
+  *out = std::move(*v);
+  return Error();
+}
+
+}  // namespace
+
+std::string_view Event::Command() const { return IsBash() ? inputString(ToolInput, "command") : std::string_view(); }
+
+std::string_view Event::FilePath() const {
+  return IsEdit() ? inputString(ToolInput, "file_path") : std::string_view();
+}
+
+std::string_view Event::InputFilePath() const { return inputString(ToolInput, "file_path"); }
+
+Result<Event> decodeEvent(std::string data, const EventShape& shape) {
+  Result<json::Value> parsed = json::Parse(data);
+  std::string().swap(data);  // the text is no longer needed
+  if (!parsed) return parsed.error();
+  json::Value& doc = *parsed;
+  Event ev;
+  if (doc.is_null()) return ev;
+  if (!doc.is_object()) {
+    return Error::New(std::string("json: cannot unmarshal ") + kindName(doc) + " into Go value of type " +
+                      shape.value_type);
+  }
+  if (Error err = member(doc, shape, true, "tool_name", &ev.ToolName)) return err;
+  if (Error err = member(doc, shape, shape.session_id, "session_id", &ev.SessionID)) return err;
+  if (Error err = member(doc, shape, shape.agent_id, "agent_id", &ev.AgentID)) return err;
+  if (Error err = member(doc, shape, shape.cwd, "cwd", &ev.CWD)) return err;
+  if (Error err = member(doc, shape, shape.transcript_path, "transcript_path", &ev.TranscriptPath)) return err;
+  if (json::Value* input = toolInputMember(doc); input != nullptr && !input->is_null()) {
+    if (!input->is_object()) {
+      return Error::New(std::string("json: cannot unmarshal ") + kindName(*input) + " into Go struct field " +
+                        shape.record + ".tool_input of type map[string]interface {}");
+    }
+    ev.ToolInput = std::move(*input);
+  }
+  return ev;
+}
+
+Result<std::string> readAll(std::istream& in) {
+  // Chunked reads: on the process's standard input each one is a single
+  // read rather than a call per character.
+  std::string data;
+  std::streambuf* buf = in.rdbuf();
+  if (buf == nullptr) return Error::New("read error");
+  char chunk[65536];
+  for (;;) {
+    std::streamsize n = buf->sgetn(chunk, sizeof chunk);
+    if (n <= 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  if (in.bad()) return Error::New("read error");
+  return data;
+}
+
+std::string echo(std::string_view s) {
+  if (s.size() <= kEchoBytes) return std::string(s);
+  size_t n = kEchoBytes;
+  // Back off over continuation bytes so no character is split.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return std::string(s.substr(0, n)) + "…";
+}
+
+}  // namespace nuv::hooks

@@ -1,0 +1,14 @@
+// nuv hook go-lint-post: after an Edit, Write or MultiEdit of a Go file in
+// the user's projects, lint the file on disk and, when "block" findings remain
+// on the lines the change touched, tell the agent to fix them (exit 2, text on
+// standard error). Every failure, a file path or working directory longer
+// than hookpath::kMaxPathBytes included, ends quietly with status 0.
+#pragma once
+
+#include <iosfwd>
+
+namespace nuv::hooks {
+
+int RunHookGoLintPost(std::istream& in, std::ostream& err);
+
+}  // namespace nuv::hooks

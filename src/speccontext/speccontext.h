@@ -1,0 +1,59 @@
+// The spec-context hook's domain: git convention enforcement and spec
+// injection for one tool call that already passed the hook's gates, the
+// spec-hooks.json switches that decide what runs, and the hook marker store
+// the hooks share.
+//
+//   Switches sw = loadSpecHooksConfig(repo, version);
+//   if (sw.any()) runGated(call, gate_path, repo, sw, out);
+//
+// Nothing here fails a tool call: every error ends in "no output". At most
+// one JSON line is written per call: a deny decision or an injection.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace nuv::speccontext {
+
+// The tool call as the spec-context functions see it (views into the event).
+struct ToolCall {
+  bool bash = false;            // a Bash call; otherwise an Edit, Write or MultiEdit
+  std::string_view command;     // Bash: tool_input.command when it is a string
+  std::string_view cwd;         // the call's working directory
+  std::string_view session_id;  // the conversation
+  std::string_view agent_id;    // the agent making the call (may be empty)
+};
+
+// The switches of <repo>/nuv-mcp/spec-hooks.json. Fail-closed: without a
+// readable, well-formed file that admits this program's version every switch
+// is off.
+struct Switches {
+  bool enforce = false;    // git_enforce_enabled (default off)
+  bool git_inject = false; // git_inject_enabled (default on)
+  bool db_inject = false;  // db_inject_enabled (default on)
+  bool any() const { return enforce || git_inject || db_inject; }
+};
+Switches loadSpecHooksConfig(const std::string& repo, const std::string& version);
+
+// The status line of spec-hooks.json for a diagnosis: (summary, detail), the
+// detail empty when there is none.
+std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo, const std::string& version);
+
+// Git enforcement (Bash calls), then spec injection; gate_path is the
+// resolved directory or file the gates tested. Always returns 0.
+int runGated(const ToolCall& call, const std::string& gate_path, const std::string& repo, const Switches& sw,
+             std::ostream& out);
+
+// The hook marker store (<user cache dir>/nuv-hooks): adds one to the counter
+// of key and returns the new count. Never fails: an empty key or an unusable
+// store gives 1, a failed write still returns the new count.
+int64_t hookMarkerCountIncr(const std::string& key);
+// Removes the marker files last modified before now - max_age; returns how
+// many were removed. Creates nothing; any failure counts as 0.
+int PruneStaleMarkers(std::chrono::nanoseconds max_age);
+
+}  // namespace nuv::speccontext
