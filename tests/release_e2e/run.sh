@@ -39,7 +39,7 @@ new=$(version_of "$new_bin")
 work=$(mktemp -d /var/tmp/nuv-release-e2e.XXXXXX)
 server_pid=""
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -217,7 +217,8 @@ check_eq "through the launcher the hook names the platform package's binary" "$e
 
 # --- without the platform package: a clear failure ---------------------------
 export npm_config_prefix=$work/prefix-omit
-npm install -g --omit=optional vyr-nuv-cli >/dev/null 2>&1 || fatal "npm install --omit=optional failed"
+npm install -g --ignore-scripts vyr-nuv-cli >/dev/null 2>&1 || fatal "npm install --ignore-scripts failed"
+rm -rf "$npm_config_prefix/lib/node_modules/vyr-nuv-cli/node_modules/vyr-nuv-cli-linux-x64"
 rc=0
 err=$("$npm_config_prefix/bin/nuv" --version 2>&1 >/dev/null) || rc=$?
 check_eq "a missing platform package fails the command" "$rc" "1"
