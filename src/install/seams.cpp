@@ -1,6 +1,7 @@
 #include "install/seams.h"
 
 #include "base/fs.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "build_info.h"
 #include "notify/release_check.h"
@@ -10,6 +11,8 @@
 
 #include <climits>
 #include <cstdlib>
+#else
+#include <sys/auxv.h>
 #endif
 
 namespace nuv::install {
@@ -30,8 +33,18 @@ Result<std::string> RunningExecutable() {
   // A replaced or removed executable reads as "<path> (deleted)".
   std::string s = *p;
   const std::string deleted = " (deleted)";
-  if (text::HasSuffix(s, deleted)) s.resize(s.size() - deleted.size());
-  return s;
+  if (!text::HasSuffix(s, deleted)) return s;
+  s.resize(s.size() - deleted.size());
+  // An npm upgrade replaces the package under the running nuv: its old file is
+  // gone with the directory npm moved it to, while the path this process was
+  // started by (the command on PATH) now leads to the new binary. That is the
+  // executable to write into hook commands.
+  const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (started == nullptr || *started == '\0') return s;
+  auto abs = path::Abs(started);
+  if (!abs) return s;
+  auto now = fs::EvalSymlinks(*abs);
+  return now ? *now : s;
 #endif
 }
 

@@ -1,0 +1,81 @@
+// Black-box test of the executable written into hook commands when an npm
+// upgrade replaces the installed package under the running nuv.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "base/fs.h"
+#include "registry_server.h"
+#include "testutil.h"
+
+namespace nuv {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace stdfs = std::filesystem;
+
+// A global npm prefix outside the temporary directory (where nuv refuses to
+// register itself), removed at the end.
+class Prefix {
+ public:
+  Prefix() {
+    char tmpl[] = "/var/tmp/nuv-prefix-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return;
+    char resolved[PATH_MAX];
+    path_ = realpath(tmpl, resolved) != nullptr ? resolved : tmpl;
+  }
+  ~Prefix() {
+    std::error_code ec;
+    if (!path_.empty()) stdfs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(HookExecutable, UpgradeRegistersThePackagePathNotTheRetiredFile) {
+  testutil::TempHome home;
+  testutil::RegistryServer server;
+  server.Latest("2.3.0");
+  Prefix prefix;
+  ASSERT_FALSE(prefix.path().empty());
+  const std::string modules = prefix.path() + "/lib/node_modules";
+  const std::string installed = modules + "/vyr-nuv-cli/bin/nuv";
+  ASSERT_FALSE(fs::MkdirAll(modules + "/vyr-nuv-cli/bin", 0755));
+  ASSERT_FALSE(fs::MkdirAll(prefix.path() + "/bin", 0755));
+  stdfs::copy_file(testutil::NuvBinary(), installed);
+  ASSERT_FALSE(fs::Chmod(installed, 0755));
+  ASSERT_FALSE(fs::Symlink("../lib/node_modules/vyr-nuv-cli/bin/nuv", prefix.path() + "/bin/nuv"));
+  // npm's way of replacing a package: the old directory is moved aside, the
+  // new one written, the old one removed, while the old nuv still runs.
+  home.Write("npm-bin/npm",
+             "#!/bin/sh\nset -e\ncd '" + modules +
+                 "'\nmv vyr-nuv-cli .vyr-nuv-cli-retired\nmkdir -p vyr-nuv-cli/bin\n"
+                 "cp .vyr-nuv-cli-retired/bin/nuv vyr-nuv-cli/bin/nuv\nrm -rf .vyr-nuv-cli-retired\n");
+  ASSERT_FALSE(fs::Chmod(home / "npm-bin/npm", 0755));
+
+  process::Command cmd;
+  cmd.argv = {prefix.path() + "/bin/nuv", "upgrade", "--json"};
+  cmd.dir = home.path();
+  cmd.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1", server.Env(),
+                 "PATH=" + home.path() + "/npm-bin:/usr/bin:/bin"};
+  cmd.env_unset = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+  cmd.stdin_null = true;
+  cmd.err = process::Stream::kCapture;
+  process::Outcome r;
+  process::Run(cmd, &r);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string settings = home.Read(".claude/settings.json");
+  EXPECT_THAT(settings, HasSubstr("\"" + installed + " hook spec-context\""));
+  EXPECT_THAT(settings, HasSubstr("\"" + installed + " hook go-lint-post\""));
+  EXPECT_THAT(settings, Not(HasSubstr("retired")));
+}
+
+}  // namespace
+}  // namespace nuv

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# The release path end to end, as a user meets it: two versions are released
+# with scripts/release and published to a private npm registry (verdaccio, no
+# uplinks, on 127.0.0.1, started here), then installed, registered, upgraded
+# and updated with the real npm client. nuv and npm reach the registry only
+# through the environment: NUV_REGISTRY_URL and npm's own npm_config_* variables.
+#
+# Usage: run.sh SOURCE_DIR BUILD_DIR OLD_NUV NEW_NUV
+#   OLD_NUV, NEW_NUV: linux-x64 builds of two versions, the older first.
+set -euo pipefail
+
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+old_bin=$3
+new_bin=$4
+verdaccio=$src/tests/release_e2e/node_modules/.bin/verdaccio
+[ -x "$verdaccio" ] || { echo "the registry server is not installed — run scripts/install-deps" >&2; exit 1; }
+[ "$(uname -sm)" = "Linux x86_64" ] || { echo "the release test packs linux-x64 only" >&2; exit 1; }
+
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failed=$((failed + 1)); echo "FAIL: $1" >&2; }
+check_eq() {  # description got want
+  if [ "$2" = "$3" ]; then ok "$1"; else bad "$1"$'\n'"  got:  $2"$'\n'"  want: $3"; fi
+}
+check_has() {  # description text part
+  if [[ $2 == *"$3"* ]]; then ok "$1"; else bad "$1"$'\n'"  in:   $2"$'\n'"  want: $3"; fi
+}
+fatal() { echo "FATAL: $*" >&2; echo "$passed passed, $((failed + 1)) failed"; exit 1; }
+
+version_of() { NO_NUV_UPDATE_NOTIFIER=1 "$1" --version | sed -n 's/^nuv version v//p'; }
+old=$(version_of "$old_bin")
+new=$(version_of "$new_bin")
+[ -n "$old" ] && [ -n "$new" ] && [ "$old" != "$new" ] || fatal "need two builds of different versions ($old, $new)"
+
+# Everything lives below /var/tmp, outside the temporary directory: nuv
+# refuses to register an executable that a temp-dir cleanup would remove.
+work=$(mktemp -d /var/tmp/nuv-release-e2e.XXXXXX)
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/tmp" "$work/home"
+export TMPDIR=$work/tmp
+export HOME=$work/home
+export GIT_CONFIG_NOSYSTEM=1
+unset GIT_DIR GIT_WORK_TREE GIT_COMMON_DIR GIT_INDEX_FILE GIT_CONFIG_GLOBAL XDG_CONFIG_HOME XDG_CACHE_HOME
+unset NO_NUV_UPDATE_NOTIFIER NUV_SPEC_CONTEXT_OFF http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY
+# npm's own state stays in the work directory too.
+for v in $(env | sed -n 's/^\(npm_config_[^=]*\)=.*/\1/p'); do unset "$v"; done
+export npm_config_cache=$work/npm-cache
+export npm_config_globalconfig=$work/npmrc-global
+export npm_config_userconfig=$work/npmrc
+export npm_config_update_notifier=false npm_config_audit=false npm_config_fund=false
+export npm_config_loglevel=error
+: > "$npm_config_globalconfig"
+
+# --- the registry ---------------------------------------------------------
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+registry=http://127.0.0.1:$port/
+mkdir -p "$work/registry"
+cat > "$work/registry/config.yaml" <<EOF
+storage: $work/registry/storage
+auth:
+  htpasswd:
+    file: $work/registry/htpasswd
+    max_users: 1
+uplinks: {}
+packages:
+  '**':
+    access: \$all
+    publish: \$authenticated
+web:
+  enable: false
+log: { type: stdout, format: pretty, level: warn }
+EOF
+"$verdaccio" --config "$work/registry/config.yaml" --listen "127.0.0.1:$port" > "$work/registry/log" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 300); do
+  node -e 'fetch(process.argv[1]).then((r) => process.exit(r.ok ? 0 : 1), () => process.exit(1))' \
+    "${registry}-/ping" 2>/dev/null && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$work/registry/log" >&2; fatal "the registry server exited"; }
+  sleep 0.2
+done
+# A publisher account; its token goes into npm's user configuration file.
+token=$(node -e '
+  const [url] = process.argv.slice(1);
+  fetch(url, { method: "PUT", headers: { "content-type": "application/json" },
+               body: JSON.stringify({ name: "e2e", password: "e2e-release-test" }) })
+    .then((r) => r.json()).then((j) => { if (!j.token) throw new Error(JSON.stringify(j)); console.log(j.token); })
+    .catch((e) => { console.error(e.message); process.exit(1); });' "${registry}-/user/org.couchdb.user:e2e") ||
+  fatal "cannot create the publisher account"
+printf 'registry=%s\n//127.0.0.1:%s/:_authToken=%s\n' "$registry" "$port" "$token" > "$npm_config_userconfig"
+export NUV_REGISTRY_URL=${registry}vyr-nuv-cli/latest
+echo "registry on $registry (pid $server_pid)"
+
+# --- release and publish both versions; latest stays on the older ---------
+for v in "$old" "$new"; do
+  bin=$old_bin
+  [ "$v" = "$new" ] && bin=$new_bin
+  bash "$src/scripts/release" "$v" --platforms linux-x64 --prebuilt "linux-x64=$bin" --out "$work/dist-$v" ||
+    fatal "scripts/release $v failed"
+  tag=latest
+  [ "$v" = "$new" ] && tag=next
+  for pkg in "vyr-nuv-cli-linux-x64-$v" "vyr-nuv-cli-$v"; do
+    npm publish --tag "$tag" "$work/dist-$v/$pkg.tgz" >/dev/null || fatal "npm publish $pkg failed"
+  done
+done
+[ -f "$work/dist-$new/debug/linux-x64/nuv.debug" ] && ok "debug information kept beside the tarballs" ||
+  bad "no debug file in dist/debug"
+check_eq "latest is the older release" "$(npm view vyr-nuv-cli dist-tags.latest)" "$old"
+
+# --- install the older release globally -----------------------------------
+prefix=$work/prefix
+export npm_config_prefix=$prefix
+export PATH=$prefix/bin:$PATH
+npm install -g vyr-nuv-cli >/dev/null || fatal "npm install -g vyr-nuv-cli failed"
+check_eq "nuv --version after install" "$(nuv --version)" "nuv version v$old"
+check_eq "nuv on PATH is npm's link" "$(command -v nuv)" "$prefix/bin/nuv"
+native=$(readlink -f "$prefix/bin/nuv")
+check_eq "the link resolves into the main package" "$native" "$prefix/lib/node_modules/vyr-nuv-cli/bin/nuv"
+check_eq "the command is the native ELF binary" "$(head -c4 "$native" | od -An -tx1 | tr -d ' ')" "7f454c46"
+out=$(nuv register-spec-context --json) || true
+check_eq "register-spec-context" "$out" \
+  "{\"status\":\"registered\",\"message\":\"Orvane spec-context hook registered in $HOME/.claude/settings.json\"}"
+hook_command() {  # settings event suffix → the command of the first entry ending in suffix
+  python3 - "$HOME/.claude/settings.json" "$1" "$2" <<'EOF'
+import json, sys
+settings, event, suffix = sys.argv[1:]
+for group in json.load(open(settings)).get("hooks", {}).get(event, []):
+    for entry in group.get("hooks", []):
+        if entry.get("command", "").endswith(suffix):
+            print(entry["command"])
+            sys.exit(0)
+EOF
+}
+check_eq "the hook command names the native binary" "$(hook_command PreToolUse ' hook spec-context')" \
+  "$native hook spec-context"
+
+# An installation from the demo kit, served as the Git server's repository.
+host=$(sed -n 's/.*kGitHost = "\(.*\)";/\1/p' "$build/generated/build_info.h")
+git config --global user.name "nuv release test"
+git config --global user.email "release-test@example.com"
+git config --global init.defaultBranch main
+cp -a "$src/examples/kit" "$work/kit"
+git -C "$work/kit" init -q
+git -C "$work/kit" add -A
+git -C "$work/kit" commit -q -m "demo kit"
+git clone -q --bare "$work/kit" "$work/nuv.git"
+git config --global --add "url.$work/nuv.git.insteadOf" "git@$host:orvane/nuv.git"
+git config --global --add "url.$work/nuv.git.insteadOf" "https://$host/orvane/nuv.git"
+mkdir -p "$HOME/projects"
+(cd "$HOME" && nuv init --yes --project-parent "$HOME/projects" >"$work/init.log" 2>&1) ||
+  { cat "$work/init.log" >&2; fatal "nuv init failed"; }
+
+# --- move latest to the newer release --------------------------------------
+npm dist-tag add "vyr-nuv-cli@$new" latest >/dev/null || fatal "npm dist-tag add failed"
+cache=$HOME/.cache/orvane-nuv/release-check.json
+[ -f "$cache" ] || fatal "no release-check cache after the first commands"
+python3 - "$cache" <<'EOF'
+import datetime, json, sys
+path = sys.argv[1]
+cache = json.load(open(path))
+stale = (datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(days=8)).strftime("%Y-%m-%dT%H:%M:%SZ")
+cache["cached_at"] = cache["last_success_at"] = stale
+open(path, "w").write(json.dumps(cache, indent=2) + "\n")
+EOF
+err=$(nuv version 2>&1 >/dev/null) || true
+check_has "the release notifier with an expired cache" "$err" \
+  "nuv: a newer release is available (v$old → v$new). Run \`nuv upgrade\` to install."
+check_eq "upgrade --check-only --json" "$(nuv upgrade --check-only --json)" \
+  "{\"current\":\"v$old\",\"latest\":\"v$new\",\"upgrade_available\":true}"
+out=$(nuv upgrade --json 2>"$work/upgrade.err") || { cat "$work/upgrade.err" >&2; bad "nuv upgrade --json failed"; }
+check_eq "upgrade --json installs through npm" "$out" \
+  "{\"current\":\"v$old\",\"latest\":\"v$new\",\"method\":\"npm\",\"upgrade_available\":true,\"upgraded\":true}"
+check_eq "upgrade re-registers without warnings" "$(grep '^warn:' "$work/upgrade.err" || true)" ""
+check_eq "nuv --version after upgrade" "$(nuv --version)" "nuv version v$new"
+check_eq "the command still resolves to the same path" "$(readlink -f "$prefix/bin/nuv")" "$native"
+for hook in "PreToolUse: hook spec-context" "PostToolUse: hook go-lint-post"; do
+  cmd=$(hook_command "${hook%%:*}" "${hook#*:}") || true
+  exe=${cmd%"${hook#*:}"}
+  check_eq "the ${hook#*: } command names the native binary" "$exe" "$native"
+  check_eq "the ${hook#*: } executable is the new version" "$(NO_NUV_UPDATE_NOTIFIER=1 "$exe" --version)" \
+    "nuv version v$new"
+done
+doctor=$(nuv doctor --json 2>/dev/null || true)
+for check in stale-go-hooks go-lint-post-hook spec-context-hook; do
+  check_eq "doctor: $check" "$(python3 -c '
+import json, sys
+doc = json.loads(sys.argv[1])
+checks = doc["checks"] if isinstance(doc, dict) else doc
+print([c for c in checks if c["name"] == sys.argv[2]][0]["ok"])' "$doctor" "$check" 2>&1)" "True"
+done
+
+# --- nothing newer: update reports nothing to upgrade -----------------------
+out=$(cd "$HOME" && nuv update --yes --json 2>"$work/update.err") || { cat "$work/update.err" >&2; bad "nuv update --yes --json failed"; }
+check_eq "update --yes --json: nothing to upgrade" "$(python3 -c '
+import json, sys
+cli = json.loads(sys.argv[1])["cli"]
+print(cli.get("current"), cli.get("latest"), cli["upgrade_available"], cli["upgraded"])' "$out" 2>&1)" \
+  "v$new v$new False False"
+
+# --- without install scripts: the fallback launcher --------------------------
+export npm_config_prefix=$work/prefix-noscripts
+npm install -g --ignore-scripts vyr-nuv-cli >/dev/null || fatal "npm install --ignore-scripts failed"
+launcher=$npm_config_prefix/bin/nuv
+check_eq "without install scripts bin/nuv is the launcher" "$(head -c2 "$(readlink -f "$launcher")")" "#!"
+check_eq "the launcher runs the native binary" "$("$launcher" --version)" "nuv version v$new"
+HOME=$work/home-noscripts "$launcher" register-spec-context --json >/dev/null || bad "register-spec-context through the launcher"
+exe=$(HOME=$work/home-noscripts hook_command PreToolUse ' hook spec-context') || true
+exe=${exe% hook spec-context}
+check_eq "through the launcher the hook names the platform package's binary" "$exe" \
+  "$npm_config_prefix/lib/node_modules/vyr-nuv-cli/node_modules/vyr-nuv-cli-linux-x64/bin/nuv"
+
+# --- without the platform package: a clear failure ---------------------------
+export npm_config_prefix=$work/prefix-omit
+npm install -g --ignore-scripts vyr-nuv-cli >/dev/null 2>&1 || fatal "npm install --ignore-scripts failed"
+rm -rf "$npm_config_prefix/lib/node_modules/vyr-nuv-cli/node_modules/vyr-nuv-cli-linux-x64"
+rc=0
+err=$("$npm_config_prefix/bin/nuv" --version 2>&1 >/dev/null) || rc=$?
+check_eq "a missing platform package fails the command" "$rc" "1"
+check_has "the failure names the platform and the package" "$err" \
+  "the package vyr-nuv-cli-linux-x64 with the native binary for linux-x64 is not installed"
+err=$(node -e 'require(process.argv[1]).nativeBinary("freebsd", "x64")' \
+  "$npm_config_prefix/lib/node_modules/vyr-nuv-cli/lib/platform.js" 2>&1 || true)
+check_has "an unsupported platform is named with its package" "$err" \
+  "no native binary is published for freebsd-x64 (there is no package vyr-nuv-cli-freebsd-x64)"
+
+# --- man pages, when the release has them -----------------------------------
+if compgen -G "$src/man/*.1" >/dev/null; then
+  [ -f "$prefix/share/man/man1/nuv.1" ] && ok "man nuv is installed" || bad "nuv.1 missing from $prefix/share/man/man1"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
