@@ -314,7 +314,9 @@ TEST(RegisterHooks, GoLintTwiceKeepsOneEntryAndRemovesRetiredOnes) {
     "PostToolUse": [
       {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "fmt"}]},
       {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": )" + cmd + "}]}]}}"));
-  EXPECT_EQ(Backups(home, ".claude/settings.json").size(), 3u);
+  // The first command backs the file up once, before its first write; the
+  // second finds nothing to change and writes nothing.
+  EXPECT_EQ(Backups(home, ".claude/settings.json").size(), 1u);
 }
 
 TEST(RegisterHooks, UnregisterSpecContext) {

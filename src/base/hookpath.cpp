@@ -25,6 +25,7 @@ bool underDir(std::string_view p, std::string_view dir, DirForm form) {
     if (auto resolved = fs::EvalSymlinks(d)) d = *resolved;
   }
   if (p == d) return true;
+  if (d == "/") return p.size() > 1 && p[0] == '/';
   return p.size() > d.size() && p.substr(0, d.size()) == d && p[d.size()] == '/';
 }
 

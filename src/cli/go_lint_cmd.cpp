@@ -7,13 +7,13 @@
 
 #include "base/fs.h"
 #include "base/path.h"
-#include "base/process.h"
 #include "base/text.h"
 #include "cli/format.h"
 #include "cli/handlers.h"
 #include "config/config.h"
 #include "golint/golint.h"
 #include "golint/hunks.h"
+#include "workspace/git.h"
 
 namespace nuv::cli {
 
@@ -38,13 +38,7 @@ void add(GoLintOutput* out, golint::LintResult r) {
 
 // Runs git in the current directory; its standard output, or the failure.
 Result<std::string> git(std::vector<std::string> args) {
-  process::Command cmd;
-  cmd.argv = {"git"};
-  cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
-  cmd.stdin_null = true;
-  process::Outcome outcome;
-  if (Error err = process::Run(cmd, &outcome)) return err;
-  return std::move(outcome.out);
+  return workspace::Git(args);
 }
 
 // The revision whose contents are linted: what follows the first ".." (all

@@ -66,6 +66,7 @@ TEST(IsPathUnder, ComparesCleanedPathsStrictly) {
       {"/a/b", "/a", true},      {"/a/b/c", "/a/", true},  {"/a/./x/../b", "/a", true}, {"/a/..b", "/a", true},
       {"/a", "/a", false},       {"/a/", "/a", false},     {"/ab", "/a", false},        {"/a/../b", "/a", false},
       {"/", "/a", false},        {"a/b", "/a", false},     {"/a/b", "a", false},        {"a/b", "a", true},
+      {"/x", "/", true},         {"/", "/", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isPathUnder(c.path, c.dir), c.under) << c.path << " under " << c.dir;
 }

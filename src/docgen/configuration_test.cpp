@@ -79,7 +79,7 @@ TEST(ConfigurationDocTest, DocumentsEveryVariableAndBuildSetting) {
     EXPECT_THAT(env, HasSubstr("\n| `" + v.term + "` | ")) << v.term;
   }
   const std::string build = doc.substr(doc.find("\n## Build-time settings\n"));
-  const std::string info = Read("cmake/build_info.h.in");
+  const std::string info = Read("cmake/build_info.h.in") + Read("cmake/version.cpp.in");
   std::regex setting("@(NUV_[A-Z_]+)@");
   int found = 0;
   for (auto it = std::sregex_iterator(info.begin(), info.end(), setting); it != std::sregex_iterator(); ++it) {

@@ -8,16 +8,6 @@ namespace nuv::hooks {
 
 namespace {
 
-const char* kindName(const json::Value& v) {
-  switch (v.type()) {
-    case json::Value::value_t::string: return "string";
-    case json::Value::value_t::boolean: return "bool";
-    case json::Value::value_t::array: return "array";
-    case json::Value::value_t::object: return "object";
-    default: return "number";
-  }
-}
-
 std::string_view inputString(const json::Value& input, const char* key) {
   if (!input.is_object()) return {};
   auto it = input.find(key);
@@ -63,8 +53,7 @@ Result<Event> decodeEvent(std::string data, const EventShape& shape) {
   Event ev;
   if (doc.is_null()) return ev;
   if (!doc.is_object()) {
-    return Error::New(std::string("json: cannot unmarshal ") + kindName(doc) + " into Go value of type " +
-                      shape.value_type);
+    return json::UnmarshalTypeError(doc, std::string("Go value of type ") + shape.value_type);
   }
   if (Error err = member(doc, shape, true, "tool_name", &ev.ToolName)) return err;
   if (Error err = member(doc, shape, shape.session_id, "session_id", &ev.SessionID)) return err;
@@ -73,8 +62,8 @@ Result<Event> decodeEvent(std::string data, const EventShape& shape) {
   if (Error err = member(doc, shape, shape.transcript_path, "transcript_path", &ev.TranscriptPath)) return err;
   if (json::Value* input = toolInputMember(doc); input != nullptr && !input->is_null()) {
     if (!input->is_object()) {
-      return Error::New(std::string("json: cannot unmarshal ") + kindName(*input) + " into Go struct field " +
-                        shape.record + ".tool_input of type map[string]interface {}");
+      return json::UnmarshalTypeError(*input, std::string("Go struct field ") + shape.record +
+                                                   ".tool_input of type map[string]interface {}");
     }
     ev.ToolInput = std::move(*input);
   }

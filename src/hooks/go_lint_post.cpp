@@ -8,7 +8,6 @@
 #include "base/fs.h"
 #include "base/hookpath.h"
 #include "base/path.h"
-#include "base/process.h"
 #include "base/sha256.h"
 #include "base/text.h"
 #include "config/config.h"
@@ -16,6 +15,7 @@
 #include "golint/hunks.h"
 #include "hooks/event.h"
 #include "speccontext/speccontext.h"
+#include "workspace/git.h"
 
 namespace nuv::hooks {
 
@@ -49,13 +49,8 @@ std::optional<EditTarget> decodeGoEditEvent(std::istream& in) {
 
 // Runs git -C <dir of file> with args; its standard output, or the failure.
 Result<std::string> gitIn(const std::string& file, std::vector<std::string> args) {
-  process::Command cmd;
-  cmd.argv = {"git", "-C", path::Dir(file)};
-  cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
-  cmd.stdin_null = true;
-  process::Outcome outcome;
-  if (Error err = process::Run(cmd, &outcome)) return err;
-  return std::move(outcome.out);
+  args.insert(args.begin(), {"-C", path::Dir(file)});
+  return workspace::Git(args);
 }
 
 struct Tracking {

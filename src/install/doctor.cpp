@@ -3,7 +3,6 @@
 #include "base/env.h"
 #include "base/fs.h"
 #include "base/path.h"
-#include "base/process.h"
 #include "base/text.h"
 #include "build_info.h"
 #include "install/register.h"
@@ -16,6 +15,7 @@
 #include "skills/symlinks.h"
 #include "speccontext/speccontext.h"
 #include "workspace/paths.h"
+#include "workspace/git.h"
 
 namespace nuv::install {
 
@@ -91,12 +91,9 @@ DoctorCheck checkRepoExists(const Installation& inst) {
 }
 
 DoctorCheck checkRepoRemote(const Installation& inst) {
-  process::Command cmd;
-  cmd.argv = {"git", "-C", inst.repo, "remote", "get-url", "origin"};
-  cmd.stdin_null = true;
-  process::Outcome out;
-  if (process::Run(cmd, &out)) return fail("repo-remote", "cannot read git remote");
-  std::string url = text::TrimSpace(out.out);
+  Result<std::string> out = workspace::Git({"-C", inst.repo, "remote", "get-url", "origin"});
+  if (!out) return fail("repo-remote", "cannot read git remote");
+  std::string url = text::TrimSpace(*out);
   if (url.find(build::kGitHost) != std::string::npos && url.find("orvane/nuv") != std::string::npos) {
     return pass("repo-remote", url);
   }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "base/env.h"
+#include "base/hookpath.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "install/seams.h"
@@ -17,9 +18,8 @@ namespace nuv::install {
 std::string effectiveGOOS() { return env::GOOS(); }
 
 bool isPathUnder(const std::string& p, const std::string& dir) {
-  Result<std::string> rel = path::Rel(path::Clean(dir), path::Clean(p));
-  if (!rel) return false;
-  return *rel != "." && *rel != ".." && !text::HasPrefix(*rel, "../");
+  const std::string cp = path::Clean(p), cd = path::Clean(dir);
+  return cp != cd && hookpath::underDir(cp, cd, hookpath::DirForm::kAsGiven);
 }
 
 std::string refuseHookBinaryReason(const std::string& p) {

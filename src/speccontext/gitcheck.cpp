@@ -4,12 +4,12 @@
 
 #include "base/fs.h"
 #include "base/path.h"
-#include "base/process.h"
 #include "base/text.h"
 #include "speccontext/markers_internal.h"
 #include "speccontext/match_internal.h"
 #include "speccontext/output_internal.h"
 #include "speccontext/specread_internal.h"
+#include "workspace/git.h"
 
 namespace nuv::speccontext {
 
@@ -157,17 +157,12 @@ std::optional<Denial> checkPushBranch(const std::string& cwd) {
 }
 
 std::optional<std::string> currentBranch(const std::string& cwd) {
-  process::Command cmd;
-  cmd.argv = {"git", "-C", cwd, "symbolic-ref", "--short", "HEAD"};
-  cmd.env_set = {"GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_SYSTEM=/dev/null",
-                 "GIT_OPTIONAL_LOCKS=0"};
-  cmd.stdin_null = true;
-  cmd.out = process::Stream::kCapture;
-  cmd.err = process::Stream::kDiscard;
-  cmd.timeout = std::chrono::seconds(2);
-  process::Outcome outcome;
-  if (process::Run(cmd, &outcome)) return std::nullopt;
-  return text::TrimSpace(outcome.out);
+  workspace::GitOptions opts;
+  opts.env_set = {"GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_SYSTEM=/dev/null", "GIT_OPTIONAL_LOCKS=0"};
+  opts.timeout = std::chrono::seconds(2);
+  Result<std::string> out = workspace::Git({"-C", cwd, "symbolic-ref", "--short", "HEAD"}, opts);
+  if (!out) return std::nullopt;
+  return text::TrimSpace(*out);
 }
 
 bool emitDeny(std::ostream& out, const std::string& session_id, const std::string& repo,
