@@ -123,6 +123,14 @@ check_eq "nuv on PATH is npm's link" "$(command -v nuv)" "$prefix/bin/nuv"
 native=$(readlink -f "$prefix/bin/nuv")
 check_eq "the link resolves into the main package" "$native" "$prefix/lib/node_modules/vyr-nuv-cli/bin/nuv"
 check_eq "the command is the native ELF binary" "$(head -c4 "$native" | od -An -tx1 | tr -d ' ')" "7f454c46"
+# man-db derives its search path from PATH: <prefix>/bin gives <prefix>/share/man.
+if command -v man >/dev/null; then
+  for page in nuv nuv-go-lint nuv-doctor; do
+    check_eq "man $page finds the installed page" "$(readlink -f "$(MANPATH= man -w "$page" 2>&1)")" \
+      "$prefix/lib/node_modules/vyr-nuv-cli/man/$page.1"
+  done
+  check_has "man nuv-go-lint shows the page" "$(MANPATH= MANPAGER=cat MANWIDTH=80 man nuv-go-lint 2>/dev/null)" "--exit-code"
+fi
 out=$(nuv register-spec-context --json) || true
 check_eq "register-spec-context" "$out" \
   "{\"status\":\"registered\",\"message\":\"Orvane spec-context hook registered in $HOME/.claude/settings.json\"}"
