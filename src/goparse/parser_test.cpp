@@ -325,8 +325,8 @@ TEST(ParseFile, DeepLiteralValuesFailAtTheLimitWithoutBlowingUp) {
   for (int i = 0; i < 2000000; i++) keyed += "k: {";
   keyed += std::string(2000000, '}') + "}\n";
   for (const std::string* src : {&elided, &keyed}) {
-    bool measured = ResetPeakMemory();
-    size_t before = PeakMemory();
+    [[maybe_unused]] bool measured = ResetPeakMemory();
+    [[maybe_unused]] size_t before = PeakMemory();
     auto r = ParseFile("d.go", *src);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().text().find("exceeded max nesting depth"), std::string::npos) << r.error().text();
