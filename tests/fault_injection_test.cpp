@@ -51,6 +51,10 @@ process::Outcome RunGuarded(const TempHome& home, const Call& r) {
   cmd.dir = r.dir.empty() ? home.path() : r.dir;
   cmd.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1"};
   cmd.env_set.insert(cmd.env_set.end(), r.env.begin(), r.env.end());
+#ifdef NUV_SANITIZED
+  // LeakSanitizer cannot run under ptrace: a traced child would fail at exit.
+  if (!r.prefix.empty()) cmd.env_set.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
   cmd.env_unset = {"XDG_CACHE_HOME", "NUV_SPEC_CONTEXT_OFF", "NUV_INSTALL_NO_LOCK", "NUV_GOLINT_DISABLE"};
   if (r.stdin_data.empty()) {
     cmd.stdin_null = true;

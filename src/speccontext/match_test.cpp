@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "speccontext/pattern_internal.h"
@@ -43,10 +44,10 @@ TEST(Match, AgreesWithThePatterns) {
                           ":", ": ", " ", "\t", "\n", "\r", "*", "(", ")", "*(why:", ")*", "—",
                           "\xe2\x80", "\xff", "/core/model/", "/core/dto/", "/infra/repository/",
                           "/core/", ".go", "go", ".", "/"};
-  const RE2* branch = compileBytePattern(kBranchPattern);
-  const RE2* prefix = compileBytePattern(kCommitPrefixPattern);
-  const RE2* layer = compileBytePattern(kDataLayerPattern);
-  const RE2* why = compileBytePattern(kWhySuffixPattern);
+  const std::unique_ptr<const RE2> branch(compileBytePattern(kBranchPattern));
+  const std::unique_ptr<const RE2> prefix(compileBytePattern(kCommitPrefixPattern));
+  const std::unique_ptr<const RE2> layer(compileBytePattern(kDataLayerPattern));
+  const std::unique_ptr<const RE2> why(compileBytePattern(kWhySuffixPattern));
   std::mt19937 rng(20240601);
   for (int n = 0; n < 200000; ++n) {
     std::string s;
