@@ -1,5 +1,6 @@
 #include "golint/hunks.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -92,8 +93,13 @@ HunkMap ParseUnifiedHunks(std::string_view diff) {
   HunkMap hunks;
   std::optional<std::string> current;
   long old_left = 0, new_left = 0;  // body lines of the current hunk still to come
+  // A hunk's new-side lines all stand in the diff after its header, so no
+  // header can touch more lines than remain: a lying count stays cheap.
+  long lines_left = static_cast<long>(std::count(diff.begin(), diff.end(), '\n'));
+  if (!diff.empty() && diff.back() != '\n') ++lines_left;
   size_t pos = 0;
   while (pos < diff.size()) {
+    --lines_left;
     size_t nl = diff.find('\n', pos);
     size_t end = nl == std::string_view::npos ? diff.size() : nl;
     std::string_view line = diff.substr(pos, end - pos);
@@ -143,7 +149,7 @@ HunkMap ParseUnifiedHunks(std::string_view diff) {
     new_left = count;
     if (count == 0) continue;
     LineSet& set = hunks[*current];
-    for (long i = 0; i < count && start + i <= INT_MAX; ++i) {
+    for (long i = 0; i < std::min(count, lines_left) && start + i <= INT_MAX; ++i) {
       set.insert(set.end(), static_cast<int>(start + i));
     }
   }

@@ -106,3 +106,16 @@ TEST(ParseUnifiedHunks, NoPrefix) {
 
 }  // namespace
 }  // namespace nuv::golint
+
+namespace nuv::golint {
+namespace {
+
+// A header's count cannot touch more lines than the diff still holds, so a
+// lying header costs no more than the diff's own length.
+TEST(ParseUnifiedHunks, LyingCountIsBoundedByTheDiff) {
+  HunkMap m = ParseUnifiedHunks("+++ b/x.go\n@@ -0,1 +1,4999999999999999999 @@\n+a\n+b\n");
+  EXPECT_EQ(m["x.go"], (LineSet{1, 2}));
+}
+
+}  // namespace
+}  // namespace nuv::golint
