@@ -5,8 +5,8 @@
 #             path resolutions, no spec file);
 #   deny      `git commit -m wip` inside a service project: counter increment,
 #             rule quote from the git-workflow spec, one JSON line. The
-#             conversation's counter file is a link to /dev/null, so it reads
-#             as 0 on every run and every run is a first denial.
+#             conversation's counter file is removed before every run
+#             (hyperfine --prepare, untimed), so every run is a first denial.
 # Every command runs as `sh -c '<cmd> < event.json'`; hyperfine subtracts the
 # shell's own start-up, the same for all three. Wall-clock figures are noisy
 # on a busy machine, so when perf is usable the script also prints the CPU
@@ -52,7 +52,7 @@ event "$HOME/elsewhere" 'git commit -m wip' > "$work/gateout.json"
 event "$svc" 'git commit -m wip' > "$work/deny.json"
 mkdir -p "$HOME/.cache/nuv-hooks"
 key=$(printf '%s' 'spec-context-deny|bench|git-commit-msg' | sha256sum | cut -d' ' -f1)
-ln -s /dev/null "$HOME/.cache/nuv-hooks/$key"
+counter="$HOME/.cache/nuv-hooks/$key"
 
 # The two paths must do what they are named for.
 out=$("$nuv" hook spec-context < "$work/gateout.json")
@@ -63,7 +63,7 @@ case $out in
   *) echo "deny event produced no denial: $out" >&2; exit 1 ;;
 esac
 
-hyperfine --warmup 20 --min-runs "${RUNS:-300}" "$@" \
+hyperfine --warmup 20 --min-runs "${RUNS:-300}" --prepare "rm -f '$counter'" "$@" \
   -n /bin/true "/bin/true < '$work/gateout.json'" \
   -n gate-out "'$nuv' hook spec-context < '$work/gateout.json'" \
   -n deny "'$nuv' hook spec-context < '$work/deny.json'"
@@ -76,7 +76,10 @@ if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; t
   shell=$(cpu ": < '$work/gateout.json'")
   t=$(cpu "/bin/true < '$work/gateout.json'")
   g=$(cpu "'$nuv' hook spec-context < '$work/gateout.json'")
-  d=$(cpu "'$nuv' hook spec-context < '$work/deny.json'")
+  # The deny run removes the counter first; its baseline does the same.
+  rs=$(cpu "rm -f '$counter'; : < '$work/gateout.json'")
+  d=$(cpu "rm -f '$counter'; '$nuv' hook spec-context < '$work/deny.json'")
+  d=$(awk -v d="$d" -v rs="$rs" -v s="$shell" 'BEGIN { print d - rs + s }')
   awk -v s="$shell" -v t="$t" -v g="$g" -v d="$d" 'BEGIN {
     printf "CPU time per run (task-clock, shell %.2f ms subtracted):\n", s
     printf "  /bin/true %.2f ms\n  gate-out  %.2f ms (%.2fx)\n  deny      %.2f ms (%.2fx)\n",
