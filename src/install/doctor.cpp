@@ -198,20 +198,21 @@ DoctorCheck checkSpecContextHook(const Installation& inst) {
   return pass("spec-context-hook", "registered, binary executable, " + status);
 }
 
-DoctorCheck checkGoRulesFile(const Installation& inst) {
-  struct probe {
-    std::string scope;
-    std::string link;
-  };
-  std::vector<probe> probes;
+std::vector<RulesLinkProbe> rulesLinkProbes(const Installation& inst) {
+  std::vector<RulesLinkProbe> probes;
   if (inst.home) {
     if (auto l = rulesLinkPath("user", "")) probes.push_back({"user", l->link});
   }
-  if (auto wd = fs::Getwd(); wd && !gitToplevel(*wd).empty()) {
+  // The project scope fails outside a git work tree.
+  if (auto wd = fs::Getwd()) {
     if (auto l = rulesLinkPath("project", *wd)) probes.push_back({"project", l->link});
   }
+  return probes;
+}
+
+DoctorCheck checkGoRulesFile(const Installation& inst) {
   std::vector<std::string> problems, linked;
-  for (const probe& p : probes) {
+  for (const RulesLinkProbe& p : rulesLinkProbes(inst)) {
     auto info = fs::Lstat(p.link);
     if (!info || !info->is_symlink) continue;
     if (std::string issue = rulesLinkIssue(p.link, inst.repo); !issue.empty()) {

@@ -119,14 +119,8 @@ void repairRetiredHooks(const Installation& inst, Repairs* out) {
 // wrong is the document's problem, and a missing link stays missing.
 void repairRulesLinks(const Installation& inst, Repairs* out) {
   const std::string target = rulesDocTarget(inst.repo);
-  std::vector<std::string> links;
-  if (inst.home) {
-    if (auto l = rulesLinkPath("user", "")) links.push_back(l->link);
-  }
-  if (auto wd = fs::Getwd(); wd && !gitToplevel(*wd).empty()) {
-    if (auto l = rulesLinkPath("project", *wd)) links.push_back(l->link);
-  }
-  for (const std::string& link : links) {
+  for (const RulesLinkProbe& probe : rulesLinkProbes(inst)) {
+    const std::string& link = probe.link;
     auto info = fs::Lstat(link);
     if (!info || !info->is_symlink || rulesLinkIssue(link, inst.repo).empty()) continue;
     auto stored = fs::Readlink(link);
