@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   cmd.err = nuv::process::Stream::kInherit;
   nuv::process::Outcome out;
   if (nuv::Error err = nuv::process::Run(cmd, &out)) {
-    std::fprintf(stderr, "goparse_ref: %s\n", err.text().c_str());
+    std::fprintf(stderr, "goparse_ref: %s\n", err.Text().c_str());
     return 1;
   }
   return 0;

@@ -30,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The writer, until stop_fd is closed: writes to count_fd how many writes it made.
-void runWriter(const std::string& file, int pause_us, int stop_fd, int count_fd) {
+void RunWriter(const std::string& file, int pause_us, int stop_fd, int count_fd) {
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> pause(0, pause_us);
   const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     close(stop[1]);
     close(count[0]);
     fcntl(stop[0], F_SETFL, O_NONBLOCK);
-    runWriter(file, pause_us, stop[0], count[1]);
+    RunWriter(file, pause_us, stop[0], count[1]);
     _exit(0);
   }
   close(stop[0]);
@@ -78,14 +78,14 @@ int main(int argc, char** argv) {
   int failed = 0;
   const auto start = Clock::now();
   for (int i = 0; i < mutations; ++i) {
-    nuv::registrar::forgetBackups();
+    nuv::registrar::ForgetBackups();
     nuv::Error err = nuv::registrar::mutateJSONAtomic(file, [&](nuv::json::Value& root) -> nuv::Error {
       root["n" + std::to_string(i)] = true;
       return {};
     });
     if (err) {
       ++failed;
-      std::fprintf(stderr, "mutation %d: %s\n", i, err.text().c_str());
+      std::fprintf(stderr, "mutation %d: %s\n", i, err.Text().c_str());
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

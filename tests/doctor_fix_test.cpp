@@ -54,8 +54,8 @@ class DoctorFix : public ::testing::Test {
     process::Command cmd;
     cmd.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" <&-", bin, "doctor"};
     cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
-    cmd.dir = home.path();
-    cmd.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1"};
+    cmd.dir = home.Path();
+    cmd.env_set = {"HOME=" + home.Path(), "NO_NUV_UPDATE_NOTIFIER=1"};
     cmd.env_set.insert(cmd.env_set.end(), env.begin(), env.end());
     cmd.err = process::Stream::kCapture;
     cmd.timeout = std::chrono::seconds(60);
@@ -66,8 +66,8 @@ class DoctorFix : public ::testing::Test {
 
   json::Value ReadJSON(const std::string& rel) {
     auto v = json::Parse(home.Read(rel));
-    EXPECT_TRUE(v.ok()) << rel;
-    return v.ok() ? *v : json::Value();
+    EXPECT_TRUE(v.Ok()) << rel;
+    return v.Ok() ? *v : json::Value();
   }
 
   std::vector<std::string> Backups(const std::string& rel) {
@@ -86,7 +86,7 @@ class DoctorFix : public ::testing::Test {
   std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> snap;
     namespace stdfs = std::filesystem;
-    for (auto it = stdfs::recursive_directory_iterator(home.path()); it != stdfs::recursive_directory_iterator();
+    for (auto it = stdfs::recursive_directory_iterator(home.Path()); it != stdfs::recursive_directory_iterator();
          ++it) {
       struct stat st {};
       lstat(it->path().c_str(), &st);
@@ -143,7 +143,7 @@ std::vector<Damage> Damages() {
          bool damaged_kept = false;
          for (const std::string& b : backups) {
            auto backup = json::Parse(fs::ReadFile(b).value_or(""));
-           damaged_kept = damaged_kept || (backup.ok() && *backup == json::Parse(env_and_status).value());
+           damaged_kept = damaged_kept || (backup.Ok() && *backup == json::Parse(env_and_status).value());
          }
          EXPECT_TRUE(damaged_kept) << "a backup holds the damaged file";
        }},
@@ -178,7 +178,7 @@ std::vector<Damage> Damages() {
        [](DoctorFix& t) {
          EXPECT_EQ(t.Link(".claude/skills/go-testing"), t.repo + "/.claude/skills/go-testing");
          EXPECT_EQ(t.Link(".claude/workflows/ship-feature.js"), t.repo + "/.claude/workflows/ship-feature.js");
-         EXPECT_FALSE(fs::Lstat(t.home / ".claude/skills/retired").ok());
+         EXPECT_FALSE(fs::Lstat(t.home / ".claude/skills/retired").Ok());
          EXPECT_EQ(t.Link(".claude/skills/foreign"), "/nowhere/else");
          EXPECT_TRUE(fs::Exists(t.home / ".claude/skills/mine"));
        }},
@@ -231,7 +231,7 @@ TEST_P(DoctorFixDamage, IsRepaired) {
   auto want = d.fixed(*this);
   if (json_mode) {
     auto doc = json::Parse(r.out);
-    ASSERT_TRUE(doc.ok()) << r.out;
+    ASSERT_TRUE(doc.Ok()) << r.out;
     json::Value fixed = json::Value::array();
     for (const auto& [check, action] : want) fixed.push_back(json::Value{{"check", check}, {"action", action}});
     EXPECT_EQ((*doc)["fixed"], fixed) << r.out;
@@ -319,7 +319,7 @@ TEST_F(DoctorFix, MissingRulesLinkIsNotInstalled) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_THAT(r.out, StartsWith("nothing to fix\n"));
   EXPECT_THAT(r.out, HasSubstr("[OK ] go-rules-file                  not installed — run `nuv rules install`\n"));
-  EXPECT_FALSE(fs::Lstat(home / ".claude/rules/orvane-go.md").ok());
+  EXPECT_FALSE(fs::Lstat(home / ".claude/rules/orvane-go.md").Ok());
 }
 
 TEST_F(DoctorFix, RefusedExecutableIsReportedAndOtherRepairsStillRun) {
@@ -340,7 +340,7 @@ TEST_F(DoctorFix, RefusedExecutableIsReportedAndOtherRepairsStillRun) {
   auto j = Doctor({"--fix", "--json"}, {"TMPDIR=" + tmpdir});
   EXPECT_EQ(j.exit_code, 1);
   auto doc = json::Parse(j.out);
-  ASSERT_TRUE(doc.ok()) << j.out;
+  ASSERT_TRUE(doc.Ok()) << j.out;
   EXPECT_EQ(
       (*doc)["fixed"],
       json::Parse(R"([{"check":"go-lint-post-hook","action":"register the go-lint-post hook","error":")" + refused +
@@ -402,7 +402,7 @@ TEST_F(DoctorFix, LeftoverLockFileBesideClaudeJSON) {
   EXPECT_EQ(fixed.exit_code, 0) << fixed.out << fixed.err;
   EXPECT_THAT(fixed.out, StartsWith("fixed mcp-registration: removed leftover lock file " + lock + "\n"));
   EXPECT_THAT(fixed.out, HasSubstr("[OK ] mcp-registration               mcpServers.nuv present\n"));
-  EXPECT_FALSE(fs::Lstat(lock).ok());
+  EXPECT_FALSE(fs::Lstat(lock).Ok());
 
   for (const char* kind : {"file with content", "directory"}) {
     SCOPED_TRACE(kind);
@@ -414,7 +414,7 @@ TEST_F(DoctorFix, LeftoverLockFileBesideClaudeJSON) {
     auto left = Doctor({"--fix"});
     EXPECT_THAT(left.out, StartsWith("nothing to fix\n"));
     EXPECT_THAT(left.out, HasSubstr("[OK ] mcp-registration               mcpServers.nuv present\n"));
-    EXPECT_TRUE(fs::Lstat(lock).ok());
+    EXPECT_TRUE(fs::Lstat(lock).Ok());
     fs::RemoveAll(lock);
   }
 }

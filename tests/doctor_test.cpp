@@ -22,38 +22,38 @@ using testutil::TempHome;
 class DoctorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    repo = home / ".claude/nuv";
-    home.Write(".claude/nuv/nuv.yaml", "name: nuv\n");
-    fs::MkdirAll(repo + "/nuv-mcp/wiki", 0755);
-    home.Write(".claude/nuv/nuv-mcp/spec-hooks.json",
-               R"({"git_enforce_enabled":true,"git_inject_enabled":false,"db_inject_enabled":true})");
-    home.Write(".claude/nuv/nuv-mcp/golint-rules.json", R"({"post_fix_enabled":true})");
-    home.Write(".claude/nuv/docs/orvane-go-judgment-rules.md", "---\npaths: [\"**/*.go\"]\n---\n# Rules\n");
-    testutil::MustRun(home, {"git", "init", "-q"}, repo);
+    repo_ = home_ / ".claude/nuv";
+    home_.Write(".claude/nuv/nuv.yaml", "name: nuv\n");
+    fs::MkdirAll(repo_ + "/nuv-mcp/wiki", 0755);
+    home_.Write(".claude/nuv/nuv-mcp/spec-hooks.json",
+                R"({"git_enforce_enabled":true,"git_inject_enabled":false,"db_inject_enabled":true})");
+    home_.Write(".claude/nuv/nuv-mcp/golint-rules.json", R"({"post_fix_enabled":true})");
+    home_.Write(".claude/nuv/docs/orvane-go-judgment-rules.md", "---\npaths: [\"**/*.go\"]\n---\n# Rules\n");
+    testutil::MustRun(home_, {"git", "init", "-q"}, repo_);
     testutil::MustRun(
-        home, {"git", "remote", "add", "origin", std::string("git@") + build::kGitHost + ":orvane/nuv.git"}, repo);
-    fs::MkdirAll(home / "projects", 0755);
-    fs::MkdirAll(home / ".claude/skills", 0755);
-    home.Write(".config/orvane-nuv/config.json",
-               R"({"project_parent_dir":")" + (home / "projects") + R"(","repo_path":")" + repo + R"("})");
-    home.Write(".claude.json", R"({"mcpServers":{"nuv":{"command":"/bin/sh"}}})");
+        home_, {"git", "remote", "add", "origin", std::string("git@") + build::kGitHost + ":orvane/nuv.git"}, repo_);
+    fs::MkdirAll(home_ / "projects", 0755);
+    fs::MkdirAll(home_ / ".claude/skills", 0755);
+    home_.Write(".config/orvane-nuv/config.json",
+                R"({"project_parent_dir":")" + (home_ / "projects") + R"(","repo_path":")" + repo_ + R"("})");
+    home_.Write(".claude.json", R"({"mcpServers":{"nuv":{"command":"/bin/sh"}}})");
     // Hook executables under /tmp count as throw-away builds, so the fake
     // installed binary lives elsewhere.
     char bin_template[] = "/var/tmp/nuv-doctor-bin-XXXXXX";
     ASSERT_NE(mkdtemp(bin_template), nullptr);
-    bin = bin_template;
-    fs::WriteFile(bin + "/nuv", "#!/bin/sh\n", 0755);
-    fs::MkdirAll(home / "tmp", 0755);
-    WriteSettings(bin + "/nuv");
+    bin_ = bin_template;
+    fs::WriteFile(bin_ + "/nuv", "#!/bin/sh\n", 0755);
+    fs::MkdirAll(home_ / "tmp", 0755);
+    WriteSettings(bin_ + "/nuv");
   }
-  void TearDown() override { fs::RemoveAll(bin); }
+  void TearDown() override { fs::RemoveAll(bin_); }
 
   void WriteSettings(const std::string& exe, const std::string& extra_pre = "") {
-    home.Write(".claude/settings.json",
-               R"({"hooks":{"PostToolUse":[{"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" +
-                   exe + R"( hook go-lint-post"}]}],"PreToolUse":[)" + extra_pre +
-                   R"({"matcher":"Bash|Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" + exe +
-                   R"( hook spec-context"}]}]}})");
+    home_.Write(".claude/settings.json",
+                R"({"hooks":{"PostToolUse":[{"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" +
+                    exe + R"( hook go-lint-post"}]}],"PreToolUse":[)" + extra_pre +
+                    R"({"matcher":"Bash|Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" + exe +
+                    R"( hook spec-context"}]}]}})");
   }
 
   process::Outcome Doctor(const std::vector<std::string>& extra = {}, const std::string& dir = "") {
@@ -62,15 +62,15 @@ class DoctorTest : public ::testing::Test {
     // TMPDIR elsewhere, so the fake executable under HOME counts as a lasting install.
     testutil::RunOptions opts;
     opts.dir = dir;
-    opts.env_set = {"TMPDIR=" + (home / "tmp")};
-    return RunNuv(home, args, opts);
+    opts.env_set = {"TMPDIR=" + (home_ / "tmp")};
+    return RunNuv(home_, args, opts);
   }
 
   // The message of one check in the JSON report.
   std::string Message(const std::string& name, bool* ok = nullptr) {
     auto r = Doctor({"--json"});
     auto doc = json::Parse(r.out);
-    EXPECT_TRUE(doc.ok()) << r.out;
+    EXPECT_TRUE(doc.Ok()) << r.out;
     for (const auto& c : (*doc)["checks"]) {
       if (c["name"] == name) {
         if (ok) *ok = c["ok"].get<bool>();
@@ -81,8 +81,8 @@ class DoctorTest : public ::testing::Test {
     return "";
   }
 
-  TempHome home;
-  std::string repo, bin;
+  TempHome home_;
+  std::string repo_, bin_;
 };
 
 TEST_F(DoctorTest, HealthyInstallation) {
@@ -90,7 +90,7 @@ TEST_F(DoctorTest, HealthyInstallation) {
   std::string remote = std::string("git@") + build::kGitHost + ":orvane/nuv.git";
   EXPECT_EQ(
       r.out,
-      "[OK ] repo-exists                    " + repo +
+      "[OK ] repo-exists                    " + repo_ +
           "\n"
           "[OK ] repo-remote                    " +
           remote +
@@ -98,7 +98,7 @@ TEST_F(DoctorTest, HealthyInstallation) {
           "[OK ] skill-symlinks                 skills not linked (opt-in — run `nuv link-skills`)\n"
           "[OK ] mcp-registration               mcpServers.nuv present\n"
           "[OK ] config                         " +
-          (home / ".config/orvane-nuv/config.json") +
+          (home_ / ".config/orvane-nuv/config.json") +
           "\n"
           "[OK ] edit-guard                     builtin defaults (7 patterns) — add edit-guard-allowlist.json to "
           "customize\n"
@@ -114,7 +114,7 @@ TEST_F(DoctorTest, HealthyInstallation) {
 }
 
 TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
-  fs::Remove(home / ".claude.json");
+  fs::Remove(home_ / ".claude.json");
   auto r = Doctor();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("[FAIL] mcp-registration               no ~/.claude.json — run `nuv init`\n"), std::string::npos)
@@ -129,7 +129,7 @@ TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
   auto j = Doctor({"--json"});
   EXPECT_EQ(j.exit_code, 1);
   auto doc = json::Parse(j.out);
-  ASSERT_TRUE(doc.ok()) << j.out;
+  ASSERT_TRUE(doc.Ok()) << j.out;
   EXPECT_EQ((*doc)["ok"], false);
   EXPECT_EQ((*doc)["checks"].size(), 11u);
   EXPECT_EQ(j.out.substr(0, 51), "{\n  \"checks\": [\n    {\n      \"name\": \"repo-exists\",\n");
@@ -137,30 +137,30 @@ TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
 
 TEST_F(DoctorTest, CheckMessagesOnBrokenInstallations) {
   bool ok = true;
-  testutil::MustRun(home, {"git", "remote", "set-url", "origin", "https://example.com/orvane/nuv.git"}, repo);
+  testutil::MustRun(home_, {"git", "remote", "set-url", "origin", "https://example.com/orvane/nuv.git"}, repo_);
   EXPECT_EQ(Message("repo-remote", &ok), "unexpected remote: https://example.com/orvane/nuv.git");
   EXPECT_FALSE(ok);
 
-  home.Write(".claude.json", R"({"mcpServers":[]})");
+  home_.Write(".claude.json", R"({"mcpServers":[]})");
   EXPECT_EQ(Message("mcp-registration", &ok), "mcpServers.nuv missing — run `nuv init`");
-  home.Write(".claude.json", "[1]");
+  home_.Write(".claude.json", "[1]");
   EXPECT_EQ(Message("mcp-registration"), "~/.claude.json: invalid JSON");
 
-  home.Write(".config/orvane-nuv/config.json", "{}");
+  home_.Write(".config/orvane-nuv/config.json", "{}");
   EXPECT_EQ(Message("config", &ok), "config is empty — run `nuv init`");
-  home.Write(".config/orvane-nuv/config.json", "");
+  home_.Write(".config/orvane-nuv/config.json", "");
   EXPECT_EQ(Message("config"), "parse config: unexpected end of JSON input");
-  fs::Remove(home / ".config/orvane-nuv/config.json");
+  fs::Remove(home_ / ".config/orvane-nuv/config.json");
   EXPECT_EQ(Message("config"), "not found — run `nuv init`");
-  fs::RemoveAll(repo + "/.git");
-  EXPECT_EQ(Message("repo-exists", &ok), repo + " not found — run `nuv init`") << "default repo path";
+  fs::RemoveAll(repo_ + "/.git");
+  EXPECT_EQ(Message("repo-exists", &ok), repo_ + " not found — run `nuv init`") << "default repo path";
   EXPECT_FALSE(ok);
 }
 
 TEST_F(DoctorTest, EditGuardSources) {
-  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"3","patterns":[]})");
+  home_.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"3","patterns":[]})");
   EXPECT_EQ(Message("edit-guard"), "v3 (0 patterns)");
-  home.Write(".claude/nuv/edit-guard-allowlist.json", "[1, 2]");
+  home_.Write(".claude/nuv/edit-guard-allowlist.json", "[1, 2]");
   bool ok = true;
   EXPECT_EQ(Message("edit-guard", &ok), "edit-guard-allowlist.json is malformed — using builtin defaults");
   EXPECT_FALSE(ok);
@@ -169,52 +169,52 @@ TEST_F(DoctorTest, EditGuardSources) {
 TEST_F(DoctorTest, HookEntries) {
   bool ok = true;
   WriteSettings(
-      bin + "/nuv",
+      bin_ + "/nuv",
       R"({"matcher":"Edit","hooks":[{"type":"command","command":"/old/nuv hook go-rules"},{"type":"command","command":"/old/nuv hook go-lint"}]},)");
   EXPECT_EQ(Message("stale-go-hooks", &ok),
             "retired PreToolUse entries still registered (/old/nuv hook go-rules; /old/nuv hook go-lint) — run `nuv "
             "update` to migrate");
   EXPECT_FALSE(ok);
 
-  WriteSettings(home / "tmp/nuv");
+  WriteSettings(home_ / "tmp/nuv");
   EXPECT_EQ(Message("go-lint-post-hook", &ok),
             "registered command broken (temp-dir binary will not survive cleanup) — run `nuv register-go-lint`");
   EXPECT_FALSE(ok);
 
-  WriteSettings(bin + "/absent");
+  WriteSettings(bin_ + "/absent");
   EXPECT_EQ(Message("spec-context-hook"),
             "registered command broken (binary missing) — run `nuv register-spec-context`");
-  chmod((bin + "/nuv").c_str(), 0644);
-  WriteSettings(bin + "/nuv");
+  chmod((bin_ + "/nuv").c_str(), 0644);
+  WriteSettings(bin_ + "/nuv");
   EXPECT_EQ(Message("go-lint-post-hook"),
             "registered command broken (binary not executable) — run `nuv register-go-lint`");
-  chmod((bin + "/nuv").c_str(), 0755);
+  chmod((bin_ + "/nuv").c_str(), 0755);
 
   // A path with a space is written single-quoted and read back unquoted.
-  fs::MkdirAll(bin + "/my bin", 0755);
-  fs::WriteFile(bin + "/my bin/nuv", "#!/bin/sh\n", 0755);
-  WriteSettings("'" + bin + "/my bin/nuv'");
+  fs::MkdirAll(bin_ + "/my bin", 0755);
+  fs::WriteFile(bin_ + "/my bin/nuv", "#!/bin/sh\n", 0755);
+  WriteSettings("'" + bin_ + "/my bin/nuv'");
   EXPECT_EQ(Message("go-lint-post-hook", &ok), "registered, binary executable, fix signal active (post_fix_enabled)");
   EXPECT_TRUE(ok);
 
-  WriteSettings(bin + "/nuv");
-  home.Write(".claude/nuv/nuv-mcp/golint-rules.json", R"({"post_fix_enabled":false})");
+  WriteSettings(bin_ + "/nuv");
+  home_.Write(".claude/nuv/nuv-mcp/golint-rules.json", R"({"post_fix_enabled":false})");
   EXPECT_EQ(Message("go-lint-post-hook"),
             "registered, binary executable, fix signal disabled (post_fix_enabled=false)");
-  home.Write(".claude/nuv/nuv-mcp/golint-rules.json", "[]");
+  home_.Write(".claude/nuv/nuv-mcp/golint-rules.json", "[]");
   EXPECT_EQ(Message("go-lint-post-hook"), "registered, binary executable, fix signal OFF (rules config malformed)");
-  fs::Remove(repo + "/nuv-mcp/golint-rules.json");
+  fs::Remove(repo_ + "/nuv-mcp/golint-rules.json");
   EXPECT_EQ(Message("go-lint-post-hook"), "registered, binary executable, fix signal OFF (no rules config)");
 
-  home.Write(".config/orvane-nuv/config.json",
-             R"({"project_parent_dir":")" + (home / "gone") + R"(","repo_path":")" + repo + R"("})");
-  home.Write(".claude/nuv/nuv-mcp/spec-hooks.json", "{");
+  home_.Write(".config/orvane-nuv/config.json",
+              R"({"project_parent_dir":")" + (home_ / "gone") + R"(","repo_path":")" + repo_ + R"("})");
+  home_.Write(".claude/nuv/nuv-mcp/spec-hooks.json", "{");
   EXPECT_EQ(Message("spec-context-hook", &ok), "registered, binary executable; registered but ProjectParentDir " +
-                                                   (home / "gone") +
+                                                   (home_ / "gone") +
                                                    " does not exist — hook is inert; spec-hooks.json is malformed");
   EXPECT_FALSE(ok);
 
-  home.Write(".claude/settings.json", "{}");
+  home_.Write(".claude/settings.json", "{}");
   EXPECT_EQ(Message("spec-context-hook", &ok), "not registered — run `nuv register-spec-context`");
   EXPECT_TRUE(ok);
   EXPECT_EQ(Message("go-lint-post-hook"), "not registered — run `nuv register-go-lint`");
@@ -224,16 +224,16 @@ TEST_F(DoctorTest, HookEntries) {
 // it) fails the hook checks with the file and the reason, whatever the file
 // would otherwise hold.
 TEST_F(DoctorTest, UnusableSettingsFailTheHookChecks) {
-  const std::string file = home / ".claude/settings.json";
+  const std::string file = home_ / ".claude/settings.json";
   struct Case {
     const char* name;
     std::function<void()> make;
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"unparseable", [&] { home.Write(".claude/settings.json", R"({"hooks": {)"); },
+      {"unparseable", [&] { home_.Write(".claude/settings.json", R"({"hooks": {)"); },
        file + ": invalid JSON: unexpected end of JSON input"},
-      {"not an object", [&] { home.Write(".claude/settings.json", "[]"); },
+      {"not an object", [&] { home_.Write(".claude/settings.json", "[]"); },
        file + ": invalid JSON: json: cannot unmarshal array into Go value of type map[string]interface {}"},
       {"unreadable", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "read " + file + ": not a regular file"},
       // A sparse file: its size alone is over what the program reads of Claude Code's files.
@@ -242,7 +242,7 @@ TEST_F(DoctorTest, UnusableSettingsFailTheHookChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteSettings(bin + "/nuv");
+    WriteSettings(bin_ + "/nuv");
     if (std::string(c.name) != "oversized") fs::Remove(file);
     c.make();
     auto r = Doctor();
@@ -261,9 +261,9 @@ TEST_F(DoctorTest, UnusableSettingsFailTheHookChecks) {
 
 TEST_F(DoctorTest, HookEntriesAreFoundAsRegistrationRecognisesThem) {
   // Registration trims the command and ignores case; the doctor reads the entry the same way.
-  home.Write(
+  home_.Write(
       ".claude/settings.json",
-      R"({"hooks":{"PostToolUse":[{"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" + bin +
+      R"({"hooks":{"PostToolUse":[{"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" + bin_ +
           R"(/nuv HOOK GO-LINT-POST \n"}]}],"PreToolUse":[{"matcher":"Edit","hooks":[{"command":"/old/nuv hook go-rules "}]}]}})");
   bool ok = false;
   EXPECT_EQ(Message("go-lint-post-hook", &ok), "registered, binary executable, fix signal active (post_fix_enabled)");
@@ -275,24 +275,24 @@ TEST_F(DoctorTest, HookEntriesAreFoundAsRegistrationRecognisesThem) {
 
 TEST_F(DoctorTest, RulesLinks) {
   bool ok = true;
-  fs::MkdirAll(home / ".claude/rules", 0755);
-  home.Write("elsewhere/rules.md", "---\npaths: [\"**/*.go\"]\n---\n");
-  ASSERT_EQ(symlink((home / "elsewhere/rules.md").c_str(), (home / ".claude/rules/orvane-go.md").c_str()), 0);
+  fs::MkdirAll(home_ / ".claude/rules", 0755);
+  home_.Write("elsewhere/rules.md", "---\npaths: [\"**/*.go\"]\n---\n");
+  ASSERT_EQ(symlink((home_ / "elsewhere/rules.md").c_str(), (home_ / ".claude/rules/orvane-go.md").c_str()), 0);
   EXPECT_EQ(Message("go-rules-file", &ok), "user scope: link destination outside the nuv repo (" +
-                                               (home / "elsewhere/rules.md") + ") — run `nuv rules install`");
+                                               (home_ / "elsewhere/rules.md") + ") — run `nuv rules install`");
   EXPECT_FALSE(ok);
 
-  fs::Remove(home / ".claude/rules/orvane-go.md");
-  home.Write(".claude/rules/orvane-go.md", "a regular file is not ours");
+  fs::Remove(home_ / ".claude/rules/orvane-go.md");
+  home_.Write(".claude/rules/orvane-go.md", "a regular file is not ours");
   EXPECT_EQ(Message("go-rules-file", &ok), "not installed — run `nuv rules install`");
   EXPECT_TRUE(ok);
 
-  fs::Remove(home / ".claude/rules/orvane-go.md");
-  std::string doc = repo + "/docs/orvane-go-judgment-rules.md";
-  ASSERT_EQ(symlink(doc.c_str(), (home / ".claude/rules/orvane-go.md").c_str()), 0);
+  fs::Remove(home_ / ".claude/rules/orvane-go.md");
+  std::string doc = repo_ + "/docs/orvane-go-judgment-rules.md";
+  ASSERT_EQ(symlink(doc.c_str(), (home_ / ".claude/rules/orvane-go.md").c_str()), 0);
   EXPECT_EQ(Message("go-rules-file"), "linked (user scope)");
 
-  home.Write(".claude/nuv/docs/orvane-go-judgment-rules.md", "---\npaths:\n  - \"**/*.go\"\n---\n");
+  home_.Write(".claude/nuv/docs/orvane-go-judgment-rules.md", "---\npaths:\n  - \"**/*.go\"\n---\n");
   EXPECT_EQ(
       Message("go-rules-file"),
       "user scope: doc missing `paths` frontmatter (Claude Code will not lazy-load it) — run `nuv rules install`");
@@ -302,13 +302,13 @@ TEST_F(DoctorTest, RulesLinks) {
 }
 
 TEST_F(DoctorTest, SkillLinks) {
-  fs::Remove(home / ".claude/skills");
+  fs::Remove(home_ / ".claude/skills");
   EXPECT_EQ(Message("skill-symlinks"), "skills not linked — run `nuv unlink-skills` to clean up stale symlinks");
 
-  fs::MkdirAll(repo + "/.claude/skills/alpha", 0755);
-  home.Write(".claude/nuv/.claude/skills/alpha/SKILL.md", "---\ndescription: a\n---\n");
-  fs::MkdirAll(home / ".claude/skills", 0755);
-  ASSERT_EQ(symlink((repo + "/.claude/skills/alpha").c_str(), (home / ".claude/skills/alpha").c_str()), 0);
+  fs::MkdirAll(repo_ + "/.claude/skills/alpha", 0755);
+  home_.Write(".claude/nuv/.claude/skills/alpha/SKILL.md", "---\ndescription: a\n---\n");
+  fs::MkdirAll(home_ / ".claude/skills", 0755);
+  ASSERT_EQ(symlink((repo_ + "/.claude/skills/alpha").c_str(), (home_ / ".claude/skills/alpha").c_str()), 0);
   EXPECT_EQ(Message("skill-symlinks"), "all symlinks valid (auto-detected — run `nuv link-skills` to persist)");
 }
 

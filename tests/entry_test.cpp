@@ -26,17 +26,17 @@ Flags:
 
 class EntryTest : public ::testing::Test {
  protected:
-  TempHome home;
+  TempHome home_;
 };
 
 TEST_F(EntryTest, NoArgumentsPrintsRootHelp) {
-  auto r = RunNuv(home, {});
+  auto r = RunNuv(home_, {});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Orvane NUV CLI — install and manage the NUV toolkit\n\nUsage:\n  nuv [command]\n", 0), 0u)
       << r.out;
   for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"help"}}) {
-    auto h = RunNuv(home, args);
+    auto h = RunNuv(home_, args);
     EXPECT_EQ(h.exit_code, 0);
     EXPECT_EQ(h.out, r.out) << args[0];
   }
@@ -44,7 +44,7 @@ TEST_F(EntryTest, NoArgumentsPrintsRootHelp) {
 
 TEST_F(EntryTest, GroupsWithoutSubcommandPrintHelp) {
   for (const char* group : {"hook", "rules", "orvane-test", "completion"}) {
-    auto r = RunNuv(home, {group});
+    auto r = RunNuv(home_, {group});
     EXPECT_EQ(r.exit_code, 0) << group;
     EXPECT_EQ(r.err, "") << group;
     EXPECT_NE(r.out.find(std::string("  nuv ") + group + " [command]\n"), std::string::npos) << r.out;
@@ -53,7 +53,7 @@ TEST_F(EntryTest, GroupsWithoutSubcommandPrintHelp) {
 
 TEST_F(EntryTest, Version) {
   for (const char* flag : {"--version", "-v"}) {
-    auto r = RunNuv(home, {flag});
+    auto r = RunNuv(home_, {flag});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "nuv version v2.2.3\n");
     EXPECT_EQ(r.err, "");
@@ -61,7 +61,7 @@ TEST_F(EntryTest, Version) {
 }
 
 TEST_F(EntryTest, InitWithTwoArgumentsReportsTwice) {
-  auto r = RunNuv(home, {"init", "a", "b"});
+  auto r = RunNuv(home_, {"init", "a", "b"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string("Error: accepts at most 1 arg(s), received 2\n") + kInitUsage +
@@ -90,7 +90,7 @@ TEST_F(EntryTest, ParseErrors) {
            {{"init", "--bogus"},
             std::string("Error: unknown flag: --bogus\n") + kInitUsage + "\nunknown flag: --bogus\n"},
        }) {
-    auto r = RunNuv(home, c.args);
+    auto r = RunNuv(home_, c.args);
     EXPECT_EQ(r.exit_code, 1) << c.args[0];
     EXPECT_EQ(r.out, "") << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
@@ -98,7 +98,7 @@ TEST_F(EntryTest, ParseErrors) {
 }
 
 TEST_F(EntryTest, VersionFlagBelongsToTheRootOnly) {
-  auto r = RunNuv(home, {"doctor", "--version"});
+  auto r = RunNuv(home_, {"doctor", "--version"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err.rfind("Error: unknown flag: --version\nUsage:\n  nuv doctor [flags]\n", 0), 0u) << r.err;
 }
@@ -126,14 +126,14 @@ TEST_F(EntryTest, HelpForEveryCommandPath) {
                                                          {"completion", "bash"}}) {
     auto with_flag = args;
     with_flag.push_back("--help");
-    auto r = RunNuv(home, with_flag);
+    auto r = RunNuv(home_, with_flag);
     EXPECT_EQ(r.exit_code, 0) << args[0];
     std::string path = "nuv";
     for (const auto& a : args) path += " " + a;
     EXPECT_NE(r.out.find("Usage:\n  " + path), std::string::npos) << r.out;
     auto via_help = args;
     via_help.insert(via_help.begin(), "help");
-    EXPECT_EQ(RunNuv(home, via_help).out, r.out) << path;
+    EXPECT_EQ(RunNuv(home_, via_help).out, r.out) << path;
   }
 }
 
@@ -149,12 +149,12 @@ std::string ExpectedVersionJSON(const std::string& kit) {
 }
 
 TEST_F(EntryTest, VersionReportWithoutInstallation) {
-  auto r = RunNuv(home, {"version", "--json"});
+  auto r = RunNuv(home_, {"version", "--json"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, ExpectedVersionJSON("unknown"));
   EXPECT_EQ(r.out.substr(0, 31), "{\n  \"binary_version\": \"v2.2.3\",");
 
-  r = RunNuv(home, {"version", "extra", "words"});
+  r = RunNuv(home_, {"version", "extra", "words"});
   EXPECT_EQ(r.exit_code, 0);
   std::string commit = build::kCommit;
   EXPECT_EQ(r.out, "nuv v2.2.3\n" + (commit.empty() ? "" : "  commit:  " + commit + "\n") + "  go:      " +
@@ -163,36 +163,36 @@ TEST_F(EntryTest, VersionReportWithoutInstallation) {
 
 TEST_F(EntryTest, VersionReportsTheKitTag) {
   // The default location, then the one the installation record names.
-  std::string repo = home / ".claude/nuv";
-  testutil::MustRun(home, {"git", "init", "-q", repo}, home.path());
-  testutil::MustRun(home, {"git", "commit", "-q", "--allow-empty", "-m", "c"}, repo);
-  testutil::MustRun(home, {"git", "tag", "v1.4.0"}, repo);
-  EXPECT_EQ(RunNuv(home, {"version", "--json"}).out, ExpectedVersionJSON("v1.4.0"));
+  std::string repo = home_ / ".claude/nuv";
+  testutil::MustRun(home_, {"git", "init", "-q", repo}, home_.Path());
+  testutil::MustRun(home_, {"git", "commit", "-q", "--allow-empty", "-m", "c"}, repo);
+  testutil::MustRun(home_, {"git", "tag", "v1.4.0"}, repo);
+  EXPECT_EQ(RunNuv(home_, {"version", "--json"}).out, ExpectedVersionJSON("v1.4.0"));
 
-  std::string other = home / "kit";
-  testutil::MustRun(home, {"git", "init", "-q", other}, home.path());
-  testutil::MustRun(home, {"git", "commit", "-q", "--allow-empty", "-m", "c"}, other);
-  testutil::MustRun(home, {"git", "tag", "v2.0.1"}, other);
-  home.Write(".config/orvane-nuv/config.json", R"({"repo_path": ")" + other + R"("})");
-  auto r = RunNuv(home, {"version"});
+  std::string other = home_ / "kit";
+  testutil::MustRun(home_, {"git", "init", "-q", other}, home_.Path());
+  testutil::MustRun(home_, {"git", "commit", "-q", "--allow-empty", "-m", "c"}, other);
+  testutil::MustRun(home_, {"git", "tag", "v2.0.1"}, other);
+  home_.Write(".config/orvane-nuv/config.json", R"({"repo_path": ")" + other + R"("})");
+  auto r = RunNuv(home_, {"version"});
   EXPECT_NE(r.out.find("  kit:     v2.0.1\n"), std::string::npos) << r.out;
 }
 
 TEST_F(EntryTest, CompletionScripts) {
-  auto r = RunNuv(home, {"completion", "bash"});
+  auto r = RunNuv(home_, {"completion", "bash"});
   ASSERT_EQ(r.exit_code, 0);
   for (const char* word : {"unregister-spec-context", "go-lint-post", "--project-parent", "--check-only", "-y"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
   // The bash script parses.
-  home.Write("nuv.bash", r.out);
-  testutil::MustRun(home, {"bash", "-n", home / "nuv.bash"}, home.path());
+  home_.Write("nuv.bash", r.out);
+  testutil::MustRun(home_, {"bash", "-n", home_ / "nuv.bash"}, home_.Path());
   for (const char* shell : {"zsh", "fish"}) {
-    auto s = RunNuv(home, {"completion", shell});
+    auto s = RunNuv(home_, {"completion", shell});
     EXPECT_EQ(s.exit_code, 0);
     EXPECT_NE(s.out.find("orvane-test"), std::string::npos) << shell;
   }
-  auto bad = RunNuv(home, {"completion", "bash", "extra"});
+  auto bad = RunNuv(home_, {"completion", "bash", "extra"});
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(
       bad.err.rfind("Error: unknown command \"extra\" for \"nuv completion bash\"\nUsage:\n  nuv completion bash\n", 0),

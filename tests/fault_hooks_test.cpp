@@ -32,7 +32,7 @@ process::Outcome RunLimited(const TempHome& home, const std::vector<std::string>
   cmd.argv = {NuvBinary()};
   cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
   cmd.dir = dir;
-  cmd.env_set = {"HOME=" + home.path(), "XDG_CACHE_HOME=" + (home / ".cache"), "NO_NUV_UPDATE_NOTIFIER=1"};
+  cmd.env_set = {"HOME=" + home.Path(), "XDG_CACHE_HOME=" + (home / ".cache"), "NO_NUV_UPDATE_NOTIFIER=1"};
   cmd.env_unset = {"NUV_SPEC_CONTEXT_OFF", "XDG_CONFIG_HOME"};
   cmd.stdin_data = stdin_data;
   cmd.err = process::Stream::kCapture;
@@ -56,7 +56,7 @@ int RunWithDeadStderr(const TempHome& home, const std::vector<std::string>& args
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
-  const std::string home_env = "HOME=" + home.path();
+  const std::string home_env = "HOME=" + home.Path();
   const std::string cache_env = "XDG_CACHE_HOME=" + (home / ".cache");
   pid_t pid = fork();
   if (pid == 0) {

@@ -48,8 +48,8 @@ process::Outcome RunGuarded(const TempHome& home, const Call& r) {
   cmd.argv = r.prefix;
   cmd.argv.push_back(testutil::NuvBinary());
   cmd.argv.insert(cmd.argv.end(), r.args.begin(), r.args.end());
-  cmd.dir = r.dir.empty() ? home.path() : r.dir;
-  cmd.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1"};
+  cmd.dir = r.dir.empty() ? home.Path() : r.dir;
+  cmd.env_set = {"HOME=" + home.Path(), "NO_NUV_UPDATE_NOTIFIER=1"};
   cmd.env_set.insert(cmd.env_set.end(), r.env.begin(), r.env.end());
 #ifdef NUV_SANITIZED
   // LeakSanitizer cannot run under ptrace: a traced child would fail at exit.
@@ -100,7 +100,7 @@ class Installed {
     for (const char* f : {"nuv.yaml", "nuv-mcp/spec-hooks.json", "nuv-mcp/golint-rules.json",
                           "nuv-mcp/wiki/specs/_global/git-workflow.conventions.md",
                           "nuv-mcp/wiki/specs/_global/repo-hygiene.conventions.md", "nuv-mcp/nuv-mcp"}) {
-      MustRun(home, {"install", "-D", std::string(NUV_SOURCE_DIR) + "/examples/kit/" + f, repo + "/" + f}, home.path());
+      MustRun(home, {"install", "-D", std::string(NUV_SOURCE_DIR) + "/examples/kit/" + f, repo + "/" + f}, home.Path());
     }
     home.Write("nuv/edit-guard-allowlist.json", "[\"docs/**\"]\n");
     home.Write("nuv/.claude/skill-groups.json", "{\"groups\": []}\n");
@@ -151,10 +151,10 @@ struct Place {
 };
 
 TEST(SpecialFiles, AreRefusedLikeAnyUnreadableFileWithoutBlocking) {
-  auto specContext = [](Installed& in) {
+  auto spec_context = [](Installed& in) {
     return Call{{"hook", "spec-context"}, in.Event("Bash", "command", "git checkout -b bad_name"), in.svc};
   };
-  auto specInject = [](Installed& in) {
+  auto spec_inject = [](Installed& in) {
     return Call{{"hook", "spec-context"}, in.Event("Bash", "command", "git status"), in.svc};
   };
   auto guard = [](Installed& in) {
@@ -163,28 +163,28 @@ TEST(SpecialFiles, AreRefusedLikeAnyUnreadableFileWithoutBlocking) {
   auto post = [](Installed& in) {
     return Call{{"hook", "go-lint-post"}, in.Event("Write", "file_path", in.svc + "/main.go"), in.svc};
   };
-  auto goLint = [](Installed& in) { return Call{{"go-lint", "main.go"}, "", in.svc}; };
+  auto go_lint = [](Installed& in) { return Call{{"go-lint", "main.go"}, "", in.svc}; };
   auto doctor = [](Installed&) { return Call{{"doctor"}}; };
-  auto regGoLint = [](Installed&) { return Call{{"register-go-lint"}}; };
-  auto regSpec = [](Installed&) { return Call{{"register-spec-context"}}; };
-  auto unregSpec = [](Installed&) { return Call{{"unregister-spec-context"}}; };
-  auto regMCP = [](Installed&) { return Call{{"register-mcp"}}; };
-  auto linkSkills = [](Installed&) { return Call{{"link-skills", "--groups", "none"}}; };
+  auto reg_go_lint = [](Installed&) { return Call{{"register-go-lint"}}; };
+  auto reg_spec = [](Installed&) { return Call{{"register-spec-context"}}; };
+  auto unreg_spec = [](Installed&) { return Call{{"unregister-spec-context"}}; };
+  auto reg_mcp = [](Installed&) { return Call{{"register-mcp"}}; };
+  auto link_skills = [](Installed&) { return Call{{"link-skills", "--groups", "none"}}; };
   auto notifier = [](Installed&) {
     return Call{{"version"}, "", "", {"NO_NUV_UPDATE_NOTIFIER=", "NUV_REGISTRY_URL=http://127.0.0.1:9"}};
   };
 
   const std::vector<Place> places = {
-      {".config/orvane-nuv/config.json", {specContext, guard, post, goLint, regMCP, doctor}},
-      {".claude/settings.json", {regGoLint, regSpec, unregSpec, doctor}},
-      {".claude.json", {regMCP, doctor}},
-      {"nuv/nuv-mcp/spec-hooks.json", {specContext, specInject}},
-      {"nuv/nuv-mcp/wiki/specs/_global/git-workflow.conventions.md", {specContext, specInject}},
-      {"nuv/nuv-mcp/golint-rules.json", {goLint, post, doctor}},
+      {".config/orvane-nuv/config.json", {spec_context, guard, post, go_lint, reg_mcp, doctor}},
+      {".claude/settings.json", {reg_go_lint, reg_spec, unreg_spec, doctor}},
+      {".claude.json", {reg_mcp, doctor}},
+      {"nuv/nuv-mcp/spec-hooks.json", {spec_context, spec_inject}},
+      {"nuv/nuv-mcp/wiki/specs/_global/git-workflow.conventions.md", {spec_context, spec_inject}},
+      {"nuv/nuv-mcp/golint-rules.json", {go_lint, post, doctor}},
       {"nuv/edit-guard-allowlist.json", {guard}},
-      {"nuv/.claude/skill-groups.json", {linkSkills}},
+      {"nuv/.claude/skill-groups.json", {link_skills}},
       {".cache/orvane-nuv/release-check.json", {notifier}},
-      {"projects/svc/main.go", {goLint, post}},
+      {"projects/svc/main.go", {go_lint, post}},
   };
 
   Installed in;
@@ -398,7 +398,7 @@ class SmallDisk {
   ~SmallDisk() {
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
   }
-  bool mounted() const { return mounted_; }
+  bool Mounted() const { return mounted_; }
   // Fills the file system with 4 KiB files, then frees `pages` of them.
   void FillLeaving(int pages) {
     std::string block(4096, 'f');
@@ -434,7 +434,7 @@ TEST(FullDisk, FailedWritesLeaveTheBackupsAsTheyWere) {
   if (geteuid() != 0) GTEST_SKIP() << "not root: the full-disk case needs a small tmpfs and is not run";
   Installed in;
   SmallDisk disk(in.home / ".claude");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: the full-disk case is not run";
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: the full-disk case is not run";
   const std::string dir = in.home / ".claude";
   const std::string file = dir + "/settings.json";
   // About ten pages of settings, so the backup and the new text each need that much room.
@@ -490,7 +490,7 @@ TEST(ClosedStandardError, ExitStatusesAndFilesStayRight) {
     EXPECT_EQ(o.exit_code, want) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
   }
   const std::string now = Slurp(in.home / ".claude/settings.json");
-  EXPECT_TRUE(json::Parse(now).ok()) << now;
+  EXPECT_TRUE(json::Parse(now).Ok()) << now;
   EXPECT_THAT(now, ::testing::Not(HasSubstr("NUV_INSTALL_NO_LOCK")));
   EXPECT_EQ(Slurp(in.home / ".claude/settings.json.lock"), "");
 }

@@ -27,7 +27,7 @@ class GitConfigTest : public testing::Test {
     projects_ = home_ / "projects";
     repo_ = projects_ + "/svc";
     file_ = repo_ + "/caf\xc3\xa9.go";
-    MustRun(home_, {"mkdir", "-p", repo_ + "/sub"}, home_.path());
+    MustRun(home_, {"mkdir", "-p", repo_ + "/sub"}, home_.Path());
     Git({"init", "-q"});
     home_.Write(".config/orvane-nuv/config.json",
                 "{\"project_parent_dir\": \"" + projects_ + "\", \"repo_path\": \"" + (home_ / "kit") + "\"}\n");

@@ -28,7 +28,7 @@ std::string Git(const TempHome& home, const std::string& dir, std::vector<std::s
 }
 
 void InitRepo(const TempHome& home, const std::string& dir) {
-  MustRun(home, {"mkdir", "-p", dir}, home.path());
+  MustRun(home, {"mkdir", "-p", dir}, home.Path());
   Git(home, dir, {"init", "-q"});
 }
 
@@ -140,7 +140,7 @@ TEST(GoLint, NeverCleanAfterSomethingWasNotLinted) {
   TempHome home;
   home.Write("ok.go", "package p\n");
   home.Write("bad.go", "package p\nfunc {\n");
-  MustRun(home, {"mkdir", "dir.go"}, home.path());
+  MustRun(home, {"mkdir", "dir.go"}, home.Path());
   process::Outcome r = RunNuv(home, {"go-lint", "ok.go", "missing.go", "dir.go"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "nuv go-lint: no findings, but not everything was linted: missing.go, dir.go\n");
@@ -370,7 +370,7 @@ TEST_F(GoLintPost, FixSignalSwitch) {
   EXPECT_EQ(Hook(Event("Write", file)).exit_code, 0);
   SetRules("{not json");
   EXPECT_EQ(Hook(Event("Write", file)).exit_code, 0);
-  MustRun(home_, {"rm", home_ / "kit/nuv-mcp/golint-rules.json"}, home_.path());
+  MustRun(home_, {"rm", home_ / "kit/nuv-mcp/golint-rules.json"}, home_.Path());
   EXPECT_EQ(Hook(Event("Write", file)).exit_code, 0);
   // go-lint still reports the finding.
   EXPECT_THAT(RunNuv(home_, {"go-lint", file}).out, HasSubstr("[R3/block]"));
@@ -382,7 +382,7 @@ TEST_F(GoLintPost, FixSignalSwitch) {
 
 TEST_F(GoLintPost, ProjectsReachedThroughALink) {
   home_.Write("projects/svc/a.go", "package svc\nfunc f() { panic(1) }\n");
-  MustRun(home_, {"ln", "-s", projects_, home_ / "link"}, home_.path());
+  MustRun(home_, {"ln", "-s", projects_, home_ / "link"}, home_.Path());
   EXPECT_EQ(Hook(Event("Write", home_ / "link/svc/a.go")).exit_code, 2);
 }
 

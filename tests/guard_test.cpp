@@ -20,95 +20,95 @@ constexpr const char* kBuiltinList =
 class GuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::MkdirAll(home / "work", 0755);
-    testutil::MustRun(home, {"git", "init", "-q", "work"}, home.path());
-    root = home / "work";
+    fs::MkdirAll(home_ / "work", 0755);
+    testutil::MustRun(home_, {"git", "init", "-q", "work"}, home_.Path());
+    root_ = home_ / "work";
     // The git root as git reports it (the temporary directory may sit behind a link).
-    root = testutil::MustRun(home, {"git", "rev-parse", "--show-toplevel"}, root);
-    while (!root.empty() && root.back() == '\n') root.pop_back();
+    root_ = testutil::MustRun(home_, {"git", "rev-parse", "--show-toplevel"}, root_);
+    while (!root_.empty() && root_.back() == '\n') root_.pop_back();
   }
 
   process::Outcome Edit(const std::string& tool, const std::string& file, const std::string& dir = "") {
     std::string event = R"({"tool_name":")" + tool + R"(","tool_input":{"file_path":")" + file + R"("}})";
     testutil::RunOptions opts;
     opts.stdin_data = event;
-    opts.dir = dir.empty() ? root : dir;
-    return RunNuv(home, {"hook", "guard"}, opts);
+    opts.dir = dir.empty() ? root_ : dir;
+    return RunNuv(home_, {"hook", "guard"}, opts);
   }
 
-  TempHome home;
-  std::string root;
+  TempHome home_;
+  std::string root_;
 };
 
 TEST_F(GuardTest, BuiltinPatternsAllowKitPathsAndBlockTheRest) {
   for (const char* rel : {"docs/guide.md", ".claude/skills/x/SKILL.md", "plans/p.md", "nuv-mcp/wiki/a/b.md"}) {
-    auto r = Edit("Write", root + "/" + rel);
+    auto r = Edit("Write", root_ + "/" + rel);
     EXPECT_EQ(r.exit_code, 0) << rel << ": " << r.err;
     EXPECT_EQ(r.err, "") << rel;
   }
-  auto r = Edit("Edit", root + "/src/main.go");
+  auto r = Edit("Edit", root_ + "/src/main.go");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — " + root + "/src/main.go is outside the kit-controlled allowlist.\n" +
-                       "Workspace root: " + root + "\nAllowed patterns: " + kBuiltinList + "\n");
+  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — " + root_ + "/src/main.go is outside the kit-controlled allowlist.\n" +
+                       "Workspace root: " + root_ + "\nAllowed patterns: " + kBuiltinList + "\n");
 }
 
 TEST_F(GuardTest, RelativePathsAreJudgedFromTheWorkingDirectory) {
-  fs::MkdirAll(root + "/docs", 0755);
-  EXPECT_EQ(Edit("Write", "./guide.md", root + "/docs").exit_code, 0);
-  auto r = Edit("Write", "main.go", root + "/docs/..");
+  fs::MkdirAll(root_ + "/docs", 0755);
+  EXPECT_EQ(Edit("Write", "./guide.md", root_ + "/docs").exit_code, 0);
+  auto r = Edit("Write", "main.go", root_ + "/docs/..");
   EXPECT_EQ(r.exit_code, 2) << r.err;
 }
 
 TEST_F(GuardTest, OutsideTheWorkTreeIsBlockedWhateverTheAllowlist) {
-  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"9","patterns":["/etc/**"]})");
+  home_.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"9","patterns":["/etc/**"]})");
   auto r = Edit("Edit", "/etc/hosts");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — /etc/hosts resolved outside workspace root " + root + "\n");
+  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — /etc/hosts resolved outside workspace root " + root_ + "\n");
 }
 
 TEST_F(GuardTest, SymlinkEscapesAreBlockedAsOutside) {
-  ASSERT_EQ(symlink("/tmp", (root + "/link").c_str()), 0);
-  auto r = Edit("Write", root + "/link/x");
+  ASSERT_EQ(symlink("/tmp", (root_ + "/link").c_str()), 0);
+  auto r = Edit("Write", root_ + "/link/x");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("resolved outside workspace root"), std::string::npos) << r.err;
 
   // A dangling link inside an allowed directory writes where its target points.
-  fs::MkdirAll(root + "/docs", 0755);
-  ASSERT_EQ(symlink((home / "outside/new.md").c_str(), (root + "/docs/x").c_str()), 0);
-  r = Edit("Write", root + "/docs/x");
+  fs::MkdirAll(root_ + "/docs", 0755);
+  ASSERT_EQ(symlink((home_ / "outside/new.md").c_str(), (root_ + "/docs/x").c_str()), 0);
+  r = Edit("Write", root_ + "/docs/x");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — " + root + "/docs/x resolved outside workspace root " + root + "\n");
+  EXPECT_EQ(r.err, "NUV GUARD: edit blocked — " + root_ + "/docs/x resolved outside workspace root " + root_ + "\n");
 
   // A dangling relative link that stays inside is judged by its target's place.
-  ASSERT_EQ(symlink("../plans/new.md", (root + "/docs/y").c_str()), 0);
-  EXPECT_EQ(Edit("Write", root + "/docs/y").exit_code, 0);
+  ASSERT_EQ(symlink("../plans/new.md", (root_ + "/docs/y").c_str()), 0);
+  EXPECT_EQ(Edit("Write", root_ + "/docs/y").exit_code, 0);
 }
 
 // A ".." after a link leaves the link's target, as the kernel walks the
 // path, not the directory the link sits in.
 TEST_F(GuardTest, DotDotAfterALinkLeavesTheTarget) {
-  fs::MkdirAll(root + "/docs/guide", 0755);
-  fs::MkdirAll(root + "/internal/app", 0755);
-  fs::MkdirAll(root + "/src", 0755);
-  ASSERT_EQ(symlink("../internal/app", (root + "/docs/link").c_str()), 0);
-  ASSERT_EQ(symlink((root + "/docs/guide").c_str(), (root + "/src/to-docs").c_str()), 0);
-  ASSERT_EQ(symlink("link/..", (root + "/docs/chain").c_str()), 0);
-  ASSERT_EQ(symlink("../loop2", (root + "/docs/loop1").c_str()), 0);
-  ASSERT_EQ(symlink("docs/loop1", (root + "/loop2").c_str()), 0);
+  fs::MkdirAll(root_ + "/docs/guide", 0755);
+  fs::MkdirAll(root_ + "/internal/app", 0755);
+  fs::MkdirAll(root_ + "/src", 0755);
+  ASSERT_EQ(symlink("../internal/app", (root_ + "/docs/link").c_str()), 0);
+  ASSERT_EQ(symlink((root_ + "/docs/guide").c_str(), (root_ + "/src/to-docs").c_str()), 0);
+  ASSERT_EQ(symlink("link/..", (root_ + "/docs/chain").c_str()), 0);
+  ASSERT_EQ(symlink("../loop2", (root_ + "/docs/loop1").c_str()), 0);
+  ASSERT_EQ(symlink("docs/loop1", (root_ + "/loop2").c_str()), 0);
   struct Case {
     std::string file;
     int status;
   } cases[] = {
-      {root + "/docs/link/../x.go", 2},           // internal/x.go
-      {root + "/docs/link/../../docs/x.md", 0},   // docs/x.md
-      {"docs/link/../x.go", 2},                   // relative to the work tree
-      {root + "/docs/guide/../x.md", 0},          // no link: docs/x.md
-      {root + "/src/to-docs/../x.md", 0},         // docs/x.md, though src/ is not allowed
-      {root + "/src/to-docs/../../src/x.go", 2},  // src/x.go
-      {root + "/docs/chain/x.md", 2},             // internal/docs/x.md
-      {root + "/docs/loop1/x.md", 2},             // links that never end
-      {root + "/docs/new/../link/../x.go", 2},    // missing first, then the link
+      {root_ + "/docs/link/../x.go", 2},           // internal/x.go
+      {root_ + "/docs/link/../../docs/x.md", 0},   // docs/x.md
+      {"docs/link/../x.go", 2},                    // relative to the work tree
+      {root_ + "/docs/guide/../x.md", 0},          // no link: docs/x.md
+      {root_ + "/src/to-docs/../x.md", 0},         // docs/x.md, though src/ is not allowed
+      {root_ + "/src/to-docs/../../src/x.go", 2},  // src/x.go
+      {root_ + "/docs/chain/x.md", 2},             // internal/docs/x.md
+      {root_ + "/docs/loop1/x.md", 2},             // links that never end
+      {root_ + "/docs/new/../link/../x.go", 2},    // missing first, then the link
   };
   for (const Case& c : cases) {
     auto r = Edit("Write", c.file);
@@ -117,47 +117,47 @@ TEST_F(GuardTest, DotDotAfterALinkLeavesTheTarget) {
 }
 
 TEST_F(GuardTest, NewFilesUnderMissingDirectories) {
-  EXPECT_EQ(Edit("Write", root + "/docs/new/deep/file.md").exit_code, 0);
-  EXPECT_EQ(Edit("Write", root + "/src/new/deep/file.go").exit_code, 2);
+  EXPECT_EQ(Edit("Write", root_ + "/docs/new/deep/file.md").exit_code, 0);
+  EXPECT_EQ(Edit("Write", root_ + "/src/new/deep/file.go").exit_code, 2);
 }
 
 TEST_F(GuardTest, AllowlistFilesInBothLocations) {
-  home.Write(".claude/nuv/.claude/edit-guard-allowlist.json", R"({"version":"2","patterns":["src/*.go"]})");
-  EXPECT_EQ(Edit("Edit", root + "/src/main.go").exit_code, 0);
-  EXPECT_EQ(Edit("Edit", root + "/src/sub/main.go").exit_code, 2);
-  EXPECT_EQ(Edit("Edit", root + "/docs/a.md").exit_code, 2);
+  home_.Write(".claude/nuv/.claude/edit-guard-allowlist.json", R"({"version":"2","patterns":["src/*.go"]})");
+  EXPECT_EQ(Edit("Edit", root_ + "/src/main.go").exit_code, 0);
+  EXPECT_EQ(Edit("Edit", root_ + "/src/sub/main.go").exit_code, 2);
+  EXPECT_EQ(Edit("Edit", root_ + "/docs/a.md").exit_code, 2);
 
   // The top-level file wins, and an empty list allows nothing.
-  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"3","patterns":[]})");
-  auto r = Edit("Edit", root + "/src/main.go");
+  home_.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"3","patterns":[]})");
+  auto r = Edit("Edit", root_ + "/src/main.go");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("Allowed patterns: \n"), std::string::npos) << r.err;
 }
 
 TEST_F(GuardTest, AllowlistFromTheRecordedRepoPath) {
-  home.Write(".config/orvane-nuv/config.json", R"({"repo_path":")" + (home / "kit") + R"("})");
-  home.Write("kit/edit-guard-allowlist.json", R"({"version":"1","patterns":["/abs/never/**","src/**"]})");
-  EXPECT_EQ(Edit("Edit", root + "/src/a/b.go").exit_code, 0);
+  home_.Write(".config/orvane-nuv/config.json", R"({"repo_path":")" + (home_ / "kit") + R"("})");
+  home_.Write("kit/edit-guard-allowlist.json", R"({"version":"1","patterns":["/abs/never/**","src/**"]})");
+  EXPECT_EQ(Edit("Edit", root_ + "/src/a/b.go").exit_code, 0);
 }
 
 TEST_F(GuardTest, MalformedFileAndPatternsWarn) {
-  home.Write(".claude/nuv/edit-guard-allowlist.json", "[1, 2]");
-  auto r = Edit("Edit", root + "/docs/a.md");
+  home_.Write(".claude/nuv/edit-guard-allowlist.json", "[1, 2]");
+  auto r = Edit("Edit", root_ + "/docs/a.md");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "nuv hook guard: warn: edit-guard-allowlist.json is malformed — using builtin defaults\n");
 
-  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"1","patterns":["[abc","","docs/**"]})");
-  r = Edit("Edit", root + "/docs/a.md");
+  home_.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"1","patterns":["[abc","","docs/**"]})");
+  r = Edit("Edit", root_ + "/docs/a.md");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "NUV GUARD: warn: malformed allowlist pattern \"" + root + "/[abc\": syntax error in pattern\n");
+  EXPECT_EQ(r.err, "NUV GUARD: warn: malformed allowlist pattern \"" + root_ + "/[abc\": syntax error in pattern\n");
 }
 
 TEST_F(GuardTest, DirectoryFormAndInnerDoubleStar) {
-  fs::MkdirAll(root + "/gen", 0755);
-  home.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"1","patterns":["gen","src/**/gen.go"]})");
-  EXPECT_EQ(Edit("Edit", root + "/gen/p/q.go").exit_code, 0);
-  EXPECT_EQ(Edit("Edit", root + "/src/a/b/gen.go").exit_code, 2);
-  EXPECT_EQ(Edit("Edit", root + "/src/a/gen.go").exit_code, 0);
+  fs::MkdirAll(root_ + "/gen", 0755);
+  home_.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"1","patterns":["gen","src/**/gen.go"]})");
+  EXPECT_EQ(Edit("Edit", root_ + "/gen/p/q.go").exit_code, 0);
+  EXPECT_EQ(Edit("Edit", root_ + "/src/a/b/gen.go").exit_code, 2);
+  EXPECT_EQ(Edit("Edit", root_ + "/src/a/gen.go").exit_code, 0);
 }
 
 TEST_F(GuardTest, QuietOutcomes) {
@@ -178,8 +178,8 @@ TEST_F(GuardTest, QuietOutcomes) {
   for (const auto& c : cases) {
     testutil::RunOptions opts;
     opts.stdin_data = c.input;
-    opts.dir = root;
-    auto r = RunNuv(home, {"hook", "guard"}, opts);
+    opts.dir = root_;
+    auto r = RunNuv(home_, {"hook", "guard"}, opts);
     EXPECT_EQ(r.exit_code, c.status) << c.input;
     EXPECT_EQ(r.err, c.err) << c.input;
     EXPECT_EQ(r.out, "") << c.input;
@@ -187,8 +187,8 @@ TEST_F(GuardTest, QuietOutcomes) {
 }
 
 TEST_F(GuardTest, InactiveOutsideAnyWorkTree) {
-  fs::MkdirAll(home / "plain", 0755);
-  auto r = Edit("Edit", "/etc/hosts", home / "plain");
+  fs::MkdirAll(home_ / "plain", 0755);
+  auto r = Edit("Edit", "/etc/hosts", home_ / "plain");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "nuv hook guard: no git root detected — guard inactive, all edits allowed\n");
 }

@@ -34,7 +34,7 @@ class Prefix {
     std::error_code ec;
     if (!path_.empty()) stdfs::remove_all(path_, ec);
   }
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
@@ -45,14 +45,14 @@ TEST(HookExecutable, UpgradeRegistersThePackagePathNotTheRetiredFile) {
   testutil::RegistryServer server;
   server.Latest("2.3.0");
   Prefix prefix;
-  ASSERT_FALSE(prefix.path().empty());
-  const std::string modules = prefix.path() + "/lib/node_modules";
+  ASSERT_FALSE(prefix.Path().empty());
+  const std::string modules = prefix.Path() + "/lib/node_modules";
   const std::string installed = modules + "/vyr-nuv-cli/bin/nuv";
   ASSERT_FALSE(fs::MkdirAll(modules + "/vyr-nuv-cli/bin", 0755));
-  ASSERT_FALSE(fs::MkdirAll(prefix.path() + "/bin", 0755));
+  ASSERT_FALSE(fs::MkdirAll(prefix.Path() + "/bin", 0755));
   stdfs::copy_file(testutil::NuvBinary(), installed);
   ASSERT_FALSE(fs::Chmod(installed, 0755));
-  ASSERT_FALSE(fs::Symlink("../lib/node_modules/vyr-nuv-cli/bin/nuv", prefix.path() + "/bin/nuv"));
+  ASSERT_FALSE(fs::Symlink("../lib/node_modules/vyr-nuv-cli/bin/nuv", prefix.Path() + "/bin/nuv"));
   // npm's way of replacing a package: the old directory is moved aside, the
   // new one written, the old one removed, while the old nuv still runs.
   home.Write("npm-bin/npm", "#!/bin/sh\nset -e\ncd '" + modules +
@@ -61,10 +61,10 @@ TEST(HookExecutable, UpgradeRegistersThePackagePathNotTheRetiredFile) {
   ASSERT_FALSE(fs::Chmod(home / "npm-bin/npm", 0755));
 
   process::Command cmd;
-  cmd.argv = {prefix.path() + "/bin/nuv", "upgrade", "--json"};
-  cmd.dir = home.path();
-  cmd.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1", server.Env(),
-                 "PATH=" + home.path() + "/npm-bin:/usr/bin:/bin"};
+  cmd.argv = {prefix.Path() + "/bin/nuv", "upgrade", "--json"};
+  cmd.dir = home.Path();
+  cmd.env_set = {"HOME=" + home.Path(), "NO_NUV_UPDATE_NOTIFIER=1", server.Env(),
+                 "PATH=" + home.Path() + "/npm-bin:/usr/bin:/bin"};
   cmd.env_unset = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
   cmd.stdin_null = true;
   cmd.err = process::Stream::kCapture;
@@ -82,11 +82,11 @@ TEST(HookExecutable, UpgradeRegistersThePackagePathNotTheRetiredFile) {
 // refreshes it.
 TEST(HookExecutable, NpmInstallsAreNamedThroughTheHookCopy) {
   Prefix root;
-  ASSERT_FALSE(root.path().empty());
-  const std::string home = root.path() + "/home";
-  const std::string installed = root.path() + "/lib/node_modules/vyr-nuv-cli/bin/nuv";
+  ASSERT_FALSE(root.Path().empty());
+  const std::string home = root.Path() + "/home";
+  const std::string installed = root.Path() + "/lib/node_modules/vyr-nuv-cli/bin/nuv";
   const std::string copy = home + "/.local/share/orvane-nuv/bin/nuv";
-  ASSERT_FALSE(fs::MkdirAll(root.path() + "/lib/node_modules/vyr-nuv-cli/bin", 0755));
+  ASSERT_FALSE(fs::MkdirAll(root.Path() + "/lib/node_modules/vyr-nuv-cli/bin", 0755));
   ASSERT_FALSE(fs::MkdirAll(home, 0755));
   stdfs::copy_file(testutil::NuvBinary(), installed);
   ASSERT_FALSE(fs::Chmod(installed, 0755));
@@ -103,7 +103,7 @@ TEST(HookExecutable, NpmInstallsAreNamedThroughTheHookCopy) {
     return r;
   };
   auto settings = [&] { return fs::ReadFile(home + "/.claude/settings.json").value_or(""); };
-  auto doctorLine = [&](const std::string& check) {
+  auto doctor_line = [&](const std::string& check) {
     std::string out = run({"doctor"}).out;
     size_t at = out.find(check);
     return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
@@ -114,15 +114,15 @@ TEST(HookExecutable, NpmInstallsAreNamedThroughTheHookCopy) {
   EXPECT_THAT(settings(), HasSubstr("\"" + copy + " hook go-lint-post\""));
   auto same = [&] { return fs::ReadFile(copy).value_or("copy") == fs::ReadFile(installed).value_or("installed"); };
   EXPECT_TRUE(same());
-  EXPECT_THAT(doctorLine("go-lint-post-hook"), HasSubstr("registered, binary executable"));
+  EXPECT_THAT(doctor_line("go-lint-post-hook"), HasSubstr("registered, binary executable"));
 
   // Another release's copy (as after a plain npm install without scripts).
   ASSERT_FALSE(fs::WriteFileAtomic(copy, "#!/bin/sh\nexit 0\n", 0755));
-  EXPECT_THAT(doctorLine("go-lint-post-hook"),
+  EXPECT_THAT(doctor_line("go-lint-post-hook"),
               HasSubstr("registered command broken (hook copy out of date) — run `nuv register-go-lint`"));
   r = run({"register-go-lint"});
   EXPECT_TRUE(same()) << r.out << r.err;
-  EXPECT_THAT(doctorLine("go-lint-post-hook"), HasSubstr("registered, binary executable"));
+  EXPECT_THAT(doctor_line("go-lint-post-hook"), HasSubstr("registered, binary executable"));
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class Init : public ::testing::Test {
   }
   json::Value Config() {
     auto v = json::Parse(home_.Read(".config/orvane-nuv/config.json"));
-    EXPECT_TRUE(v.ok());
-    return v.ok() ? *v : json::Value();
+    EXPECT_TRUE(v.Ok());
+    return v.Ok() ? *v : json::Value();
   }
   std::string Link(const std::string& rel) { return fs::Readlink(home_ / rel).value_or(""); }
 
@@ -59,7 +59,7 @@ TEST_F(Init, SSHFailsThenHTTPS) {
   EXPECT_THAT(r.out, HasSubstr("To register MCP manually, add to ~/.claude.json mcpServers:\n"
                                "  command: /bin/sh -c cd '" +
                                repo + "' && exec '" + repo + "/nuv-mcp/nuv-mcp' serve --config nuv.yaml\n"));
-  EXPECT_THAT(r.out, HasSubstr("Linked " + home_.path() + "/.claude/rules/orvane-go.md -> " + repo +
+  EXPECT_THAT(r.out, HasSubstr("Linked " + home_.Path() + "/.claude/rules/orvane-go.md -> " + repo +
                                "/docs/orvane-go-judgment-rules.md\n"));
   EXPECT_THAT(r.out, HasSubstr("\nnuv init complete:\n"
                                "  repo:     " +
@@ -70,15 +70,15 @@ TEST_F(Init, SSHFailsThenHTTPS) {
                                "  go-lint:  post hook registered\n"
                                "  spec-ctx: hook registered\n"
                                "  config:   " +
-                               home_.path() +
+                               home_.Path() +
                                "/.config/orvane-nuv/config.json\n"
                                "  projects: " +
-                               home_.path() + "/workspace/orvane\n"));
+                               home_.Path() + "/workspace/orvane\n"));
 
   json::Value cfg = Config();
   EXPECT_EQ(cfg["clone_method"], "https");
   EXPECT_EQ(cfg["repo_path"], repo);
-  EXPECT_EQ(cfg["project_parent_dir"], home_.path() + "/workspace/orvane");
+  EXPECT_EQ(cfg["project_parent_dir"], home_.Path() + "/workspace/orvane");
   EXPECT_EQ(cfg["skills_linked"], false);
   EXPECT_EQ(cfg["mcp_registered"], false);
   EXPECT_FALSE(cfg.contains("linked_groups"));
@@ -108,7 +108,7 @@ TEST_F(Init, SSHLinksSkillsRegistersMCPAndStoresAbsolutePaths) {
   EXPECT_EQ(cfg["clone_method"], "ssh");
   EXPECT_EQ(cfg["repo_path"], repo);
   // A relative project parent is stored absolute, or the hooks could never match it.
-  EXPECT_EQ(cfg["project_parent_dir"], home_.path() + "/work/svc");
+  EXPECT_EQ(cfg["project_parent_dir"], home_.Path() + "/work/svc");
   EXPECT_EQ(cfg["skills_linked"], true);
   EXPECT_EQ(cfg["mcp_registered"], true);
   // Non-interactive: the manifest's default groups.
@@ -117,12 +117,12 @@ TEST_F(Init, SSHLinksSkillsRegistersMCPAndStoresAbsolutePaths) {
   EXPECT_EQ(Link(".claude/skills/go-testing"), repo + "/.claude/skills/go-testing");
   EXPECT_EQ(Link(".claude/skills/redis-keys"), repo + "/.claude/skills/redis-keys");
   EXPECT_EQ(Link(".claude/workflows/ship-feature.js"), repo + "/.claude/workflows/ship-feature.js");
-  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/jira-ticket").ok());  // "task" is not a default group
+  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/jira-ticket").Ok());  // "task" is not a default group
   // The rules link names the document of the repo being installed, not the default path.
   EXPECT_EQ(Link(".claude/rules/orvane-go.md"), repo + "/docs/orvane-go-judgment-rules.md");
 
   auto claude = json::Parse(home_.Read(".claude.json"));
-  ASSERT_TRUE(claude.ok());
+  ASSERT_TRUE(claude.Ok());
   EXPECT_EQ((*claude)["mcpServers"]["nuv"]["cwd"], repo);
 }
 
@@ -147,7 +147,7 @@ TEST_F(Init, AlreadyInitializedChangesNothing) {
   auto r = RunNuv(home_, {"init", "--yes", "--link-skills"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
-            "Already initialized at " + home_.path() + "/.claude/nuv\nRun `nuv update` to pull latest changes.\n");
+            "Already initialized at " + home_.Path() + "/.claude/nuv\nRun `nuv update` to pull latest changes.\n");
   EXPECT_EQ(home_.Read(".config/orvane-nuv/config.json"), before);
   EXPECT_FALSE(fs::Exists(home_ / ".claude/skills"));
 }
@@ -157,7 +157,7 @@ TEST_F(Init, RefusesHomeDirectory) {
   for (const char* p : {"~", "~/"}) {
     auto r = RunNuv(home_, {"init", "--yes", p});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_THAT(r.err, HasSubstr("install path resolves to home directory (" + home_.path() +
+    EXPECT_THAT(r.err, HasSubstr("install path resolves to home directory (" + home_.Path() +
                                  ") — please specify a subdirectory\n"));
   }
 }
@@ -216,7 +216,7 @@ TEST_F(Init, FailedMigrationRollsBackAndRemovesClone) {
                                skills + "/mongo-schema.v1.bak: "));
   // go-testing was swapped first and is a real directory again.
   auto info = fs::Lstat(skills + "/go-testing");
-  ASSERT_TRUE(info.ok());
+  ASSERT_TRUE(info.Ok());
   EXPECT_FALSE(info->is_symlink);
   EXPECT_EQ(home_.Read(".claude/skills/go-testing/SKILL.md"), "v1 copy\n");
   EXPECT_EQ(home_.Read(".claude/skills/mongo-schema/SKILL.md"), "v1 copy\n");
@@ -231,8 +231,8 @@ TEST_F(Init, FailedMigrationRollsBackAndRemovesClone) {
 process::Outcome RunOnTerminal(const TempHome& home, const std::string& answers) {
   process::Command c;
   c.argv = {"script", "-qec", testutil::NuvBinary() + " init", "/dev/null"};
-  c.dir = home.path();
-  c.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1", "GIT_CONFIG_NOSYSTEM=1"};
+  c.dir = home.Path();
+  c.env_set = {"HOME=" + home.Path(), "NO_NUV_UPDATE_NOTIFIER=1", "GIT_CONFIG_NOSYSTEM=1"};
   c.stdin_data = answers;
   c.err = process::Stream::kCapture;
   c.timeout = std::chrono::seconds(60);
@@ -253,7 +253,7 @@ TEST_F(Init, AsksOnATerminal) {
   auto r = RunOnTerminal(home_, "~/kits/nuv\n~/projects\n\nn\ny\nu\n");
   ASSERT_EQ(r.exit_code, 0) << r.out;
   std::string repo = home_ / "kits/nuv";
-  EXPECT_THAT(r.out, HasSubstr("Where to install Orvane NUV? [" + home_.path() + "/.claude/nuv] "));
+  EXPECT_THAT(r.out, HasSubstr("Where to install Orvane NUV? [" + home_.Path() + "/.claude/nuv] "));
   EXPECT_THAT(r.out, HasSubstr("Where is your Orvane project parent directory? [~/workspace/orvane] "));
   EXPECT_THAT(r.out, HasSubstr("I'll clone nuv repo to " + repo + " — proceed? [Y/n] "));
   EXPECT_THAT(r.out, HasSubstr("Link NUV skills and workflows to ~/.claude/? [y/N] "));
@@ -261,7 +261,7 @@ TEST_F(Init, AsksOnATerminal) {
   EXPECT_THAT(r.out, HasSubstr("Install the Orvane Go rules file for [u]ser (~/.claude/rules) or [p]roject "
                                "(<git-root>/.claude/rules)? [u/p] "));
   EXPECT_THAT(r.out, HasSubstr("  skills:   not linked (opt-in)\n  mcp:      registered\n"));
-  EXPECT_THAT(r.out, HasSubstr("  projects: " + home_.path() + "/projects\n"));
+  EXPECT_THAT(r.out, HasSubstr("  projects: " + home_.Path() + "/projects\n"));
   EXPECT_EQ(Link(".claude/rules/orvane-go.md"), repo + "/docs/orvane-go-judgment-rules.md");
   EXPECT_EQ(Config()["repo_path"], repo);
 }

@@ -32,11 +32,11 @@ inline std::string InsteadOf(const std::string& local, const std::string& url) {
 inline std::string MakeKitUpstream(const TempHome& home) {
   std::string src = home / "kit-src";
   std::string bare = home / "upstream.git";
-  MustRun(home, {"cp", "-a", std::string(NUV_SOURCE_DIR) + "/examples/kit", src}, home.path());
+  MustRun(home, {"cp", "-a", std::string(NUV_SOURCE_DIR) + "/examples/kit", src}, home.Path());
   MustRun(home, {"git", "init", "-q", "-b", "main"}, src);
   MustRun(home, {"git", "add", "-A"}, src);
   MustRun(home, {"git", "commit", "-q", "-m", "kit"}, src);
-  MustRun(home, {"git", "clone", "-q", "--bare", src, bare}, home.path());
+  MustRun(home, {"git", "clone", "-q", "--bare", src, bare}, home.Path());
   MustRun(home, {"git", "remote", "add", "origin", bare}, src);
   MustRun(home, {"git", "fetch", "-q", "origin"}, src);
   MustRun(home, {"git", "branch", "-q", "--set-upstream-to=origin/main", "main"}, src);

@@ -44,8 +44,8 @@ struct Install {
   std::string Record() const { return home.Read(".config/orvane-nuv/config.json"); }
   json::Value RecordJSON() const {
     auto v = json::Parse(Record());
-    EXPECT_TRUE(v.ok());
-    return v.ok() ? *v : json::Value();
+    EXPECT_TRUE(v.Ok());
+    return v.Ok() ? *v : json::Value();
   }
   static std::vector<std::string> List(const std::string& dir) {
     std::vector<std::string> names;
@@ -229,21 +229,21 @@ TEST(LinkSkills, Failures) {
       {"cannot save",
        [](const Install& in) { stdfs::create_directories(in.home / ".config/orvane-nuv/config.json.tmp"); },
        [](const Install& in) {
-         return "save config: open " + in.home.path() + "/.config/orvane-nuv/config.json.tmp: is a directory";
+         return "save config: open " + in.home.Path() + "/.config/orvane-nuv/config.json.tmp: is a directory";
        }},
   };
   for (const auto& c : cases) {
     Install in;
     c.setup(in);
-    const bool hadRecord = stdfs::exists(in.home / ".config/orvane-nuv/config.json");
-    const std::string before = hadRecord ? in.Record() : "";
+    const bool had_record = stdfs::exists(in.home / ".config/orvane-nuv/config.json");
+    const std::string before = had_record ? in.Record() : "";
     auto r = RunNuv(in.home, {"link-skills", "--groups", "core"});
     const std::string message = c.message(in);
     EXPECT_EQ(r.exit_code, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_THAT(r.err, ::testing::EndsWith("\n" + message + "\n")) << c.name;
     EXPECT_THAT(r.err, HasSubstr("Error: " + message + "\n")) << c.name;  // not silenced: usage shown too
-    if (hadRecord) {
+    if (had_record) {
       EXPECT_EQ(in.Record(), before) << c.name;
     }
     EXPECT_THAT(in.SkillLinks(), IsEmpty()) << c.name;  // links and record change together
@@ -256,7 +256,7 @@ TEST_F(LinkSkillsTest, LinkFailureLeavesTheRecord) {
   stdfs::create_symlink("/proc", home / ".claude/workflows");  // no link can be made there
   auto r = RunNuv(home, {"link-skills", "--groups", "wf"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(r.err, HasSubstr("symlink " + home.path() + "/.claude/workflows/build.js → " + repo +
+  EXPECT_THAT(r.err, HasSubstr("symlink " + home.Path() + "/.claude/workflows/build.js → " + repo +
                                "/.claude/workflows/build.js: symlink "));
   EXPECT_EQ(Record(), before);
 }

@@ -50,8 +50,8 @@ class Notifier : public ::testing::Test {
   }
   json::Value Cache() {
     auto v = json::Parse(home_.Read(kCache));
-    EXPECT_TRUE(v.ok());
-    return v.ok() ? *v : json::Value();
+    EXPECT_TRUE(v.Ok());
+    return v.Ok() ? *v : json::Value();
   }
 
   TempHome home_;
@@ -78,7 +78,7 @@ TEST_F(Notifier, FirstRunAsksRegistryAndWritesCache) {
                                            "  \"latest_seen\": \"v2.3.0\",\n  \"current_at_check_time\": \"v2.2.3\",\n"
                                            "  \"last_success_at\": \"[-0-9T:.]+Z\"\n\\}\n"));
   auto info = fs::Stat(home_ / kCache);
-  ASSERT_TRUE(info.ok());
+  ASSERT_TRUE(info.Ok());
   EXPECT_EQ(info->mode & 0777, 0644u);
   EXPECT_FALSE(fs::Exists(home_ / (std::string(kCache) + ".tmp")));
 }
@@ -113,7 +113,7 @@ TEST_F(Notifier, CacheStampedInTheFutureCountsAsExpired) {
   EXPECT_EQ(Run().err, kNewer);
   EXPECT_EQ(server_.Count(), 1u);
   auto cached = timefmt::ParseRFC3339(Cache()["cached_at"].get<std::string>());
-  ASSERT_TRUE(cached.ok());
+  ASSERT_TRUE(cached.Ok());
   EXPECT_LE(cached->sec, timefmt::Now().sec);  // restamped with the present
   // The next command finds the rewritten cache fresh.
   EXPECT_EQ(Run().err, kNewer);
@@ -191,7 +191,7 @@ TEST_F(Notifier, SlowRegistryIsCutOff) {
   server_.Answer(200, "{\"version\":\"2.3.0\"}", std::chrono::milliseconds(8000));
   process::Command c;
   c.argv = {NUV_BINARY, "version"};
-  c.env_set = {"HOME=" + home_.path(), "NO_NUV_UPDATE_NOTIFIER=0", server_.Env()};
+  c.env_set = {"HOME=" + home_.Path(), "NO_NUV_UPDATE_NOTIFIER=0", server_.Env()};
   c.stdin_null = true;
   c.timeout = std::chrono::milliseconds(5000);  // far beyond the notifier's own limit
   process::Outcome out;

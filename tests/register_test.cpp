@@ -147,7 +147,7 @@ TEST(RegisterMCP, DecisionTable) {
     Expect want;
     bool written;
   };
-  const std::string R = "@R@";
+  const std::string r = "@R@";
   const std::vector<Row> rows = {
       {"forced over a foreign member",
        R"({"command": "npx", "args": ["nuv-server"]})",
@@ -189,7 +189,7 @@ TEST(RegisterMCP, DecisionTable) {
     SCOPED_TRACE(row.name);
     Installed in;
     std::string entry = row.entry;
-    for (size_t at; (at = entry.find(R)) != std::string::npos;) entry.replace(at, R.size(), in.repo);
+    for (size_t at; (at = entry.find(r)) != std::string::npos;) entry.replace(at, r.size(), in.repo);
     in.WriteEntry(entry);
     const std::string before = in.home.Read(".claude.json");
     ExpectMCP(in, row.flags, row.want);
@@ -292,7 +292,7 @@ TEST(RegisterMCP, StalePathAfterTheRepoMoved) {
   std::filesystem::rename(in.repo, moved);
   in.SetRepo(moved);
   ExpectMCP(in, {}, {"already-new-stale-path", "Migrated stale shell-wrapper entry to current repo path.", 0});
-  const std::string q = "'" + in.home.path() + "/moved it'\\''s";
+  const std::string q = "'" + in.home.Path() + "/moved it'\\''s";
   EXPECT_EQ(in.Entry()["args"][1], "cd " + q + "' && exec " + q + "/nuv-mcp/nuv-mcp' serve --config nuv.yaml");
   EXPECT_EQ(in.Entry()["cwd"], moved);
   ExpectMCP(in, {}, {"already-new", "MCP already registered with new shape; nothing to do.", 0});
@@ -313,7 +313,7 @@ TEST(RegisterMCP, TakesClaudeCodesLockOnClaudeJSON) {
   process::Outcome r = RunNuv(in.home, {"register-mcp"});
   EXPECT_EQ(r.out, "Registered MCP entry.\n");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_FALSE(fs::Lstat(lock).ok());
+  EXPECT_FALSE(fs::Lstat(lock).Ok());
 
   // Claude Code saving its configuration: it holds the directory for a while.
   in.home.Write(".claude.json", R"({"theme": "dark"})");
@@ -329,7 +329,7 @@ TEST(RegisterMCP, TakesClaudeCodesLockOnClaudeJSON) {
   host.join();
   EXPECT_EQ(r.out, "Registered MCP entry.\n") << r.err;
   EXPECT_EQ(J(in.home.Read(".claude.json"))["theme"], "dark");
-  EXPECT_FALSE(fs::Lstat(lock).ok());
+  EXPECT_FALSE(fs::Lstat(lock).Ok());
 }
 
 // Files kept in a dotfiles repository and linked into place stay linked: the
@@ -466,8 +466,8 @@ TEST(RegisterHooks, RefusesExecutablesThatWillNotSurvive) {
     for (const char* command : {"register-go-lint", "register-spec-context"}) {
       process::Command cmd;
       cmd.argv = {c.exe, command, "--json"};
-      cmd.dir = home.path();
-      cmd.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1"};
+      cmd.dir = home.Path();
+      cmd.env_set = {"HOME=" + home.Path(), "NO_NUV_UPDATE_NOTIFIER=1"};
       cmd.env_set.insert(cmd.env_set.end(), c.env.begin(), c.env.end());
       cmd.stdin_null = true;
       cmd.err = process::Stream::kCapture;
@@ -496,8 +496,8 @@ TEST(RegisterHooks, UnusualExecutablePathIsQuotedAndRuns) {
   std::string exe = CopyBinary(scratch.path + "/my tools", "nuv");
   process::Command cmd;
   cmd.argv = {exe, "register-spec-context"};
-  cmd.dir = home.path();
-  cmd.env_set = {"HOME=" + home.path(), "NO_NUV_UPDATE_NOTIFIER=1"};
+  cmd.dir = home.Path();
+  cmd.env_set = {"HOME=" + home.Path(), "NO_NUV_UPDATE_NOTIFIER=1"};
   cmd.stdin_null = true;
   process::Outcome r;
   ASSERT_FALSE(process::Run(cmd, &r)) << r.out;

@@ -37,7 +37,7 @@ class Rules : public ::testing::Test {
     return RunNuv(home_, args, opts);
   }
   std::string Link(const std::string& p) { return fs::Readlink(p).value_or(""); }
-  bool Present(const std::string& p) { return fs::Lstat(p).ok(); }
+  bool Present(const std::string& p) { return fs::Lstat(p).Ok(); }
 
   TempHome home_;
   std::string repo_, target_, user_link_, project_link_, exclude_;
@@ -66,7 +66,7 @@ TEST_F(Rules, ProjectScopeNeedsAWorkTree) {
   home_.Write("plain/.keep", "");
   auto r = Run({"rules", "install", "--scope", "project"}, home_ / "plain");
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "project scope requires the current directory to be inside a git repository (cwd: " + home_.path() +
+  EXPECT_EQ(r.err, "project scope requires the current directory to be inside a git repository (cwd: " + home_.Path() +
                        "/plain)\n");
   EXPECT_FALSE(Present(home_ / "plain/.claude"));
 }

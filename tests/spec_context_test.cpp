@@ -17,14 +17,14 @@ using testutil::RunNuv;
 using testutil::RunOptions;
 using testutil::TempHome;
 
-const char* kGitWorkflow =
+const char* const kGitWorkflow =
     "---\ntitle: Git workflow\n---\n# Git workflow\n\n## Conventions\n\n"
     "- **[should]** Keep branches short-lived\n"
     "- **[must]** Use one branch per ticket — *(why: keeps reviews small)*\n"
     "- **[must]** Rebase before merging\n\n## Why\nBecause.\n";
-const char* kRepoHygiene = "## Conventions\n- **[must]** Keep generated files out of the repository\n";
-const char* kMongo = "## Conventions\n- **[must]** Name collections in snake_case\n";
-const char* kRedis = "## Conventions\n- **[must]** Give every key a TTL\n";
+const char* const kRepoHygiene = "## Conventions\n- **[must]** Keep generated files out of the repository\n";
+const char* const kMongo = "## Conventions\n- **[must]** Name collections in snake_case\n";
+const char* const kRedis = "## Conventions\n- **[must]** Give every key a TTL\n";
 
 const std::string kGitInjection =
     "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"additionalContext\":"
@@ -37,7 +37,7 @@ const std::string kDbInjection =
     "## File: redis-usage.conventions.md\\n- **[must]** Give every key a TTL\"},"
     "\"suppressOutput\":true}\n";
 
-std::string denyLine(const std::string& reason) {
+std::string DenyLine(const std::string& reason) {
   return "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"permissionDecision\":\"deny\","
          "\"permissionDecisionReason\":" +
          json::EncodeString(reason) + "}}\n";
@@ -69,7 +69,7 @@ class SpecContextHook : public ::testing::Test {
   void SetSpecHooks(const std::string& content) { home_.Write("nuv/nuv-mcp/spec-hooks.json", content); }
 
   void GitRepo(const std::string& dir, const std::string& branch) {
-    home_.Write(dir.substr(home_.path().size() + 1) + "/README.md", "svc\n");
+    home_.Write(dir.substr(home_.Path().size() + 1) + "/README.md", "svc\n");
     MustRun(home_, {"git", "init", "-q", "-b", branch}, dir);
     MustRun(home_, {"git", "config", "user.name", "Test"}, dir);
     MustRun(home_, {"git", "config", "user.email", "test@example.com"}, dir);
@@ -117,13 +117,13 @@ class SpecContextHook : public ::testing::Test {
 
 TEST_F(SpecContextHook, DenialLines) {
   EXPECT_EQ(Hook(Bash("git checkout -b fix-login && git commit -m \"wip\"", svc_)),
-            denyLine("Branch name violates the Orvane git branch convention. Rule: Use one branch "
+            DenyLine("Branch name violates the Orvane git branch convention. Rule: Use one branch "
                      "per ticket"));
   EXPECT_EQ(Hook(Bash("git add -A && git commit -m 'add retry'", svc_)),
-            denyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per "
+            DenyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per "
                      "ticket"));
   EXPECT_EQ(Hook(Bash("git push origin HEAD", svc_)),
-            denyLine("Push blocked: the current branch name violates the Orvane git branch "
+            DenyLine("Push blocked: the current branch name violates the Orvane git branch "
                      "convention — rename it first with `git branch -m <new-name>`. Rule: Use one "
                      "branch per ticket"));
 }
@@ -136,7 +136,7 @@ TEST_F(SpecContextHook, DenialFallsBackToTheBuiltInRule) {
             "prefix. Rule: Every commit message must be prefixed with the JIRA ID — e.g. "
             "\\\"VYR-1234: add retry to dispatch\\\"\"}}\n");
   EXPECT_EQ(Hook(Bash("git switch -c bad", svc_)),
-            denyLine("Branch name violates the Orvane git branch convention. Rule: Branch names "
+            DenyLine("Branch name violates the Orvane git branch convention. Rule: Branch names "
                      "must match ^(feature|bugfix|hotfix)/<JIRA-ID>-<short-description>$ "
                      "(kebab-case) — e.g. feature/VYR-1234-add-user-notifications"));
 }
@@ -154,7 +154,7 @@ TEST_F(SpecContextHook, ConformingCommandsGetTheGitConventionsOnce) {
 TEST_F(SpecContextHook, ThreeDenialsPerConversationAndValidator) {
   SetSpecHooks(R"({"git_enforce_enabled": true, "git_inject_enabled": false, "db_inject_enabled": false})");
   const std::string deny =
-      denyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per ticket");
+      DenyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per ticket");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), deny) << i;
   EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), "");
   EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "sess-2")), deny);  // a new conversation
@@ -208,8 +208,8 @@ TEST_F(SpecContextHook, GatedOff) {
   home_.Write("projects/nuv-cli/sub/x", "");
   EXPECT_EQ(Hook(Bash("git commit -m wip", home_ / "elsewhere")), "");
   EXPECT_EQ(Hook(Bash("git commit -m wip", projects_ + "/nuv-cli/sub")), "");
-  EXPECT_EQ(Hook(Edit(projects_ + "-old/core/model/x.go", home_.path())), "");
-  WriteConfig(home_.path());  // the nuv repo itself lies below the projects now
+  EXPECT_EQ(Hook(Edit(projects_ + "-old/core/model/x.go", home_.Path())), "");
+  WriteConfig(home_.Path());  // the nuv repo itself lies below the projects now
   EXPECT_EQ(Hook(Bash("git commit -m wip", repo_)), "");
   WriteConfig(projects_);
 
@@ -223,18 +223,18 @@ TEST_F(SpecContextHook, GatedOff) {
   SetSpecHooks(R"({"git_enforce_enabled": true})");
   home_.Write(".config/orvane-nuv/config.json", "{");
   EXPECT_EQ(Hook(denied), "");
-  MustRun(home_, {"rm", "-f", home_ / ".config/orvane-nuv/config.json"}, home_.path());
+  MustRun(home_, {"rm", "-f", home_ / ".config/orvane-nuv/config.json"}, home_.Path());
   EXPECT_EQ(Hook(denied), "");
   WriteConfig(projects_);
-  MustRun(home_, {"rm", "-f", repo_ + "/nuv-mcp/spec-hooks.json"}, home_.path());
+  MustRun(home_, {"rm", "-f", repo_ + "/nuv-mcp/spec-hooks.json"}, home_.Path());
   EXPECT_EQ(Hook(denied), "");
 }
 
 TEST_F(SpecContextHook, ProjectsReachedThroughALink) {
-  MustRun(home_, {"ln", "-s", projects_, home_ / "plink"}, home_.path());
+  MustRun(home_, {"ln", "-s", projects_, home_ / "plink"}, home_.Path());
   WriteConfig(home_ / "plink");
   const std::string deny =
-      denyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per ticket");
+      DenyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per ticket");
   EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "a")), deny);
   EXPECT_EQ(Hook(Bash("git commit -m wip", home_ / "plink/svc", "b")), deny);
   // A file in a directory that does not exist yet is gated by its nearest existing ancestor.

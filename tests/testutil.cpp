@@ -41,7 +41,7 @@ std::string TempHome::Read(const std::string& rel) const {
 }
 
 std::string NuvBinary() {
-  static const std::string binary = [] {
+  static const std::string kBinary = [] {
     char buf[PATH_MAX];
     std::string built = realpath(NUV_BINARY, buf) != nullptr ? buf : NUV_BINARY;
     const char* tmpdir = std::getenv("TMPDIR");
@@ -64,15 +64,15 @@ std::string NuvBinary() {
     if (ec || chmod(part.c_str(), 0755) != 0 || rename(part.c_str(), copy.c_str()) != 0) return built;
     return copy;
   }();
-  return binary;
+  return kBinary;
 }
 
 process::Outcome RunNuv(const TempHome& home, const std::vector<std::string>& args, const RunOptions& opts) {
   process::Command cmd;
   cmd.argv.push_back(NuvBinary());
   cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
-  cmd.dir = opts.dir.empty() ? home.path() : opts.dir;
-  if (!Overridden(opts.env_set, "HOME")) cmd.env_set.push_back("HOME=" + home.path());
+  cmd.dir = opts.dir.empty() ? home.Path() : opts.dir;
+  if (!Overridden(opts.env_set, "HOME")) cmd.env_set.push_back("HOME=" + home.Path());
   if (!Overridden(opts.env_set, "NO_NUV_UPDATE_NOTIFIER")) cmd.env_set.push_back("NO_NUV_UPDATE_NOTIFIER=1");
   cmd.env_set.insert(cmd.env_set.end(), opts.env_set.begin(), opts.env_set.end());
   cmd.env_unset = opts.env_unset;
@@ -93,7 +93,7 @@ std::string MustRun(const TempHome& home, const std::vector<std::string>& argv, 
   process::Command cmd;
   cmd.argv = argv;
   cmd.dir = dir;
-  cmd.env_set = {"HOME=" + home.path(),         "GIT_CONFIG_NOSYSTEM=1",
+  cmd.env_set = {"HOME=" + home.Path(),         "GIT_CONFIG_NOSYSTEM=1",
                  "GIT_AUTHOR_NAME=nuv test",    "GIT_AUTHOR_EMAIL=test@example.com",
                  "GIT_COMMITTER_NAME=nuv test", "GIT_COMMITTER_EMAIL=test@example.com"};
   cmd.env_unset = {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR"};
@@ -104,7 +104,7 @@ std::string MustRun(const TempHome& home, const std::vector<std::string>& argv, 
   process::Outcome res;
   Error err = process::Run(cmd, &res);
   if (err) {
-    ADD_FAILURE() << text::JoinStrings(argv, " ") << " in " << dir << ": " << err.text() << "\n" << res.err;
+    ADD_FAILURE() << text::JoinStrings(argv, " ") << " in " << dir << ": " << err.Text() << "\n" << res.err;
   }
   return res.out;
 }

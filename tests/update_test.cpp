@@ -34,14 +34,14 @@ class Update : public ::testing::Test {
     testutil::WriteGitConfig(home_);
     testutil::MakeKitUpstream(home_);
     repo_ = home_ / ".claude/nuv";
-    MustRun(home_, {"git", "clone", "-q", home_ / "upstream.git", repo_}, home_.path());
+    MustRun(home_, {"git", "clone", "-q", home_ / "upstream.git", repo_}, home_.Path());
     WriteConfig(false, "");
     server_.Latest("2.2.3");
   }
 
   void WriteConfig(bool linked, const std::string& groups) {
     home_.Write(".config/orvane-nuv/config.json",
-                "{\n  \"project_parent_dir\": \"" + home_.path() + "/projects\",\n  \"repo_path\": \"" + repo_ +
+                "{\n  \"project_parent_dir\": \"" + home_.Path() + "/projects\",\n  \"repo_path\": \"" + repo_ +
                     "\",\n  \"installed_at\": \"2025-01-02T03:04:05Z\",\n  \"clone_method\": \"ssh\",\n"
                     "  \"skills_linked\": " +
                     (linked ? "true" : "false") + ",\n" + groups + "  \"mcp_registered\": false\n}\n");
@@ -72,7 +72,7 @@ class Update : public ::testing::Test {
     ASSERT_FALSE(fs::MkdirAll(home_ / ".claude/rules", 0755));
     ASSERT_FALSE(fs::Symlink(repo_ + "/docs/orvane-go-judgment-rules.md", home_ / ".claude/rules/orvane-go.md"));
   }
-  bool LockExists() { return fs::Lstat(home_ / ".config/orvane-nuv/update.lock").ok(); }
+  bool LockExists() { return fs::Lstat(home_ / ".config/orvane-nuv/update.lock").Ok(); }
 
   TempHome home_;
   RegistryServer server_;
@@ -147,7 +147,7 @@ TEST_F(Update, PullWithChangelogAndUnlinkedCount) {
                                "\n\nUpdate complete.\n"
                                "Orvane Go lint post hook ensured (legacy PreToolUse entries removed).\n"
                                "Orvane spec-context hook ensured.\n"));
-  EXPECT_THAT(r.out, HasSubstr("Linked " + home_.path() + "/.claude/rules/orvane-go.md -> "));
+  EXPECT_THAT(r.out, HasSubstr("Linked " + home_.Path() + "/.claude/rules/orvane-go.md -> "));
   EXPECT_THAT(home_.Read(".claude/settings.json"), HasSubstr("hook spec-context"));
   EXPECT_FALSE(LockExists());
 
@@ -174,7 +174,7 @@ TEST_F(Update, RelinksEverythingWhenNoSelectionIsSaved) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("New symlinks: go-benchmarks\nRemoved orphaned: go-testing\n"));
   EXPECT_EQ(Link(".claude/skills/go-benchmarks"), repo_ + "/.claude/skills/go-benchmarks");
-  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/go-testing").ok());
+  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/go-testing").Ok());
   EXPECT_EQ(Link(".claude/skills/jira-ticket"), repo_ + "/.claude/skills/jira-ticket");
 }
 
@@ -189,7 +189,7 @@ TEST_F(Update, ReappliesSavedGroupsInJSON) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   auto doc = json::Parse(r.out);
-  ASSERT_TRUE(doc.ok()) << r.out;
+  ASSERT_TRUE(doc.Ok()) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
   EXPECT_EQ((*doc)["changed"], true);
   EXPECT_EQ((*doc)["repo"]["updated"], true);
@@ -200,8 +200,8 @@ TEST_F(Update, ReappliesSavedGroupsInJSON) {
   // link goes with the selection (not as an orphan).
   EXPECT_EQ((*doc)["symlinks"]["created"], json::Value({"go-benchmarks", "go-error-handling", "go-service-layout"}));
   EXPECT_FALSE((*doc)["symlinks"].contains("removed"));
-  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/go-testing").ok());
-  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/mongo-schema").ok());
+  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/go-testing").Ok());
+  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/mongo-schema").Ok());
   EXPECT_FALSE(doc->contains("skipped_reason"));
 }
 
@@ -266,7 +266,7 @@ TEST_F(Update, LockGoesWhenTheRunIsTerminatedOrHungUp) {
   for (const char* sig : {"TERM", "HUP"}) {
     process::Command cmd;
     cmd.argv = {"/bin/sh", "-c", script, "sh", testutil::NuvBinary(), lock, sig};
-    cmd.env_set = {"HOME=" + home_.path(), "NO_NUV_UPDATE_NOTIFIER=1", server_.Env()};
+    cmd.env_set = {"HOME=" + home_.Path(), "NO_NUV_UPDATE_NOTIFIER=1", server_.Env()};
     cmd.stdin_null = true;
     cmd.timeout = std::chrono::seconds(60);
     process::Outcome out;
@@ -294,14 +294,14 @@ TEST_F(Update, FailingPull) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "");  // git's own complaint is discarded too
   auto doc = json::Parse(r.out);
-  ASSERT_TRUE(doc.ok()) << r.out;
+  ASSERT_TRUE(doc.Ok()) << r.out;
   EXPECT_EQ((*doc)["error"], "git pull failed: exit status 128" + hint);
   EXPECT_EQ((*doc)["repo"]["current_rev"], before);
   EXPECT_FALSE(LockExists());
 }
 
 TEST_F(Update, MissingRepo) {
-  MustRun(home_, {"rm", "-rf", repo_}, home_.path());
+  MustRun(home_, {"rm", "-rf", repo_}, home_.Path());
   auto r = Run({});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "nuv repo not found at " + repo_ + " — run `nuv init` first\n");
@@ -314,7 +314,7 @@ TEST_F(Update, CLIUpgradeDeclinedWithoutTerminal) {
   auto r = Run({"--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto doc = json::Parse(r.out);
-  ASSERT_TRUE(doc.ok()) << r.out;
+  ASSERT_TRUE(doc.Ok()) << r.out;
   EXPECT_EQ((*doc)["skipped_reason"], "cli upgrade declined");
   EXPECT_EQ((*doc)["cli"]["skipped"], true);
   EXPECT_EQ((*doc)["repo"]["updated"], true);  // the repo is still pulled
@@ -332,7 +332,7 @@ TEST_F(Update, RulesLinkRepairedNotInstalled) {
   auto r = RunNuv(home_, {"update"}, opts);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Link(".claude/rules/orvane-go.md"), repo_ + "/docs/orvane-go-judgment-rules.md");
-  EXPECT_FALSE(fs::Lstat(home_ / "projects/svc/.claude/rules/orvane-go.md").ok());
+  EXPECT_FALSE(fs::Lstat(home_ / "projects/svc/.claude/rules/orvane-go.md").Ok());
   EXPECT_THAT(r.out, Not(HasSubstr("Linked ")));
 
   // Without the document the link is left and a warning explains why.
@@ -350,13 +350,13 @@ TEST_F(Update, JSONModeInstallsTheRulesLinkWithoutProse) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Link(".claude/rules/orvane-go.md"), repo_ + "/docs/orvane-go-judgment-rules.md");
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-  EXPECT_TRUE(json::Parse(r.out).ok()) << r.out;
+  EXPECT_TRUE(json::Parse(r.out).Ok()) << r.out;
 
   // In text mode the new link is announced.
   ASSERT_FALSE(fs::Remove(home_ / ".claude/rules/orvane-go.md"));
   r = Run({});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("Linked " + home_.path() + "/.claude/rules/orvane-go.md -> " + repo_ +
+  EXPECT_THAT(r.out, HasSubstr("Linked " + home_.Path() + "/.claude/rules/orvane-go.md -> " + repo_ +
                                "/docs/orvane-go-judgment-rules.md\n"));
 }
 

@@ -36,11 +36,11 @@ class Upgrade : public ::testing::Test {
   }
   process::Outcome Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
     RunOptions opts;
-    opts.env_set = testutil::WithEnv({server_.Env(), "PATH=" + home_.path() + "/bin:/usr/bin:/bin"}, env);
+    opts.env_set = testutil::WithEnv({server_.Env(), "PATH=" + home_.Path() + "/bin:/usr/bin:/bin"}, env);
     opts.env_unset = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
     return RunNuv(home_, args, opts);
   }
-  std::string NoNPM() { return "PATH=" + home_.path() + "/no-npm"; }
+  std::string NoNPM() { return "PATH=" + home_.Path() + "/no-npm"; }
   bool NPMRan() { return fs::Exists(home_ / "npm-args"); }
 
   TempHome home_;
@@ -74,7 +74,7 @@ TEST_F(Upgrade, InstallsThroughNPM) {
   EXPECT_THAT(home_.Read(".claude/settings.json"), HasSubstr("hook go-lint-post"));
   EXPECT_THAT(home_.Read(".claude/settings.json"), HasSubstr("hook spec-context"));
   // Rules links are only repaired, never installed, by an upgrade.
-  EXPECT_FALSE(fs::Lstat(home_ / ".claude/rules/orvane-go.md").ok());
+  EXPECT_FALSE(fs::Lstat(home_ / ".claude/rules/orvane-go.md").Ok());
 }
 
 TEST_F(Upgrade, FromABinaryNpmDoesNotManageSaysSoAndWhatToRun) {
@@ -139,7 +139,7 @@ class UpdateCLIStep : public Upgrade {
     Upgrade::SetUp();
     testutil::WriteGitConfig(home_);
     testutil::MakeKitUpstream(home_);
-    MustRun(home_, {"git", "clone", "-q", home_ / "upstream.git", home_ / ".claude/nuv"}, home_.path());
+    MustRun(home_, {"git", "clone", "-q", home_ / "upstream.git", home_ / ".claude/nuv"}, home_.Path());
   }
 };
 

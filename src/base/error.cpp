@@ -7,8 +7,8 @@ namespace nuv {
 
 namespace {
 const std::string& EmptyText() {
-  static const std::string empty;
-  return empty;
+  static const std::string kEmpty;
+  return kEmpty;
 }
 }  // namespace
 
@@ -19,7 +19,7 @@ Error Error::New(std::string text) {
 }
 
 Error Error::Wrap(const std::string& context, const Error& cause) {
-  return WithCause(context + ": " + cause.text(), cause);
+  return WithCause(context + ": " + cause.Text(), cause);
 }
 
 Error Error::WithCause(std::string text, const Error& cause) {
@@ -45,11 +45,11 @@ Error Error::Sentinel(std::string text) {
   return Error(std::move(d));
 }
 
-const std::string& Error::text() const { return data_ ? data_->text : EmptyText(); }
+const std::string& Error::Text() const { return data_ ? data_->text : EmptyText(); }
 
-Error Error::cause() const { return data_ ? Error(data_->cause) : Error(); }
+Error Error::Cause() const { return data_ ? Error(data_->cause) : Error(); }
 
-int Error::sys_errno() const {
+int Error::SysErrno() const {
   for (const Data* d = data_.get(); d != nullptr; d = d->cause.get()) {
     if (d->errnum != 0) return d->errnum;
   }

@@ -41,12 +41,12 @@ class Error {
   static Error Sentinel(std::string text);
 
   explicit operator bool() const { return data_ != nullptr; }
-  const std::string& text() const;
+  const std::string& Text() const;
   // The wrapped cause, or an empty Error.
-  Error cause() const;
+  Error Cause() const;
   // The first errno recorded in the chain, or 0.
-  int sys_errno() const;
-  bool IsNotExist() const { return sys_errno() == 2 /*ENOENT*/; }
+  int SysErrno() const;
+  bool IsNotExist() const { return SysErrno() == 2 /*ENOENT*/; }
 
   friend bool Is(const Error& err, const Error& sentinel);
 
@@ -71,7 +71,7 @@ class Result {
   Result(Error err) : v_(std::move(err)) {}  // NOLINT: must hold an error
 
   explicit operator bool() const { return std::holds_alternative<T>(v_); }
-  bool ok() const { return std::holds_alternative<T>(v_); }
+  bool Ok() const { return std::holds_alternative<T>(v_); }
   const Error& error() const { return std::get<Error>(v_); }
   T& value() { return std::get<T>(v_); }
   const T& value() const { return std::get<T>(v_); }
@@ -79,7 +79,7 @@ class Result {
   const T& operator*() const { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
-  T value_or(T other) const { return ok() ? value() : std::move(other); }
+  T value_or(T other) const { return Ok() ? value() : std::move(other); }
 
  private:
   std::variant<T, Error> v_;

@@ -42,7 +42,7 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
-  int release() {
+  int Release() {
     int f = fd;
     fd = -1;
     return f;
@@ -94,7 +94,7 @@ Error WriteTemp(const std::string& tmp, std::string_view data, mode_t mode, bool
   if (Error err = WriteAll(f.fd, tmp, data)) return err;
   if (::fchmod(f.fd, mode) != 0) return Error::FromErrno("chmod", tmp, errno);
   if (sync && ::fsync(f.fd) != 0) return Error::FromErrno("sync", tmp, errno);
-  if (::close(f.release()) != 0) return Error::FromErrno("close", tmp, errno);
+  if (::close(f.Release()) != 0) return Error::FromErrno("close", tmp, errno);
   return Error();
 }
 
@@ -192,7 +192,7 @@ Error WriteFile(const std::string& p, std::string_view data, mode_t mode) {
   Fd f{OpenRetry(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode)};
   if (f.fd < 0) return Error::FromErrno("open", p, errno);
   if (Error err = WriteAll(f.fd, p, data)) return err;
-  if (::close(f.release()) != 0) return Error::FromErrno("close", p, errno);
+  if (::close(f.Release()) != 0) return Error::FromErrno("close", p, errno);
   return Error();
 }
 
@@ -230,7 +230,7 @@ Error CheckUnchanged(const std::string& target, const Snapshot& read) {
     return changed;
   }
   Result<std::string> bytes = ReadFile(target, read.bytes.size());
-  if (!bytes) return bytes.error().sys_errno() == EFBIG ? changed : bytes.error();
+  if (!bytes) return bytes.error().SysErrno() == EFBIG ? changed : bytes.error();
   return *bytes == read.bytes ? Error() : changed;
 }
 
@@ -455,7 +455,7 @@ Error AppendFile(const std::string& p, std::string_view data, mode_t mode) {
   Fd f{OpenRetry(p.c_str(), O_WRONLY | O_APPEND | O_CREAT, mode)};
   if (f.fd < 0) return Error::FromErrno("open", p, errno);
   if (Error err = WriteAll(f.fd, p, data)) return err;
-  if (::close(f.release()) != 0) return Error::FromErrno("close", p, errno);
+  if (::close(f.Release()) != 0) return Error::FromErrno("close", p, errno);
   return Error();
 }
 

@@ -17,7 +17,7 @@ class FsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Result<std::string> d = MkdirTemp("nuv-fs-");
-    ASSERT_TRUE(d.ok());
+    ASSERT_TRUE(d.Ok());
     // Resolve the temporary root itself so expectations are physical paths.
     dir_ = *EvalSymlinks(*d);
   }
@@ -28,11 +28,11 @@ class FsTest : public ::testing::Test {
 
 TEST_F(FsTest, ReadErrorsArePathErrors) {
   Result<std::string> r = ReadFile(P("missing"));
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().text(), "open " + P("missing") + ": no such file or directory");
+  ASSERT_FALSE(r.Ok());
+  EXPECT_EQ(r.error().Text(), "open " + P("missing") + ": no such file or directory");
   EXPECT_TRUE(r.error().IsNotExist());
-  EXPECT_EQ(ReadFile(dir_).error().text(), "read " + dir_ + ": is a directory");
-  EXPECT_EQ(Stat(P("missing")).error().text(), "stat " + P("missing") + ": no such file or directory");
+  EXPECT_EQ(ReadFile(dir_).error().Text(), "read " + dir_ + ": is a directory");
+  EXPECT_EQ(Stat(P("missing")).error().Text(), "stat " + P("missing") + ": no such file or directory");
   EXPECT_FALSE(Exists(P("missing")));
 }
 
@@ -44,12 +44,12 @@ TEST_F(FsTest, ReadRefusesSpecialFilesWithoutBlocking) {
   for (const std::string& p : {fifo, std::string("/dev/zero"), std::string("/dev/null"), std::string("/dev/tty")}) {
     if (p == "/dev/tty" && !Exists(p)) continue;
     Result<std::string> r = ReadFile(p);
-    ASSERT_FALSE(r.ok()) << p;
-    if (r.error().text().find("open ") != 0) {
-      EXPECT_EQ(r.error().text(), "read " + p + ": not a regular file");
+    ASSERT_FALSE(r.Ok()) << p;
+    if (r.error().Text().find("open ") != 0) {
+      EXPECT_EQ(r.error().Text(), "read " + p + ": not a regular file");
     }
     EXPECT_FALSE(r.error().IsNotExist());
-    EXPECT_FALSE(ReadHead(p, 16).ok()) << p;
+    EXPECT_FALSE(ReadHead(p, 16).Ok()) << p;
   }
 }
 
@@ -57,11 +57,11 @@ TEST_F(FsTest, ReadFileCap) {
   ASSERT_FALSE(WriteFile(P("f"), "hello", 0644));
   EXPECT_EQ(*ReadFile(P("f"), 5), "hello");
   Result<std::string> r = ReadFile(P("f"), 4);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().text(), "read " + P("f") + ": file too large");
+  ASSERT_FALSE(r.Ok());
+  EXPECT_EQ(r.error().Text(), "read " + P("f") + ": file too large");
   // A regular file whose reported size is 0 but which has content is capped while reading.
   if (Exists("/proc/self/status")) {
-    EXPECT_EQ(ReadFile("/proc/self/status", 4).error().text(), "read /proc/self/status: file too large");
+    EXPECT_EQ(ReadFile("/proc/self/status", 4).error().Text(), "read /proc/self/status: file too large");
   }
 }
 
@@ -71,7 +71,7 @@ TEST_F(FsTest, WriteAndRead) {
   EXPECT_EQ(*ReadHead(P("f"), 3), "hel");
   EXPECT_EQ(*ReadHead(P("f"), 100), "hello");
   Result<FileInfo> fi = Stat(P("f"));
-  ASSERT_TRUE(fi.ok());
+  ASSERT_TRUE(fi.Ok());
   EXPECT_TRUE(fi->exists && fi->is_regular && !fi->is_dir);
   EXPECT_EQ(fi->size, 5u);
 }
@@ -98,12 +98,12 @@ TEST_F(FsTest, WriteFileAtomicReplacesAPlantedTempLink) {
 
 TEST_F(FsTest, WriteFileAtomicFailures) {
   Error err = WriteFileAtomic(P("nodir/x"), "a", 0644);
-  EXPECT_EQ(err.text(), "open " + P("nodir/x.tmp") + ": no such file or directory");
+  EXPECT_EQ(err.Text(), "open " + P("nodir/x.tmp") + ": no such file or directory");
   // Renaming over a non-empty directory fails; the temporary file stays only on request.
   ASSERT_FALSE(MkdirAll(P("d/sub"), 0755));
   err = WriteFileAtomic(P("d"), "a", 0644);
   EXPECT_TRUE(err);
-  EXPECT_EQ(err.text().rfind("rename " + P("d.tmp") + " " + P("d") + ": ", 0), 0u) << err.text();
+  EXPECT_EQ(err.Text().rfind("rename " + P("d.tmp") + " " + P("d") + ": ", 0), 0u) << err.Text();
   EXPECT_FALSE(Exists(P("d.tmp")));
   EXPECT_TRUE(WriteFileAtomic(P("d"), "a", 0644, false, /*keep_tmp_on_error=*/true));
   EXPECT_TRUE(Exists(P("d.tmp")));
@@ -151,7 +151,7 @@ TEST_F(FsTest, WriteFileAtomicRefusesDanglingLinks) {
   ASSERT_FALSE(Symlink("dangling", P("to-dangling")));
   for (const std::string link : {"dangling", "to-dangling"}) {
     Error err = WriteFileAtomic(P(link), "x", 0600);
-    EXPECT_EQ(err.text(), P(link) + " is a dangling symbolic link (to " + *Readlink(P(link)) +
+    EXPECT_EQ(err.Text(), P(link) + " is a dangling symbolic link (to " + *Readlink(P(link)) +
                               ") \xE2\x80\x94 create its target or remove the link");
     EXPECT_TRUE(Lstat(P(link))->is_symlink);
     EXPECT_FALSE(Exists(P("gone")));
@@ -198,19 +198,19 @@ TEST_F(FsTest, WriteFileAtomicChecksTheTargetIsTheFileThatWasRead) {
       ASSERT_FALSE(WriteFile(f, "{\"a\":1}", 0600));
     }
     Result<Snapshot> read = ReadSnapshot(f);
-    ASSERT_TRUE(read.ok()) << c.name;
+    ASSERT_TRUE(read.Ok()) << c.name;
     EXPECT_EQ(read->exists, c.exists);
     c.change();
     const std::string before = ReadFile(f).value_or("<none>");
     Error err = WriteFileAtomic(f, "{\"mine\":1}", AtomicWrite{0600, true, false, &*read});
     EXPECT_FALSE(Exists(f + ".tmp")) << c.name;
     if (!c.changed) {
-      EXPECT_FALSE(err) << c.name << ": " << err.text();
+      EXPECT_FALSE(err) << c.name << ": " << err.Text();
       EXPECT_EQ(*ReadFile(f), "{\"mine\":1}") << c.name;
       continue;
     }
-    EXPECT_TRUE(Is(err, ErrChangedSinceRead)) << c.name << ": " << err.text();
-    EXPECT_EQ(err.text(), f + ": changed since it was read");
+    EXPECT_TRUE(Is(err, ErrChangedSinceRead)) << c.name << ": " << err.Text();
+    EXPECT_EQ(err.Text(), f + ": changed since it was read");
     EXPECT_EQ(ReadFile(f).value_or("<none>"), before) << c.name;
   }
 }
@@ -219,13 +219,13 @@ TEST_F(FsTest, DirectoriesAndRemoval) {
   ASSERT_FALSE(MkdirAll(P("a/b/c"), 0755));
   ASSERT_FALSE(MkdirAll(P("a/b/c/"), 0755));
   ASSERT_FALSE(WriteFile(P("a/b/f"), "", 0644));
-  EXPECT_EQ(MkdirAll(P("a/b/f/g"), 0755).text(), "mkdir " + P("a/b/f") + ": not a directory");
+  EXPECT_EQ(MkdirAll(P("a/b/f/g"), 0755).Text(), "mkdir " + P("a/b/f") + ": not a directory");
   EXPECT_EQ(*ReadDir(P("a/b")), (std::vector<std::string>{"c", "f"}));
-  EXPECT_EQ(ReadDir(P("a/b/f")).error().text(), "open " + P("a/b/f") + ": not a directory");
-  EXPECT_EQ(Remove(P("a")).text(), "remove " + P("a") + ": directory not empty");
-  EXPECT_EQ(Remove(P("zz")).text(), "remove " + P("zz") + ": no such file or directory");
+  EXPECT_EQ(ReadDir(P("a/b/f")).error().Text(), "open " + P("a/b/f") + ": not a directory");
+  EXPECT_EQ(Remove(P("a")).Text(), "remove " + P("a") + ": directory not empty");
+  EXPECT_EQ(Remove(P("zz")).Text(), "remove " + P("zz") + ": no such file or directory");
   ASSERT_FALSE(Rename(P("a/b/f"), P("g")));
-  EXPECT_EQ(Rename(P("a/b/f"), P("h")).text(), "rename " + P("a/b/f") + " " + P("h") + ": no such file or directory");
+  EXPECT_EQ(Rename(P("a/b/f"), P("h")).Text(), "rename " + P("a/b/f") + " " + P("h") + ": no such file or directory");
   ASSERT_FALSE(Chmod(P("g"), 0600));
   EXPECT_EQ(Stat(P("g"))->mode, 0600u);
   EXPECT_FALSE(RemoveAll(P("a")));
@@ -242,21 +242,21 @@ TEST_F(FsTest, Symlinks) {
   ASSERT_FALSE(Symlink("loop2", P("loop1")));
   ASSERT_FALSE(Symlink("loop1", P("loop2")));
   EXPECT_EQ(*Readlink(P("rel")), "real");
-  EXPECT_EQ(Readlink(P("real")).error().text(), "readlink " + P("real") + ": invalid argument");
+  EXPECT_EQ(Readlink(P("real")).error().Text(), "readlink " + P("real") + ": invalid argument");
   EXPECT_TRUE(Lstat(P("rel"))->is_symlink);
   EXPECT_FALSE(Stat(P("rel"))->is_symlink);
   EXPECT_TRUE(Stat(P("rel"))->is_dir);
-  EXPECT_EQ(Symlink("x", P("rel")).text(), "symlink x " + P("rel") + ": file exists");
+  EXPECT_EQ(Symlink("x", P("rel")).Text(), "symlink x " + P("rel") + ": file exists");
 
   EXPECT_EQ(*EvalSymlinks(P("rel/a/b")), P("real/a/b"));
   EXPECT_EQ(*EvalSymlinks(P("abs/b/")), P("real/a/b"));
   EXPECT_EQ(*EvalSymlinks(P("chain")), P("real/a/b"));
   EXPECT_EQ(*EvalSymlinks(P("abs/..")), P("real"));  // ".." after a link is physical
   EXPECT_EQ(*EvalSymlinks(P("./real//a/./b")), P("real/a/b"));
-  EXPECT_EQ(EvalSymlinks(P("real/missing/x")).error().text(),
+  EXPECT_EQ(EvalSymlinks(P("real/missing/x")).error().Text(),
             "lstat " + P("real/missing") + ": no such file or directory");
-  EXPECT_EQ(EvalSymlinks(P("real/a/file/x")).error().text(), "not a directory");
-  EXPECT_EQ(EvalSymlinks(P("loop1")).error().text(), "EvalSymlinks: too many links");
+  EXPECT_EQ(EvalSymlinks(P("real/a/file/x")).error().Text(), "not a directory");
+  EXPECT_EQ(EvalSymlinks(P("loop1")).error().Text(), "EvalSymlinks: too many links");
 
   // A relative argument gives a relative result.
   Result<std::string> wd = Getwd();

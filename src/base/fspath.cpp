@@ -35,14 +35,14 @@ namespace {
 
 // Whether c exists, a final link counting as existing. An empty c stands for
 // ".". Longer paths than the system takes fail without touching the disk.
-bool exists(std::string_view c) {
+bool Exists(std::string_view c) {
   if (c.empty()) c = ".";
-  return c.size() < PATH_MAX && fs::Lstat(std::string(c)).ok();
+  return c.size() < PATH_MAX && fs::Lstat(std::string(c)).Ok();
 }
 
 // The clean path c without its last component, as a prefix of c: "/a/b" ->
 // "/a", "/a" -> "/", "a" -> "" (standing for ".").
-std::string_view parentOfClean(std::string_view c) {
+std::string_view ParentOfClean(std::string_view c) {
   size_t slash = c.rfind('/');
   if (slash == std::string_view::npos) return c.substr(0, 0);
   return c.substr(0, slash == 0 ? 1 : slash);
@@ -51,7 +51,7 @@ std::string_view parentOfClean(std::string_view c) {
 }  // namespace
 
 std::string resolveExistingPrefix(std::string_view p) {
-  if (exists(p)) {
+  if (Exists(p)) {
     auto resolved = fs::EvalSymlinks(std::string(p));
     if (!resolved) return std::string(p);
     auto abs = path::Abs(*resolved);
@@ -65,9 +65,9 @@ std::string resolveExistingPrefix(std::string_view p) {
   std::string_view last = p.substr(cut);
   const std::string base = path::Clean(p.substr(0, cut));
   std::string_view cur = base;
-  while (!exists(cur)) {
+  while (!Exists(cur)) {
     if (cur.empty() || cur == "/" || cur == ".") return std::string(p);
-    cur = parentOfClean(cur);
+    cur = ParentOfClean(cur);
   }
   auto resolved = fs::EvalSymlinks(cur.empty() ? std::string(".") : std::string(cur));
   if (!resolved) return std::string(p);
@@ -81,7 +81,7 @@ std::string resolveExistingPrefix(std::string_view p) {
   return path::Clean(joined);
 }
 
-std::string resolveWritePath(std::string_view p) {
+std::string ResolveWritePath(std::string_view p) {
   constexpr int kMaxLinks = 40;      // the kernel's own limit on a walk
   std::vector<std::string> pending;  // components still to take, the next one last
   const auto push = [&pending](std::string_view s) {

@@ -17,7 +17,7 @@ namespace nuv::fspath {
 // Longer file paths or working directories are out of a hook's scope: no
 // file system takes them, and the hook answers without looking further.
 inline constexpr size_t kMaxPathBytes = 64 * 1024;
-inline bool tooLong(std::string_view p) { return p.size() > kMaxPathBytes; }
+inline bool TooLong(std::string_view p) { return p.size() > kMaxPathBytes; }
 
 // p made absolute: an absolute p is cleaned; otherwise p (one leading "./"
 // dropped) is joined to base and cleaned. An empty base means the process's
@@ -48,6 +48,6 @@ std::string resolveExistingPrefix(std::string_view p);
 // counts as a directory yet to be made, so a ".." after it returns to its
 // parent and the walk goes on resolving. "" when links nest more than 40
 // deep or one cannot be read. One lstat per component taken.
-std::string resolveWritePath(std::string_view p);
+std::string ResolveWritePath(std::string_view p);
 
 }  // namespace nuv::fspath

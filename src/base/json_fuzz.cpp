@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nuv::Result<nuv::json::Value> again = nuv::json::Parse(once);
     if (!again || nuv::json::Encode(*again) != once) std::abort();
     (void)nuv::json::EncodeIndent(*v);
-  } else if (v.error().text().empty()) {
+  } else if (v.error().Text().empty()) {
     std::abort();
   }
   // The first line as a pattern, the rest as a name: Match must not crash.

@@ -391,7 +391,7 @@ Value* FindMember(Value& obj, const std::string& key) {
   return const_cast<Value*>(FindMember(static_cast<const Value&>(obj), key));
 }
 
-bool Valid(std::string_view text) { return Parse(text).ok(); }
+bool Valid(std::string_view text) { return Parse(text).Ok(); }
 
 Result<std::string> GetString(const Value& obj, const std::string& record, const std::string& key,
                               std::string fallback) {

@@ -140,8 +140,8 @@ TEST(JsonParse, ErrorTexts) {
   };
   for (const auto& c : cases) {
     Result<Value> r = Parse(c.in);
-    ASSERT_FALSE(r.ok()) << c.in;
-    EXPECT_EQ(r.error().text(), c.want) << c.in;
+    ASSERT_FALSE(r.Ok()) << c.in;
+    EXPECT_EQ(r.error().Text(), c.want) << c.in;
     EXPECT_FALSE(Valid(c.in));
   }
 }
@@ -149,18 +149,18 @@ TEST(JsonParse, ErrorTexts) {
 TEST(JsonParse, DeepNestingIsAnError) {
   std::string deep(10000, '[');
   deep += std::string(10000, ']');
-  EXPECT_TRUE(Parse(deep).ok());
+  EXPECT_TRUE(Parse(deep).Ok());
   std::string deeper(10001, '[');
   deeper += std::string(10001, ']');
   Result<Value> r = Parse(deeper);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().text(), "exceeded max depth");
-  EXPECT_FALSE(Parse(std::string(1000000, '{')).ok());
+  ASSERT_FALSE(r.Ok());
+  EXPECT_EQ(r.error().Text(), "exceeded max depth");
+  EXPECT_FALSE(Parse(std::string(1000000, '{')).Ok());
 }
 
 TEST(JsonParse, Values) {
   Result<Value> r = Parse(R"( {"b": [1, 2.5, -0, 1e2, true, false, null], "a": {"x": "y"}, "a": "last"} )");
-  ASSERT_TRUE(r.ok()) << r.error().text();
+  ASSERT_TRUE(r.Ok()) << r.error().Text();
   EXPECT_EQ(Encode(*r), R"({"a":"last","b":[1,2.5,-0,100,true,false,null]})");
   EXPECT_TRUE((*r)["b"][0].is_number_float());
   EXPECT_TRUE(Valid("[]"));
@@ -183,7 +183,7 @@ TEST(JsonParse, BigIntegersSurviveExactly) {
   };
   for (const auto& [in, want] : cases) {
     Result<Value> r = Parse("{\"k\":" + in + "}");
-    ASSERT_TRUE(r.ok()) << in;
+    ASSERT_TRUE(r.Ok()) << in;
     EXPECT_EQ(EncodeIndent(*r), "{\n  \"k\": " + want + "\n}") << in;
   }
 }
@@ -206,7 +206,7 @@ TEST(JsonParse, StringDecoding) {
   };
   for (const auto& c : cases) {
     Result<Value> r = Parse(c.in);
-    ASSERT_TRUE(r.ok()) << c.in;
+    ASSERT_TRUE(r.Ok()) << c.in;
     EXPECT_EQ(r->get<std::string>(), c.want) << c.in;
   }
 }
@@ -218,18 +218,18 @@ TEST(JsonGet, StrictMembers) {
   EXPECT_EQ(*GetString(v, "Rec", "absent", "fb"), "fb");
   EXPECT_EQ(*GetString(v, "Rec", "nul", "fb"), "fb");
   EXPECT_EQ(*GetString(v, "Rec", "mixed_case"), "m");
-  EXPECT_EQ(GetString(v, "Rec", "num").error().text(),
+  EXPECT_EQ(GetString(v, "Rec", "num").error().Text(),
             "json: cannot unmarshal number into Go struct field Rec.num of type string");
-  EXPECT_EQ(GetString(v, "Rec", "list").error().text(),
+  EXPECT_EQ(GetString(v, "Rec", "list").error().Text(),
             "json: cannot unmarshal array into Go struct field Rec.list of type string");
   EXPECT_TRUE(*GetBool(v, "Rec", "flag"));
-  EXPECT_EQ(GetBool(v, "Rec", "name").error().text(),
+  EXPECT_EQ(GetBool(v, "Rec", "name").error().Text(),
             "json: cannot unmarshal string into Go struct field Rec.name of type bool");
   EXPECT_EQ(*GetStringList(v, "Rec", "list"), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_TRUE(GetStringList(v, "Rec", "absent")->empty());
-  EXPECT_EQ(GetStringList(v, "Rec", "bad").error().text(),
+  EXPECT_EQ(GetStringList(v, "Rec", "bad").error().Text(),
             "json: cannot unmarshal number into Go struct field Rec.bad of type string");
-  EXPECT_EQ(GetStringList(v, "Rec", "flag").error().text(),
+  EXPECT_EQ(GetStringList(v, "Rec", "flag").error().Text(),
             "json: cannot unmarshal bool into Go struct field Rec.flag of type []string");
 }
 

@@ -64,7 +64,7 @@ TEST(Path, Rel) {
   };
   for (const auto& c : ok) {
     Result<std::string> r = Rel(c.base, c.targ);
-    ASSERT_TRUE(r.ok()) << c.base << " " << c.targ;
+    ASSERT_TRUE(r.Ok()) << c.base << " " << c.targ;
     EXPECT_EQ(*r, c.want) << c.base << " " << c.targ;
   }
   const struct {
@@ -74,7 +74,7 @@ TEST(Path, Rel) {
       {"../a", "b", "Rel: can't make b relative to ../a"},
       {"..", "a", "Rel: can't make a relative to .."},
   };
-  for (const auto& c : bad) EXPECT_EQ(Rel(c.base, c.targ).error().text(), c.want);
+  for (const auto& c : bad) EXPECT_EQ(Rel(c.base, c.targ).error().Text(), c.want);
 }
 
 TEST(Path, Match) {
@@ -112,7 +112,7 @@ TEST(Path, Match) {
   };
   for (const auto& c : cases) {
     Result<bool> r = Match(c.pattern, c.name);
-    ASSERT_TRUE(r.ok()) << c.pattern;
+    ASSERT_TRUE(r.Ok()) << c.pattern;
     EXPECT_EQ(*r, c.want) << c.pattern << " " << c.name;
   }
   const std::pair<const char*, const char*> bad[] = {
@@ -122,9 +122,9 @@ TEST(Path, Match) {
   };
   for (const auto& [pattern, name] : bad) {
     Result<bool> r = Match(pattern, name);
-    ASSERT_FALSE(r.ok()) << pattern << " " << name;
+    ASSERT_FALSE(r.Ok()) << pattern << " " << name;
     EXPECT_TRUE(Is(r.error(), ErrBadPattern));
-    EXPECT_EQ(r.error().text(), "syntax error in pattern");
+    EXPECT_EQ(r.error().Text(), "syntax error in pattern");
   }
 }
 

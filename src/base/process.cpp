@@ -40,7 +40,7 @@ std::string ErrnoText(int e) {
 // Go's findExecutable: empty string when file is an executable regular file.
 std::string FindExecutable(const std::string& file) {
   struct stat st;
-  if (::stat(file.c_str(), &st) != 0) return Error::FromErrno("stat", file, errno).text();
+  if (::stat(file.c_str(), &st) != 0) return Error::FromErrno("stat", file, errno).Text();
   if (S_ISDIR(st.st_mode)) return ErrnoText(EISDIR);
   if (::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0) return "";
   if (errno != ENOSYS && errno != EPERM) return ErrnoText(errno);
@@ -242,15 +242,15 @@ class SigpipeGuard {
 class SpawnSetup {
  public:
   SpawnSetup() {
-    posix_spawn_file_actions_init(&fa_);
-    posix_spawnattr_init(&attr_);
+    posix_spawn_file_actions_init(&fa);
+    posix_spawnattr_init(&attr);
   }
   ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&fa_);
-    posix_spawnattr_destroy(&attr_);
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
   }
-  posix_spawn_file_actions_t fa_;
-  posix_spawnattr_t attr_;
+  posix_spawn_file_actions_t fa;
+  posix_spawnattr_t attr;
 };
 
 }  // namespace
@@ -312,20 +312,20 @@ Error Run(const Command& cmd, Outcome* outcome) {
 
   SpawnSetup s;
   if (feed) {
-    posix_spawn_file_actions_adddup2(&s.fa_, in.r, 0);
+    posix_spawn_file_actions_adddup2(&s.fa, in.r, 0);
   } else if (cmd.stdin_null) {
-    posix_spawn_file_actions_addopen(&s.fa_, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&s.fa, 0, "/dev/null", O_RDONLY, 0);
   }
   const auto route = [&](Stream how, Pipe& p, int fd) {
-    if (how == Stream::kCapture) posix_spawn_file_actions_adddup2(&s.fa_, p.w, fd);
-    if (how == Stream::kDiscard) posix_spawn_file_actions_addopen(&s.fa_, fd, "/dev/null", O_WRONLY, 0);
+    if (how == Stream::kCapture) posix_spawn_file_actions_adddup2(&s.fa, p.w, fd);
+    if (how == Stream::kDiscard) posix_spawn_file_actions_addopen(&s.fa, fd, "/dev/null", O_WRONLY, 0);
   };
   route(cmd.out, out, 1);
   route(cmd.err, err, 2);
-  if (!cmd.dir.empty()) posix_spawn_file_actions_addchdir_np(&s.fa_, cmd.dir.c_str());
+  if (!cmd.dir.empty()) posix_spawn_file_actions_addchdir_np(&s.fa, cmd.dir.c_str());
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Descriptors opened elsewhere without close-on-exec stay out of the child.
-  posix_spawn_file_actions_addclosefrom_np(&s.fa_, 3);
+  posix_spawn_file_actions_addclosefrom_np(&s.fa, 3);
 #endif
   // The child starts with default signal handling and an empty mask, whatever
   // this process ignores or blocks.
@@ -334,12 +334,12 @@ Error Run(const Command& cmd, Outcome* outcome) {
   sigdelset(&all, SIGKILL);
   sigdelset(&all, SIGSTOP);
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&s.attr_, &all);
-  posix_spawnattr_setsigmask(&s.attr_, &none);
-  posix_spawnattr_setflags(&s.attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setsigdefault(&s.attr, &all);
+  posix_spawnattr_setsigmask(&s.attr, &none);
+  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   pid_t pid;
-  const int rc = ::posix_spawn(&pid, prog.c_str(), &s.fa_, &s.attr_, argp.data(), envp.data());
+  const int rc = ::posix_spawn(&pid, prog.c_str(), &s.fa, &s.attr, argp.data(), envp.data());
   if (rc != 0) return Error::FromErrno("fork/exec", prog, rc);
   in.CloseR();
   out.CloseW();

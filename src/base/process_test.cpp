@@ -30,12 +30,12 @@ TEST(Process, CapturesOutputAndStatus) {
   EXPECT_EQ(o.exit_code, 0);
 
   Error err = process::Run(Sh("echo partial; exit 3"), &o);
-  EXPECT_EQ(err.text(), "exit status 3");
+  EXPECT_EQ(err.Text(), "exit status 3");
   EXPECT_EQ(o.exit_code, 3);
   EXPECT_EQ(o.out, "partial\n");
   EXPECT_FALSE(o.timed_out);
 
-  EXPECT_EQ(process::Run(Sh("kill -TERM $$"), &o).text(), "signal: terminated");
+  EXPECT_EQ(process::Run(Sh("kill -TERM $$"), &o).Text(), "signal: terminated");
   EXPECT_EQ(o.exit_code, -1);
 }
 
@@ -74,7 +74,7 @@ TEST(Process, WorkingDirectory) {
   ASSERT_FALSE(process::Run(c, &o));
   EXPECT_EQ(o.out, "/\n/\n");
   c.dir = "/nonexistent-nuv-dir";
-  EXPECT_EQ(process::Run(c, &o).text(), "chdir /nonexistent-nuv-dir: no such file or directory");
+  EXPECT_EQ(process::Run(c, &o).Text(), "chdir /nonexistent-nuv-dir: no such file or directory");
 }
 
 TEST(Process, StdinDataWithoutDeadlock) {
@@ -114,7 +114,7 @@ TEST(Process, TimeoutKills) {
   auto start = std::chrono::steady_clock::now();
   Error err = process::Run(c, &o);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_EQ(err.text(), "signal: killed");
+  EXPECT_EQ(err.Text(), "signal: killed");
   EXPECT_TRUE(o.timed_out);
   EXPECT_EQ(o.exit_code, -1);
   EXPECT_EQ(o.out, "started\n");
@@ -123,7 +123,7 @@ TEST(Process, TimeoutKills) {
   Command holder = Sh("sleep 10 & exec sleep 10");
   holder.timeout = 200ms;
   start = std::chrono::steady_clock::now();
-  EXPECT_EQ(process::Run(holder, &o).text(), "signal: killed");
+  EXPECT_EQ(process::Run(holder, &o).Text(), "signal: killed");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 
   Command quick = Sh("exit 0");
@@ -136,25 +136,25 @@ TEST(Process, MissingProgram) {
   Command c;
   c.argv = {"nuv-no-such-program"};
   Outcome o;
-  EXPECT_EQ(process::Run(c, &o).text(), "exec: \"nuv-no-such-program\": executable file not found in $PATH");
+  EXPECT_EQ(process::Run(c, &o).Text(), "exec: \"nuv-no-such-program\": executable file not found in $PATH");
   EXPECT_EQ(o.exit_code, -1);
   c.argv = {"/nonexistent/prog"};
-  EXPECT_EQ(process::Run(c, &o).text(), "fork/exec /nonexistent/prog: no such file or directory");
+  EXPECT_EQ(process::Run(c, &o).Text(), "fork/exec /nonexistent/prog: no such file or directory");
   Command empty;
   EXPECT_TRUE(process::Run(empty, &o));
 }
 
 TEST(Process, LookPath) {
   Result<std::string> sh = LookPath("sh");
-  ASSERT_TRUE(sh.ok());
+  ASSERT_TRUE(sh.Ok());
   EXPECT_EQ(sh->front(), '/');
   EXPECT_EQ(*LookPath("/bin/sh"), "/bin/sh");
-  EXPECT_EQ(LookPath("/nonexistent/x").error().text(),
+  EXPECT_EQ(LookPath("/nonexistent/x").error().Text(),
             "exec: \"/nonexistent/x\": stat /nonexistent/x: no such file or directory");
-  EXPECT_EQ(LookPath("/").error().text(), "exec: \"/\": is a directory");
+  EXPECT_EQ(LookPath("/").error().Text(), "exec: \"/\": is a directory");
 
   Result<std::string> dir = fs::MkdirTemp("nuv-lookpath-");
-  ASSERT_TRUE(dir.ok());
+  ASSERT_TRUE(dir.Ok());
   ASSERT_FALSE(fs::WriteFile(*dir + "/tool", "#!/bin/sh\n", 0755));
   ASSERT_FALSE(fs::WriteFile(*dir + "/plain", "", 0644));
   env::Current().getenv = [&](const std::string& name) -> std::optional<std::string> {
@@ -162,14 +162,14 @@ TEST(Process, LookPath) {
     return std::nullopt;
   };
   EXPECT_EQ(*LookPath("tool"), *dir + "/tool");
-  EXPECT_EQ(LookPath("plain").error().text(), "exec: \"plain\": executable file not found in $PATH");
+  EXPECT_EQ(LookPath("plain").error().Text(), "exec: \"plain\": executable file not found in $PATH");
   Result<std::string> wd = fs::Getwd();
   ASSERT_EQ(::chdir(dir->c_str()), 0);
   env::Current().getenv = [](const std::string& name) -> std::optional<std::string> {
     if (name == "PATH") return ":/nonexistent";
     return std::nullopt;
   };
-  EXPECT_EQ(LookPath("tool").error().text(),
+  EXPECT_EQ(LookPath("tool").error().Text(),
             "exec: \"tool\": cannot run executable found relative to current directory");
   ASSERT_EQ(::chdir(wd->c_str()), 0);
   env::ResetPlatform();

@@ -22,7 +22,7 @@ class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "nuv-test-") {
     Result<std::string> dir = fs::MkdirTemp(prefix);
-    EXPECT_TRUE(dir.ok()) << (dir ? "" : dir.error().text());
+    EXPECT_TRUE(dir.Ok()) << (dir ? "" : dir.error().Text());
     if (dir) path_ = fs::EvalSymlinks(*dir).value_or(*dir);
   }
   ~TempDir() {
@@ -42,7 +42,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
   std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
   // Writes a file below the directory, creating its parents.
   void Write(const std::string& rel, const std::string& content, mode_t mode = 0644) const {
@@ -61,7 +61,7 @@ class TempDir {
 class TempHome : public TempDir {
  public:
   explicit TempHome(const std::string& prefix = "nuv-home-") : TempDir(prefix) {
-    env::Current().home = [home = path()]() -> Result<std::string> { return home; };
+    env::Current().home = [home = Path()]() -> Result<std::string> { return home; };
   }
   ~TempHome() { env::ResetPlatform(); }
   TempHome(const TempHome&) = delete;

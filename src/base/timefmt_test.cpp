@@ -27,7 +27,7 @@ TEST(Time, Parse) {
   };
   for (const auto& c : ok) {
     Result<Instant> t = ParseRFC3339(c.in);
-    ASSERT_TRUE(t.ok()) << c.in << ": " << t.error().text();
+    ASSERT_TRUE(t.Ok()) << c.in << ": " << t.error().Text();
     EXPECT_EQ(FormatRFC3339Nano(*t), c.want);
   }
   EXPECT_TRUE(ParseRFC3339("0001-01-01T00:00:00Z")->IsZero());
@@ -48,8 +48,8 @@ TEST(Time, Parse) {
   };
   for (const auto& c : bad) {
     Result<Instant> t = ParseRFC3339(c.in);
-    ASSERT_FALSE(t.ok()) << c.in;
-    EXPECT_EQ(t.error().text(), c.want);
+    ASSERT_FALSE(t.Ok()) << c.in;
+    EXPECT_EQ(t.error().Text(), c.want);
   }
 }
 

@@ -5,17 +5,17 @@ namespace nuv::text {
 
 namespace {
 
-int unhex(char c) {
+int Unhex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-bool validRune(uint32_t r) { return r <= 0x10FFFF && (r < 0xD800 || r > 0xDFFF); }
+bool ValidRune(uint32_t r) { return r <= 0x10FFFF && (r < 0xD800 || r > 0xDFFF); }
 
 // Decodes one character of a quoted literal at s[*i] into out (strconv.UnquoteChar).
-bool unquoteChar(std::string_view s, size_t* i, char quote, std::string* out) {
+bool UnquoteChar(std::string_view s, size_t* i, char quote, std::string* out) {
   char c = s[*i];
   if (c == quote) return false;
   if (static_cast<unsigned char>(c) >= 0x80) {
@@ -53,7 +53,7 @@ bool unquoteChar(std::string_view s, size_t* i, char quote, std::string* out) {
       if (s.size() - *i < n) return false;
       uint32_t v = 0;
       for (size_t j = 0; j < n; ++j) {
-        int x = unhex(s[*i + j]);
+        int x = Unhex(s[*i + j]);
         if (x < 0) return false;
         v = v << 4 | static_cast<uint32_t>(x);
       }
@@ -62,7 +62,7 @@ bool unquoteChar(std::string_view s, size_t* i, char quote, std::string* out) {
         out->push_back(static_cast<char>(v));  // a single byte, possibly not UTF-8
         return true;
       }
-      if (!validRune(v)) return false;
+      if (!ValidRune(v)) return false;
       AppendRune(out, static_cast<char32_t>(v));
       return true;
     }
@@ -105,7 +105,7 @@ std::optional<std::string> Unquote(std::string_view s) {
   size_t i = 0;
   while (i < body.size()) {
     if (body[i] == '\n') return std::nullopt;
-    if (!unquoteChar(body, &i, quote, &out)) return std::nullopt;
+    if (!UnquoteChar(body, &i, quote, &out)) return std::nullopt;
     if (quote == '\'') break;  // a rune literal holds one character
   }
   if (i != body.size()) return std::nullopt;

@@ -13,8 +13,8 @@ namespace {
 
 // Raised inside the parser when help was asked for; never leaves Execute.
 const Error& ErrHelp() {
-  static const Error e = Error::Sentinel("pflag: help requested");
-  return e;
+  static const Error kHelpRequested = Error::Sentinel("pflag: help requested");
+  return kHelpRequested;
 }
 
 bool HasPrefix(const std::string& s, const char* p) { return text::HasPrefix(s, p); }
@@ -41,7 +41,7 @@ Error SetFlag(Flag* f, const std::string& value) {
     if (!b) {
       std::string name = f->shorthand ? std::string("-") + f->shorthand + ", --" + f->name : "--" + f->name;
       return Error::New("invalid argument " + text::Quote(value) + " for " + text::Quote(name) +
-                        " flag: " + b.error().text());
+                        " flag: " + b.error().Text());
     }
     f->value = *b ? "true" : "false";
   } else {
@@ -437,7 +437,7 @@ Execution Execute(Command& root, const Args& args, std::istream& in, std::ostrea
   Command* cmd = FindCommand(root, args, &rest, &find_err);
   if (find_err) {
     if (!cmd->silence) {
-      err << "Error: " << find_err.text() << "\n";
+      err << "Error: " << find_err.Text() << "\n";
       err << "Run '" << cmd->CommandPath() << " --help' for usage.\n";
     }
     return Execution{cmd, find_err, std::nullopt};
@@ -450,7 +450,7 @@ Execution Execute(Command& root, const Args& args, std::istream& in, std::ostrea
     ex.err = Error();
     return ex;
   }
-  if (!cmd->silence && !root.silence) err << "Error: " << ex.err.text() << "\n";
+  if (!cmd->silence && !root.silence) err << "Error: " << ex.err.Text() << "\n";
   if (!cmd->silence && !root.silence) err << cmd->UsageString() << "\n";
   return ex;
 }

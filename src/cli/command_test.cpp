@@ -70,10 +70,10 @@ TEST(ParserTest, FlagSyntax) {
        }) {
     Ran r = Exec(c.args);
     if (c.args[0] == "--all") {
-      EXPECT_EQ(r.ex.err.text(), "unknown flag: --all");
+      EXPECT_EQ(r.ex.err.Text(), "unknown flag: --all");
       continue;
     }
-    EXPECT_FALSE(r.ex.err) << r.ex.err.text();
+    EXPECT_FALSE(r.ex.err) << r.ex.err.Text();
     EXPECT_EQ(r.args, c.positional) << c.args[1];
   }
 }
@@ -120,7 +120,7 @@ TEST(ParserTest, FlagErrorsHaveTheParserTexts) {
            {{"get", "--version"}, "unknown flag: --version"},  // only the root has --version
        }) {
     Ran r = Exec(c.args);
-    EXPECT_EQ(r.ex.err.text(), c.text) << c.args[1];
+    EXPECT_EQ(r.ex.err.Text(), c.text) << c.args[1];
     // Not silenced: the error line, the usage text and a blank line.
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "Error: " + c.text + "\n");
     EXPECT_NE(r.err.find("Usage:\n  app get [thing] [flags]\n"), std::string::npos) << r.err;
@@ -140,8 +140,8 @@ TEST(ParserTest, SilencedCommandReportsNothing) {
 
 TEST(ParserTest, UnknownCommandAtTheRoot) {
   Ran r = Exec({"gte"});
-  EXPECT_EQ(r.ex.err.text(), "unknown command \"gte\" for \"app\"\n\nDid you mean this?\n\tget\n\tgrp\n");
-  EXPECT_EQ(r.err, "Error: " + r.ex.err.text() + "\nRun 'app --help' for usage.\n");
+  EXPECT_EQ(r.ex.err.Text(), "unknown command \"gte\" for \"app\"\n\nDid you mean this?\n\tget\n\tgrp\n");
+  EXPECT_EQ(r.err, "Error: " + r.ex.err.Text() + "\nRun 'app --help' for usage.\n");
   r = Exec({"zzzzzz"});
   EXPECT_EQ(r.err, "Error: unknown command \"zzzzzz\" for \"app\"\nRun 'app --help' for usage.\n");
 }

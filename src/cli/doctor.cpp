@@ -15,14 +15,14 @@ namespace {
 
 using Repairs = std::vector<install::DoctorRepair>;
 
-void renderText(std::ostream& out, const std::vector<install::DoctorCheck>& checks, const std::optional<Repairs>& fixed,
+void RenderText(std::ostream& out, const std::vector<install::DoctorCheck>& checks, const std::optional<Repairs>& fixed,
                 bool ok) {
   if (fixed) {
     for (const install::DoctorRepair& r : *fixed) {
       if (r.err) {
-        out << "could not fix " << r.Check << ": " << r.err.text() << "\n";
+        out << "could not fix " << r.check << ": " << r.err.Text() << "\n";
       } else {
-        out << "fixed " << r.Check << ": " << r.Action << "\n";
+        out << "fixed " << r.check << ": " << r.action << "\n";
       }
     }
     if (fixed->empty()) out << "nothing to fix\n";
@@ -35,7 +35,7 @@ void renderText(std::ostream& out, const std::vector<install::DoctorCheck>& chec
   out << (ok ? "\nAll checks passed.\n" : "\nSome checks failed. See above.\n");
 }
 
-Error renderJSON(std::ostream& out, const std::vector<install::DoctorCheck>& checks,
+Error RenderJson(std::ostream& out, const std::vector<install::DoctorCheck>& checks,
                  const std::optional<Repairs>& fixed, bool ok) {
   json::Record report;
   report["checks"] = json::Record::array();
@@ -50,9 +50,9 @@ Error renderJSON(std::ostream& out, const std::vector<install::DoctorCheck>& che
     report["fixed"] = json::Record::array();
     for (const install::DoctorRepair& f : *fixed) {
       json::Record r;
-      r["check"] = f.Check;
-      r["action"] = f.Action;
-      if (f.err) r["error"] = f.err.text();
+      r["check"] = f.check;
+      r["action"] = f.action;
+      if (f.err) r["error"] = f.err.Text();
       report["fixed"].push_back(std::move(r));
     }
   }
@@ -63,15 +63,15 @@ Error renderJSON(std::ostream& out, const std::vector<install::DoctorCheck>& che
 }  // namespace
 
 Error RunDoctor(const IO& io, bool json, bool fix) {
-  const std::string version = install::seams().currentVersion();
+  const std::string version = install::ActiveSeams().currentVersion();
   std::optional<Repairs> fixed;
   if (fix) fixed = install::RepairInstallation(install::LoadInstallation(version));
   const std::vector<install::DoctorCheck> checks = install::RunDoctorChecks(install::LoadInstallation(version));
   const bool ok = install::AllPassed(checks);
   if (json) {
-    if (Error err = renderJSON(io.out, checks, fixed, ok)) return err;
+    if (Error err = RenderJson(io.out, checks, fixed, ok)) return err;
   } else {
-    renderText(io.out, checks, fixed, ok);
+    RenderText(io.out, checks, fixed, ok);
   }
   if (!ok) return Error::New("doctor: one or more checks failed");
   if (fixed) {

@@ -19,7 +19,7 @@ namespace {
 // A hook named with nothing after it, as Claude Code runs it on every tool
 // call: parsing could only lead to its handler, so the handler runs without
 // the command tree being built.
-std::optional<int> runBareHook(const std::vector<std::string>& args) {
+std::optional<int> RunBareHook(const std::vector<std::string>& args) {
   if (args.size() != 2 || args[0] != "hook") return std::nullopt;
   if (args[1] == "spec-context") return hooks::RunHookSpecContext();
   if (args[1] == "guard") return hooks::RunHookGuard(stdio::In(), stdio::Err());
@@ -35,7 +35,7 @@ bool isHookCommand(const std::vector<std::string>& args) {
 
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (std::optional<int> status = runBareHook(args)) return *status;
+  if (std::optional<int> status = RunBareHook(args)) return *status;
   if (!isHookCommand(args)) notify::MaybeWarn(build::kVersion);
 
   auto root = NewRootCommand();
@@ -45,7 +45,7 @@ int Main(int argc, char** argv) {
   if (ex.exit_code) return *ex.exit_code;
   if (!ex.err) return 0;
   if (Is(ex.err, ErrQuietExit)) return 1;
-  stdio::Err() << ex.err.text() << "\n";
+  stdio::Err() << ex.err.Text() << "\n";
   return 1;
 }
 

@@ -23,7 +23,7 @@ TEST(EmitTest, JSONAndTextLines) {
     Error given = Error::New("cause");
     Error got = emit(out, c.json, c.status, c.message, given);
     EXPECT_EQ(out.str(), c.want);
-    EXPECT_TRUE(Is(got, given) || got.text() == "cause");
+    EXPECT_TRUE(Is(got, given) || got.Text() == "cause");
   }
   std::ostringstream out;
   EXPECT_TRUE(Is(emit(out, true, "error", "x", ErrQuietExit), ErrQuietExit));
@@ -42,7 +42,7 @@ TEST(PrintJSONTest, IndentedWithTrailingNewline) {
 
 TEST(QuietExitTest, RecognisedWhenWrapped) {
   EXPECT_TRUE(Is(Error::Wrap("go-lint", ErrQuietExit), ErrQuietExit));
-  EXPECT_FALSE(Is(Error::New(ErrQuietExit.text()), ErrQuietExit));
+  EXPECT_FALSE(Is(Error::New(ErrQuietExit.Text()), ErrQuietExit));
 }
 
 }  // namespace

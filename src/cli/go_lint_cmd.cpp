@@ -30,7 +30,7 @@ Error lintDiffRange(const IO& io, const std::string& range, const golint::RulesC
 }
 
 // The directories machine formats resolve paths against.
-GoLintWhere where() {
+GoLintWhere Where() {
   GoLintWhere w;
   if (Result<std::string> cwd = path::Abs(".")) w.cwd = *cwd;
   w.root = workspace::TopLevel().value_or("");
@@ -47,15 +47,15 @@ Error RunGoLint(const IO& io, bool json, const std::string& format, const std::s
   GoLintReport out;
   if (!diff.empty()) {
     if (Error err = lintDiffRange(io, diff, cfg, &out)) {
-      io.err << "nuv go-lint: " << err.text() << "\n";
-      out.missed.push_back({"", GoLintOrigin::kRange, err.text(), true});
+      io.err << "nuv go-lint: " << err.Text() << "\n";
+      out.missed.push_back({"", GoLintOrigin::kRange, err.Text(), true});
     }
   }
   for (const std::string& file : files) {
     Result<std::string> src = fs::ReadFile(file);
     if (!src) {
-      io.err << "nuv go-lint: read " << file << ": " << src.error().text() << "\n";
-      out.missed.push_back({file, GoLintOrigin::kArgument, src.error().text(), true});
+      io.err << "nuv go-lint: read " << file << ": " << src.error().Text() << "\n";
+      out.missed.push_back({file, GoLintOrigin::kArgument, src.error().Text(), true});
       continue;
     }
     out.Add(golint::Lint(file, *src, &cfg), GoLintOrigin::kArgument);
@@ -64,9 +64,9 @@ Error RunGoLint(const IO& io, bool json, const std::string& format, const std::s
   switch (*form) {
     case GoLintFormat::kText: PrintGoLintText(io.out, out); break;
     case GoLintFormat::kJSON: PrintGoLintJSON(io.out, out); break;
-    case GoLintFormat::kSARIF: PrintGoLintSARIF(io.out, out, where()); break;
-    case GoLintFormat::kGitHub: PrintGoLintGitHub(io.out, out, where()); break;
-    case GoLintFormat::kCheckstyle: PrintGoLintCheckstyle(io.out, out, where()); break;
+    case GoLintFormat::kSARIF: PrintGoLintSARIF(io.out, out, Where()); break;
+    case GoLintFormat::kGitHub: PrintGoLintGitHub(io.out, out, Where()); break;
+    case GoLintFormat::kCheckstyle: PrintGoLintCheckstyle(io.out, out, Where()); break;
   }
   // Something asked for that was not linted fails the gate like a block finding.
   if (exit_code && (out.Incomplete() || out.HasBlock())) return ErrQuietExit;

@@ -15,7 +15,7 @@ constexpr const char* kFormats[] = {"text", "json", "sarif", "github", "checksty
 
 // GitHub's workflow-command escaping: a message escapes "%", CR and LF; a
 // property value also ":" and ",", which would end it.
-std::string escapeData(std::string_view s, bool property) {
+std::string EscapeData(std::string_view s, bool property) {
   std::string out;
   for (char c : s) {
     switch (c) {
@@ -34,7 +34,7 @@ std::string escapeData(std::string_view s, bool property) {
 // character references (a parser would turn them into spaces otherwise), and
 // what XML 1.0 cannot carry at all (other control characters, invalid UTF-8,
 // U+FFFE, U+FFFF) as U+FFFD.
-std::string escapeXML(std::string_view s) {
+std::string EscapeXml(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
     size_t size = 0;
@@ -61,7 +61,7 @@ std::string escapeXML(std::string_view s) {
   return out;
 }
 
-const char* severity(golint::Tier t) { return t == golint::Tier::kBlock ? "error" : "warning"; }
+const char* Severity(golint::Tier t) { return t == golint::Tier::kBlock ? "error" : "warning"; }
 
 }  // namespace
 
@@ -156,14 +156,14 @@ void PrintGoLintJSON(std::ostream& out, const GoLintReport& r) {
 void PrintGoLintGitHub(std::ostream& out, const GoLintReport& r, const GoLintWhere& where) {
   for (const GoLintReport::Found& item : r.findings) {
     const golint::Finding& f = item.finding;
-    out << "::" << severity(f.tier) << " file=" << escapeData(ShowPath(f.file, item.origin, where).path, true)
-        << ",line=" << f.line << ",col=" << f.col << ",title=" << escapeData(f.rule, true)
-        << "::" << escapeData(f.message + " (" + f.convention + ")", false) << "\n";
+    out << "::" << Severity(f.tier) << " file=" << EscapeData(ShowPath(f.file, item.origin, where).path, true)
+        << ",line=" << f.line << ",col=" << f.col << ",title=" << EscapeData(f.rule, true)
+        << "::" << EscapeData(f.message + " (" + f.convention + ")", false) << "\n";
   }
   for (const GoLintReport::Missed& m : r.missed) {
     out << "::" << (m.fails_gate ? "error" : "warning") << " ";
-    if (!m.file.empty()) out << "file=" << escapeData(ShowPath(m.file, m.origin, where).path, true) << ",";
-    out << "title=not linted::" << escapeData(m.reason, false) << "\n";
+    if (!m.file.empty()) out << "file=" << EscapeData(ShowPath(m.file, m.origin, where).path, true) << ",";
+    out << "title=not linted::" << EscapeData(m.reason, false) << "\n";
   }
 }
 
@@ -180,18 +180,18 @@ void PrintGoLintCheckstyle(std::ostream& out, const GoLintReport& r, const GoLin
     const golint::Finding& f = item.finding;
     add(ShowPath(f.file, item.origin, where).path,
         "<error line=\"" + std::to_string(f.line) + "\" column=\"" + std::to_string(f.col) + "\" severity=\"" +
-            severity(f.tier) + "\" message=\"" + escapeXML(f.message + " (" + f.convention + ")") + "\" source=\"nuv." +
-            escapeXML(f.rule) + "\"/>");
+            Severity(f.tier) + "\" message=\"" + EscapeXml(f.message + " (" + f.convention + ")") + "\" source=\"nuv." +
+            EscapeXml(f.rule) + "\"/>");
   }
   for (const GoLintReport::Missed& m : r.missed) {
     if (m.file.empty()) continue;  // a failed --diff range names no file; standard error has it
     add(ShowPath(m.file, m.origin, where).path,
         std::string("<error severity=\"") + (m.fails_gate ? "error" : "warning") + "\" message=\"" +
-            escapeXML("not linted: " + m.reason) + "\" source=\"nuv.not-linted\"/>");
+            EscapeXml("not linted: " + m.reason) + "\" source=\"nuv.not-linted\"/>");
   }
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<checkstyle version=\"4.3\">\n";
   for (const std::string& file : order) {
-    out << "  <file name=\"" << escapeXML(file) << "\">\n";
+    out << "  <file name=\"" << EscapeXml(file) << "\">\n";
     for (const std::string& e : entries[file]) out << "    " << e << "\n";
     out << "  </file>\n";
   }

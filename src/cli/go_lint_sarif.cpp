@@ -19,10 +19,10 @@ constexpr char kSchema[] = "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errat
 constexpr char kSourceRoot[] = "%SRCROOT%";
 constexpr char kFingerprintKey[] = "nuvLineHash/v1";
 
-const char* level(golint::Tier t) { return t == golint::Tier::kBlock ? "error" : "warning"; }
+const char* Level(golint::Tier t) { return t == golint::Tier::kBlock ? "error" : "warning"; }
 
 // A URI path: every byte but the unreserved characters and "/" percent-encoded.
-std::string uriPath(std::string_view p) {
+std::string UriPath(std::string_view p) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : p) {
@@ -38,20 +38,20 @@ std::string uriPath(std::string_view p) {
   return out;
 }
 
-json::Record artifactLocation(const ShownPath& p) {
+json::Record ArtifactLocation(const ShownPath& p) {
   json::Record loc;
   if (p.in_repo) {
-    loc["uri"] = uriPath(p.path);
+    loc["uri"] = UriPath(p.path);
     loc["uriBaseId"] = kSourceRoot;
   } else {
-    loc["uri"] = "file://" + uriPath(p.path);
+    loc["uri"] = "file://" + UriPath(p.path);
   }
   return loc;
 }
 
 // The 1-based column in UTF-16 code units (SARIF's default column kind) of
 // the 1-based byte column col of line.
-int utf16Column(std::string_view line, int col) {
+int Utf16Column(std::string_view line, int col) {
   if (col < 1 || static_cast<size_t>(col - 1) > line.size()) return col < 1 ? 1 : col;
   int units = 0;
   for (size_t i = 0; i < static_cast<size_t>(col - 1);) {
@@ -63,7 +63,7 @@ int utf16Column(std::string_view line, int col) {
   return units + 1;
 }
 
-json::Record driver() {
+json::Record Driver() {
   json::Record d;
   d["name"] = "nuv";
   d["version"] = build::kVersion;
@@ -76,21 +76,21 @@ json::Record driver() {
     r["shortDescription"]["text"] = rule.summary;
     r["fullDescription"]["text"] = rule.excerpt;
     r["help"]["text"] = std::string(rule.excerpt) + "\n\nConvention: " + std::string(rule.convention);
-    r["defaultConfiguration"]["level"] = level(rule.tier);
+    r["defaultConfiguration"]["level"] = Level(rule.tier);
     r["properties"]["convention"] = rule.convention;
     d["rules"].push_back(std::move(r));
   }
   return d;
 }
 
-json::Record notification(const std::string& level, const std::string& message, const std::string& file,
+json::Record Notification(const std::string& level, const std::string& message, const std::string& file,
                           GoLintOrigin origin, const GoLintWhere& where) {
   json::Record n;
   n["level"] = level;
   n["message"]["text"] = message;
   if (!file.empty()) {
     json::Record loc;
-    loc["physicalLocation"]["artifactLocation"] = artifactLocation(ShowPath(file, origin, where));
+    loc["physicalLocation"]["artifactLocation"] = ArtifactLocation(ShowPath(file, origin, where));
     n["locations"] = json::Record::array({loc});
   }
   return n;
@@ -124,12 +124,12 @@ void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWher
     json::Record res;
     res["ruleId"] = f.rule;
     if (auto it = rule_index.find(f.rule); it != rule_index.end()) res["ruleIndex"] = it->second;
-    res["level"] = level(f.tier);
+    res["level"] = Level(f.tier);
     res["message"]["text"] = f.message;
     json::Record loc;
-    loc["physicalLocation"]["artifactLocation"] = artifactLocation(shown);
+    loc["physicalLocation"]["artifactLocation"] = ArtifactLocation(shown);
     loc["physicalLocation"]["region"]["startLine"] = f.line < 1 ? 1 : f.line;
-    loc["physicalLocation"]["region"]["startColumn"] = utf16Column(f.line_text, f.col);
+    loc["physicalLocation"]["region"]["startColumn"] = Utf16Column(f.line_text, f.col);
     res["locations"] = json::Record::array({loc});
     std::string normalised = text::JoinStrings(text::Fields(f.line_text), " ");
     int occurrence = ++seen[{f.rule, shown.path, normalised}];
@@ -142,11 +142,11 @@ void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWher
   json::Record notes = json::Record::array();
   for (const GoLintReport::Missed& m : r.missed) {
     notes.push_back(
-        notification(m.fails_gate ? "error" : "warning", "not linted: " + m.reason, m.file, m.origin, where));
+        Notification(m.fails_gate ? "error" : "warning", "not linted: " + m.reason, m.file, m.origin, where));
   }
   for (const GoLintReport::Skipped& s : r.skipped) {
     bool generated = s.skip.reason == "generated";
-    notes.push_back(notification(generated ? "note" : "warning",
+    notes.push_back(Notification(generated ? "note" : "warning",
                                  generated ? "skipped: generated file" : "skipped: the file does not parse",
                                  s.skip.file, s.origin, where));
   }
@@ -156,7 +156,7 @@ void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWher
   invocation["toolExecutionNotifications"] = std::move(notes);
 
   json::Record run;
-  run["tool"]["driver"] = driver();
+  run["tool"]["driver"] = Driver();
   run["invocations"] = json::Record::array({std::move(invocation)});
   run["columnKind"] = "utf16CodeUnits";
   run["results"] = std::move(results);

@@ -14,28 +14,28 @@ using install::installSpecContextHook;
 
 Error RunRegisterGoLint(const IO& io, bool json) {
   Result<std::string> settings = installGoLintHook();
-  if (!settings) return emit(io.out, json, "error", settings.error().text(), ErrQuietExit);
+  if (!settings) return emit(io.out, json, "error", settings.error().Text(), ErrQuietExit);
   return emit(io.out, json, "registered", "Orvane Go lint post hook registered in " + *settings, Error());
 }
 
 Error RunRegisterSpecContext(const IO& io, bool json) {
   Result<std::string> settings = installSpecContextHook();
-  if (!settings) return emit(io.out, json, "error", settings.error().text(), ErrQuietExit);
+  if (!settings) return emit(io.out, json, "error", settings.error().Text(), ErrQuietExit);
   return emit(io.out, json, "registered", "Orvane spec-context hook registered in " + *settings, Error());
 }
 
 Error RunUnregisterSpecContext(const IO& io, bool json) {
   Result<std::string> settings = registrar::UserClaudeSettingsPath();
-  if (!settings) return emit(io.out, json, "error", settings.error().text(), ErrQuietExit);
+  if (!settings) return emit(io.out, json, "error", settings.error().Text(), ErrQuietExit);
   if (Error err = registrar::RemoveSpecContextHook(*settings)) {
-    return emit(io.out, json, "error", err.text(), ErrQuietExit);
+    return emit(io.out, json, "error", err.Text(), ErrQuietExit);
   }
   return emit(io.out, json, "unregistered", "Orvane spec-context hook removed from " + *settings, Error());
 }
 
 Error RunRegisterMCP(const IO& io, bool json, bool force) {
   Result<install::MCPOutcome> outcome = install::RunRegisterMCP(force);
-  if (!outcome) return emit(io.out, json, "error", outcome.error().text(), ErrQuietExit);
+  if (!outcome) return emit(io.out, json, "error", outcome.error().Text(), ErrQuietExit);
   using install::MCPOutcome;
   switch (*outcome) {
     case MCPOutcome::kUnsupported:

@@ -18,7 +18,7 @@ json::Record ToJSON(const install::UpdateCLIResult& r) {
   o["upgrade_available"] = r.UpgradeAvailable;
   o["upgraded"] = r.Upgraded;
   o["skipped"] = r.Skipped;
-  if (!r.Failure.empty()) o["error"] = r.Failure;
+  if (!r.failure.empty()) o["error"] = r.failure;
   return o;
 }
 
@@ -37,7 +37,7 @@ json::Record ToJSON(const install::UpdateResult& r) {
   o["upgraded"] = r.Upgraded;
   o["changed"] = r.Changed;
   if (!r.SkippedReason.empty()) o["skipped_reason"] = r.SkippedReason;
-  if (!r.Failure.empty()) o["error"] = r.Failure;
+  if (!r.failure.empty()) o["error"] = r.failure;
   o["cli"] = ToJSON(r.CLI);
   o["repo"] = repo;
   if (r.Symlinks) {

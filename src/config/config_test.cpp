@@ -15,17 +15,17 @@ class ConfigTest : public ::testing::Test {
   void SetUp() override {
     auto dir = fs::MkdirTemp("nuv-config-test-");
     ASSERT_TRUE(dir);
-    home = *dir;
-    env::Current().home = [this]() -> Result<std::string> { return home; };
-    old_umask = umask(022);
+    home_ = *dir;
+    env::Current().home = [this]() -> Result<std::string> { return home_; };
+    old_umask_ = umask(022);
   }
   void TearDown() override {
-    umask(old_umask);
+    umask(old_umask_);
     env::ResetPlatform();
-    fs::RemoveAll(home);
+    fs::RemoveAll(home_);
   }
   void WriteConfig(const std::string& bytes) {
-    ASSERT_FALSE(fs::MkdirAll(home + "/.config/orvane-nuv", 0755));
+    ASSERT_FALSE(fs::MkdirAll(home_ + "/.config/orvane-nuv", 0755));
     ASSERT_FALSE(fs::WriteFile(ConfigPath(), bytes, 0644));
   }
   mode_t Mode(const std::string& p) {
@@ -33,14 +33,14 @@ class ConfigTest : public ::testing::Test {
     return st ? st->mode : 0;
   }
 
-  std::string home;
-  mode_t old_umask = 0;
+  std::string home_;
+  mode_t old_umask_ = 0;
 };
 
 TEST_F(ConfigTest, Paths) {
-  EXPECT_EQ(DefaultRepoPath(), home + "/.claude/nuv");
-  EXPECT_EQ(ConfigDir(), home + "/.config/orvane-nuv");
-  EXPECT_EQ(ConfigPath(), home + "/.config/orvane-nuv/config.json");
+  EXPECT_EQ(DefaultRepoPath(), home_ + "/.claude/nuv");
+  EXPECT_EQ(ConfigDir(), home_ + "/.config/orvane-nuv");
+  EXPECT_EQ(ConfigPath(), home_ + "/.config/orvane-nuv/config.json");
   env::Current().home = []() -> Result<std::string> { return Error::New("$HOME is not defined"); };
   EXPECT_EQ(DefaultRepoPath(), ".claude/nuv");
   EXPECT_EQ(ConfigDir(), ".config/orvane-nuv");
@@ -50,17 +50,17 @@ TEST_F(ConfigTest, MissingFileIsConfigNotFound) {
   auto c = Load();
   ASSERT_FALSE(c);
   EXPECT_TRUE(Is(c.error(), ErrConfigNotFound));
-  EXPECT_EQ(c.error().text(), "config not found");
-  EXPECT_EQ(ResolvedPath(), home + "/.claude/nuv");
+  EXPECT_EQ(c.error().Text(), "config not found");
+  EXPECT_EQ(ResolvedPath(), home_ + "/.claude/nuv");
 }
 
 TEST_F(ConfigTest, ResolvedPathFollowsTheRecord) {
   WriteConfig(R"({"repo_path": ""})");
-  EXPECT_EQ(ResolvedPath(), home + "/.claude/nuv");
+  EXPECT_EQ(ResolvedPath(), home_ + "/.claude/nuv");
   WriteConfig(R"({"repo_path": "/opt/kit", "other": 1})");
   EXPECT_EQ(ResolvedPath(), "/opt/kit");
   WriteConfig("{");
-  EXPECT_EQ(ResolvedPath(), home + "/.claude/nuv");
+  EXPECT_EQ(ResolvedPath(), home_ + "/.claude/nuv");
 }
 
 TEST_F(ConfigTest, DecodeFailures) {
@@ -79,20 +79,20 @@ TEST_F(ConfigTest, DecodeFailures) {
     WriteConfig(c.bytes);
     auto got = Load();
     ASSERT_FALSE(got) << c.bytes;
-    EXPECT_EQ(got.error().text(), c.want);
+    EXPECT_EQ(got.error().Text(), c.want);
     EXPECT_FALSE(Is(got.error(), ErrConfigNotFound));
   }
   WriteConfig(R"({"installed_at": "yesterday"})");
   auto got = Load();
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().text().rfind("parse config: ", 0), 0u) << got.error().text();
+  EXPECT_EQ(got.error().Text().rfind("parse config: ", 0), 0u) << got.error().Text();
 }
 
 TEST_F(ConfigTest, UnreadableFileIsAReadError) {
   ASSERT_FALSE(fs::MkdirAll(ConfigPath(), 0755));  // a directory where the file belongs
   auto got = Load();
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().text().rfind("read config: ", 0), 0u) << got.error().text();
+  EXPECT_EQ(got.error().Text().rfind("read config: ", 0), 0u) << got.error().Text();
 }
 
 TEST_F(ConfigTest, SaveWritesTheRecordInFieldOrder) {
@@ -122,7 +122,7 @@ TEST_F(ConfigTest, SaveWritesTheRecordInFieldOrder) {
   EXPECT_FALSE(fs::Exists(ConfigPath() + ".tmp"));
 
   auto back = Load();
-  ASSERT_TRUE(back) << back.error().text();
+  ASSERT_TRUE(back) << back.error().Text();
   EXPECT_EQ(Encode(*back), Encode(c));
 }
 
@@ -145,35 +145,35 @@ TEST_F(ConfigTest, SavingALoadedRecordDropsUnknownKeysAndKeepsZeroTime) {
 // A record kept in a dotfiles repository stays linked; a link planted at the
 // temporary name is replaced, never written through.
 TEST_F(ConfigTest, SaveWritesThroughALinkAndNeverThroughTheTemporaryName) {
-  ASSERT_FALSE(fs::MkdirAll(home + "/dotfiles", 0755));
+  ASSERT_FALSE(fs::MkdirAll(home_ + "/dotfiles", 0755));
   ASSERT_FALSE(fs::MkdirAll(ConfigDir(), 0755));
-  ASSERT_FALSE(fs::WriteFile(home + "/dotfiles/nuv.json", "{}", 0644));
+  ASSERT_FALSE(fs::WriteFile(home_ + "/dotfiles/nuv.json", "{}", 0644));
   ASSERT_FALSE(fs::Symlink("../../dotfiles/nuv.json", ConfigPath()));
-  ASSERT_FALSE(fs::WriteFile(home + "/victim", "keep", 0644));
-  ASSERT_FALSE(fs::Symlink(home + "/victim", ConfigPath() + ".tmp"));
-  ASSERT_FALSE(fs::Symlink(home + "/victim", home + "/dotfiles/nuv.json.tmp"));
+  ASSERT_FALSE(fs::WriteFile(home_ + "/victim", "keep", 0644));
+  ASSERT_FALSE(fs::Symlink(home_ + "/victim", ConfigPath() + ".tmp"));
+  ASSERT_FALSE(fs::Symlink(home_ + "/victim", home_ + "/dotfiles/nuv.json.tmp"));
   Config c;
   c.RepoPath = "/k";
   ASSERT_FALSE(c.Save());
   EXPECT_TRUE(fs::Lstat(ConfigPath())->is_symlink);
   EXPECT_EQ(Encode(*Load()), Encode(c));
-  EXPECT_EQ(*fs::ReadFile(home + "/dotfiles/nuv.json"), Encode(c));
-  EXPECT_EQ(Mode(home + "/dotfiles/nuv.json"), 0644u);
-  EXPECT_EQ(*fs::ReadFile(home + "/victim"), "keep");
-  EXPECT_FALSE(fs::Exists(home + "/dotfiles/nuv.json.tmp"));
+  EXPECT_EQ(*fs::ReadFile(home_ + "/dotfiles/nuv.json"), Encode(c));
+  EXPECT_EQ(Mode(home_ + "/dotfiles/nuv.json"), 0644u);
+  EXPECT_EQ(*fs::ReadFile(home_ + "/victim"), "keep");
+  EXPECT_FALSE(fs::Exists(home_ + "/dotfiles/nuv.json.tmp"));
 
-  ASSERT_FALSE(fs::Remove(home + "/dotfiles/nuv.json"));
+  ASSERT_FALSE(fs::Remove(home_ + "/dotfiles/nuv.json"));
   Error e = c.Save();
-  EXPECT_THAT(e.text(), ::testing::HasSubstr(" is a dangling symbolic link (to ../../dotfiles/nuv.json)"));
+  EXPECT_THAT(e.Text(), ::testing::HasSubstr(" is a dangling symbolic link (to ../../dotfiles/nuv.json)"));
   EXPECT_TRUE(fs::Lstat(ConfigPath())->is_symlink);
 }
 
 TEST_F(ConfigTest, SaveFailures) {
-  ASSERT_FALSE(fs::WriteFile(home + "/.config", "not a directory", 0644));
+  ASSERT_FALSE(fs::WriteFile(home_ + "/.config", "not a directory", 0644));
   Error e = Config{}.Save();
-  EXPECT_EQ(e.text().rfind("mkdir config dir: ", 0), 0u) << e.text();
+  EXPECT_EQ(e.Text().rfind("mkdir config dir: ", 0), 0u) << e.Text();
 
-  ASSERT_FALSE(fs::Remove(home + "/.config"));
+  ASSERT_FALSE(fs::Remove(home_ + "/.config"));
   ASSERT_FALSE(fs::MkdirAll(ConfigPath(), 0755));  // rename over a directory fails
   e = Config{}.Save();
   EXPECT_TRUE(e);

@@ -10,16 +10,16 @@ namespace {
 
 TEST(Repo, ValidateWorkspace) {
   fixtures::TempDir dir;
-  const std::string& tmp = dir.path();
-  EXPECT_EQ(ValidateWorkspace("").text(), "empty path");
+  const std::string& tmp = dir.Path();
+  EXPECT_EQ(ValidateWorkspace("").Text(), "empty path");
   std::string repo = tmp + "/repo";
   ASSERT_FALSE(fs::MkdirAll(repo, 0755));
-  EXPECT_EQ(ValidateWorkspace(repo).text(), repo + ": missing nuv.yaml");
+  EXPECT_EQ(ValidateWorkspace(repo).Text(), repo + ": missing nuv.yaml");
   ASSERT_FALSE(fs::WriteFile(repo + "/nuv.yaml", "", 0644));
-  EXPECT_EQ(ValidateWorkspace(repo).text(), repo + ": missing nuv-mcp/wiki/");
+  EXPECT_EQ(ValidateWorkspace(repo).Text(), repo + ": missing nuv-mcp/wiki/");
   ASSERT_FALSE(fs::MkdirAll(repo + "/nuv-mcp", 0755));
   ASSERT_FALSE(fs::WriteFile(repo + "/nuv-mcp/wiki", "a file", 0644));
-  EXPECT_EQ(ValidateWorkspace(repo).text(), repo + ": missing nuv-mcp/wiki/");
+  EXPECT_EQ(ValidateWorkspace(repo).Text(), repo + ": missing nuv-mcp/wiki/");
   // Both markers are followed through symbolic links.
   ASSERT_FALSE(fs::Remove(repo + "/nuv-mcp/wiki"));
   ASSERT_FALSE(fs::MkdirAll(tmp + "/wiki-elsewhere", 0755));
@@ -27,7 +27,7 @@ TEST(Repo, ValidateWorkspace) {
   EXPECT_FALSE(ValidateWorkspace(repo));
   ASSERT_FALSE(fs::Remove(repo + "/nuv.yaml"));
   ASSERT_FALSE(fs::Symlink(tmp + "/missing", repo + "/nuv.yaml"));
-  EXPECT_EQ(ValidateWorkspace(repo).text(), repo + ": missing nuv.yaml");
+  EXPECT_EQ(ValidateWorkspace(repo).Text(), repo + ": missing nuv.yaml");
 }
 
 }  // namespace

@@ -366,12 +366,12 @@ std::vector<CommandDoc> Build() {
 }  // namespace
 
 const std::vector<CommandDoc>& CommandDocs() {
-  static const std::vector<CommandDoc> docs = Build();
-  return docs;
+  static const std::vector<CommandDoc> kDocs = Build();
+  return kDocs;
 }
 
 const std::vector<DocItem>& DocFiles() {
-  static const std::vector<DocItem> files = {
+  static const std::vector<DocItem> kFiles = {
       {kConfig,
        "The installation record: project parent directory, repo path, install time, clone method and the "
        "skill selection. Written by `init`, `link-skills`, `unlink-skills` and `register-mcp`; read by every "
@@ -403,11 +403,11 @@ const std::vector<DocItem>& DocFiles() {
       {kRulesDoc, "The Go judgment-rules document that `nuv rules install` links."},
       {kTestYAML, "Settings of the orvane-test MCP server (a QE login and API keys), mode 0600."},
   };
-  return files;
+  return kFiles;
 }
 
 const std::vector<DocItem>& DocEnvironment() {
-  static const std::vector<DocItem> env = {
+  static const std::vector<DocItem> kEnv = {
       {kHome, "The user's home directory: every `~` above."},
       {kNoNotifier, "`1` turns the release notifier off (any other value leaves it on)."},
       {kRegistryURL,
@@ -423,7 +423,7 @@ const std::vector<DocItem>& DocEnvironment() {
       {kSpecOff, "`1` switches `nuv hook spec-context` off: it exits 0 without reading its input."},
       {kXDGCache, "On Linux, the cache directory that holds the hook state (`nuv-hooks/`) when set."},
   };
-  return env;
+  return kEnv;
 }
 
 }  // namespace nuv::docgen

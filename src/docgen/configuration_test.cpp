@@ -113,7 +113,7 @@ TEST(ExampleKitTest, PassesTheProgramsLoaders) {
   EXPECT_FALSE(config::ValidateWorkspace(kKit));
 
   auto groups = skills::LoadSkillGroups(kKit);
-  ASSERT_TRUE(groups) << groups.error().text();
+  ASSERT_TRUE(groups) << groups.error().Text();
   ASSERT_TRUE(groups->has_value());
   const skills::GroupedSkills& g = **groups;
   EXPECT_FALSE(g.ValidateGroupIDs(g.DefaultGroupIDs()));

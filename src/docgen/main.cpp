@@ -46,20 +46,20 @@ int main(int argc, char** argv) {
   auto root = nuv::cli::NewRootCommand();
   auto pages = nuv::docgen::Pages(*root);
   if (!pages) {
-    std::cerr << "nuv-docgen: " << pages.error().text() << "\n";
+    std::cerr << "nuv-docgen: " << pages.error().Text() << "\n";
     return 1;
   }
 
   if (mode == "--write") {
     for (const char* dir : kDirs) {
       if (nuv::Error err = nuv::fs::MkdirAll(nuv::path::Join({src, dir}), 0755)) {
-        std::cerr << "nuv-docgen: " << err.text() << "\n";
+        std::cerr << "nuv-docgen: " << err.Text() << "\n";
         return 1;
       }
     }
     for (const std::string& rel : Strays(src, *pages)) {
       if (nuv::Error err = nuv::fs::Remove(nuv::path::Join({src, rel}))) {
-        std::cerr << "nuv-docgen: " << err.text() << "\n";
+        std::cerr << "nuv-docgen: " << err.Text() << "\n";
         return 1;
       }
     }
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
       auto have = nuv::fs::ReadFile(nuv::path::Join({src, p.path}));
       if (have && *have == p.text) continue;
       if (nuv::Error err = nuv::fs::WriteFile(nuv::path::Join({src, p.path}), p.text, 0644)) {
-        std::cerr << "nuv-docgen: " << err.text() << "\n";
+        std::cerr << "nuv-docgen: " << err.Text() << "\n";
         return 1;
       }
     }

@@ -15,7 +15,7 @@ using ::testing::HasSubstr;
 
 std::map<std::string, std::string> PagesByPath(cli::Command& root) {
   auto pages = Pages(root);
-  EXPECT_TRUE(pages) << pages.error().text();
+  EXPECT_TRUE(pages) << pages.error().Text();
   std::map<std::string, std::string> out;
   if (pages) {
     for (const Page& p : *pages) out[p.path] = p.text;
@@ -77,7 +77,7 @@ TEST(DocgenTest, UndocumentedCommandIsRefused) {
   root->Add(std::move(extra));
   auto pages = Pages(*root);
   ASSERT_FALSE(pages);
-  EXPECT_EQ(pages.error().text(), "no reference entry for \"nuv bogus\" in docgen/command_docs.cpp");
+  EXPECT_EQ(pages.error().Text(), "no reference entry for \"nuv bogus\" in docgen/command_docs.cpp");
 }
 
 TEST(DocgenTest, RoffEscapes) {
@@ -93,7 +93,7 @@ TEST(DocgenTest, RoffEscapes) {
 }
 
 TEST(DocgenTest, TextLinesNeverStartAsRequests) {
-  const std::vector<std::string> kRequests = {"TH", "SH", "SS", "PP", "TP", "IP", "RS", "RE", "nf", "fi", "br", "BR"};
+  const std::vector<std::string> requests = {"TH", "SH", "SS", "PP", "TP", "IP", "RS", "RE", "nf", "fi", "br", "BR"};
   auto root = cli::NewRootCommand();
   for (const auto& [path, text] : PagesByPath(*root)) {
     if (path.rfind("man/", 0) != 0) continue;
@@ -105,7 +105,7 @@ TEST(DocgenTest, TextLinesNeverStartAsRequests) {
       if (!line.empty() && line[0] == '.') {
         std::string request =
             line.substr(1, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 1);
-        EXPECT_THAT(kRequests, ::testing::Contains(request)) << path << ": " << line;
+        EXPECT_THAT(requests, ::testing::Contains(request)) << path << ": " << line;
       }
       EXPECT_FALSE(!line.empty() && line[0] == '\'') << path << ": " << line;
       start = end == std::string::npos ? text.size() : end + 1;

@@ -15,8 +15,8 @@ namespace {
 // A range is letters, digits and . _ / ~ ^ - and never begins with a hyphen,
 // so git can never take it for an option.
 const RE2& diffRangeRe() {
-  static const RE2 re(R"(^[A-Za-z0-9._/~^][A-Za-z0-9._/~^-]*(\.\.\.?[A-Za-z0-9._/~^-]+)?$)");
-  return re;
+  static const RE2 kPattern(R"(^[A-Za-z0-9._/~^][A-Za-z0-9._/~^-]*(\.\.\.?[A-Za-z0-9._/~^-]+)?$)");
+  return kPattern;
 }
 
 // The revision whose contents are linted: what follows the first ".." (all

@@ -21,7 +21,7 @@ void demoteUntouched(std::vector<Finding>* findings, const LineSet* touched, boo
   }
 }
 
-LintResult skipped(std::string_view path, const char* reason) {
+LintResult Skipped(std::string_view path, const char* reason) {
   LintResult r;
   r.skipped = Skip{std::string(path), reason};
   return r;
@@ -79,7 +79,7 @@ bool IsGenerated(std::string_view path, std::string_view src) {
 namespace {
 
 // Fills each finding's line_text from src (lines split at line feeds).
-void attachLines(std::vector<Finding>* findings, std::string_view src) {
+void AttachLines(std::vector<Finding>* findings, std::string_view src) {
   if (findings->empty()) return;
   std::vector<std::string_view> lines;
   for (size_t pos = 0; pos <= src.size();) {
@@ -97,9 +97,9 @@ void attachLines(std::vector<Finding>* findings, std::string_view src) {
 
 LintResult lint(std::string_view path, std::string_view src, const LineSet* touched, bool touched_known,
                 const RulesConfig* cfg) {
-  if (IsGenerated(path, src)) return skipped(path, "generated");
+  if (IsGenerated(path, src)) return Skipped(path, "generated");
   nuv::Result<goparse::File> file = goparse::ParseFile(path, src);
-  if (!file) return skipped(path, "parse-error");
+  if (!file) return Skipped(path, "parse-error");
   FileContext ctx = FileContext::From(path, *file);
 
   LintResult r;
@@ -112,7 +112,7 @@ LintResult lint(std::string_view path, std::string_view src, const LineSet* touc
       r.findings.push_back(std::move(f));
     }
   }
-  attachLines(&r.findings, src);
+  AttachLines(&r.findings, src);
   demoteUntouched(&r.findings, touched, touched_known);
   applyConfig(&r.findings, cfg);
   return r;

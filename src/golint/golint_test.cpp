@@ -13,7 +13,7 @@ namespace nuv::golint {
 namespace {
 
 // rule line:col tier message
-std::vector<std::string> summary(const LintResult& r) {
+std::vector<std::string> Summary(const LintResult& r) {
   std::vector<std::string> out;
   for (const Finding& f : r.findings) {
     out.push_back(f.rule + " " + std::to_string(f.line) + ":" + std::to_string(f.col) + " " + TierText(f.tier) + " " +
@@ -23,7 +23,7 @@ std::vector<std::string> summary(const LintResult& r) {
 }
 
 // rule line tier, for the demotion tests.
-std::vector<std::string> tiers(const LintResult& r) {
+std::vector<std::string> Tiers(const LintResult& r) {
   std::vector<std::string> out;
   for (const Finding& f : r.findings) out.push_back(f.rule + ":" + std::to_string(f.line) + ":" + TierText(f.tier));
   return out;
@@ -60,7 +60,7 @@ constexpr char kPanicMsg[] = "panic outside bootstrap — return brix.Brix from 
 TEST(Lint, EveryRuleInTableOrderWithExactPositions) {
   LintResult r = Lint("internal/app/core/service/x.go", kService, nullptr);
   ASSERT_FALSE(r.skipped);
-  EXPECT_THAT(summary(r),
+  EXPECT_THAT(Summary(r),
               testing::ElementsAre(
                   "R1 11:15 block struct tag uses `binding:` — use `validate:` (adaptor-layer validation)",
                   "R1 14:10 block struct tag uses `binding:` — use `validate:` (adaptor-layer validation)",
@@ -107,7 +107,7 @@ TEST(Lint, ByteColumnsAndLineDirectives) {
       "\tpanic(\"v\")\n"
       "}\n";
   LintResult r = Lint("svc/x.go", src, nullptr);
-  EXPECT_THAT(summary(r), testing::ElementsAre(
+  EXPECT_THAT(Summary(r), testing::ElementsAre(
                               "R2a 4:19 warn `json:\"\xc3\x9c"
                               "n\xc3\xaf"
                               "code\"` is not camelCase — Orvane json field names "
@@ -291,31 +291,31 @@ const char kMixed[] =
 constexpr char kMixedPath[] = "internal/app/controller/x.go";
 
 TEST(Demotion, TouchedLines) {
-  EXPECT_THAT(tiers(Lint(kMixedPath, kMixed, nullptr)),
+  EXPECT_THAT(Tiers(Lint(kMixedPath, kMixed, nullptr)),
               testing::ElementsAre("R1:4:block", "R2a:4:warn", "R3:6:block", "R4:2:block"));
-  EXPECT_THAT(tiers(LintWithTouched(kMixedPath, kMixed, {}, nullptr)),
+  EXPECT_THAT(Tiers(LintWithTouched(kMixedPath, kMixed, {}, nullptr)),
               testing::ElementsAre("R1:4:warn", "R2a:4:warn", "R3:6:warn", "R4:2:warn"));
-  EXPECT_THAT(tiers(LintWithTouched(kMixedPath, kMixed, {2, 6}, nullptr)),
+  EXPECT_THAT(Tiers(LintWithTouched(kMixedPath, kMixed, {2, 6}, nullptr)),
               testing::ElementsAre("R1:4:warn", "R2a:4:warn", "R3:6:block", "R4:2:block"));
-  EXPECT_THAT(tiers(lint(kMixedPath, kMixed, nullptr, false, nullptr)),
+  EXPECT_THAT(Tiers(lint(kMixedPath, kMixed, nullptr, false, nullptr)),
               testing::ElementsAre("R1:4:warn", "R2a:4:warn", "R3:6:warn", "R4:2:warn"));
   LineSet four{4};
-  EXPECT_THAT(tiers(lint(kMixedPath, kMixed, &four, true, nullptr)),
+  EXPECT_THAT(Tiers(lint(kMixedPath, kMixed, &four, true, nullptr)),
               testing::ElementsAre("R1:4:block", "R2a:4:warn", "R3:6:warn", "R4:2:warn"));
 }
 
 TEST(Demotion, LintDiff) {
   // A new file: every line is touched.
-  EXPECT_THAT(tiers(LintDiff(kMixedPath, "", kMixed, nullptr)),
+  EXPECT_THAT(Tiers(LintDiff(kMixedPath, "", kMixed, nullptr)),
               testing::ElementsAre("R1:4:block", "R2a:4:warn", "R3:6:block", "R4:2:block"));
   // Only the panic line changed.
   std::string before = kMixed;
   before.replace(before.find("panic(1)"), 8, "return  ");
-  EXPECT_THAT(tiers(LintDiff(kMixedPath, before, kMixed, nullptr)),
+  EXPECT_THAT(Tiers(LintDiff(kMixedPath, before, kMixed, nullptr)),
               testing::ElementsAre("R1:4:warn", "R2a:4:warn", "R3:6:block", "R4:2:warn"));
   // Too many lines to diff: nothing stays "block".
   std::string big = std::string(kMixed) + std::string(3000, '\n');
-  EXPECT_THAT(tiers(LintDiff(kMixedPath, big + "\n", big, nullptr)),
+  EXPECT_THAT(Tiers(LintDiff(kMixedPath, big + "\n", big, nullptr)),
               testing::ElementsAre("R1:4:warn", "R2a:4:warn", "R3:6:warn", "R4:2:warn"));
 }
 
@@ -337,16 +337,16 @@ TEST_F(ConfigDemotion, DisabledRulesFromTheFile) {
   SetEnv({});
   RulesConfig cfg;
   cfg.disabled_rules = {" r3 ", "R2A", "nope"};
-  EXPECT_THAT(tiers(Lint(kMixedPath, kMixed, &cfg)),
+  EXPECT_THAT(Tiers(Lint(kMixedPath, kMixed, &cfg)),
               testing::ElementsAre("R1:4:block", "R2a:4:warn", "R3:6:warn", "R4:2:block"));
 }
 
 TEST_F(ConfigDemotion, EnvironmentAppliesWithoutAFile) {
   SetEnv({{"NUV_GOLINT_DISABLE", " r1 , ,R4,"}});
-  EXPECT_THAT(tiers(Lint(kMixedPath, kMixed, nullptr)),
+  EXPECT_THAT(Tiers(Lint(kMixedPath, kMixed, nullptr)),
               testing::ElementsAre("R1:4:warn", "R2a:4:warn", "R3:6:block", "R4:2:warn"));
   RulesConfig missing = LoadRulesConfig("/nonexistent/repo");
-  EXPECT_THAT(tiers(LintWithTouched(kMixedPath, kMixed, {1, 2, 3, 4, 5, 6}, &missing)),
+  EXPECT_THAT(Tiers(LintWithTouched(kMixedPath, kMixed, {1, 2, 3, 4, 5, 6}, &missing)),
               testing::ElementsAre("R1:4:warn", "R2a:4:warn", "R3:6:block", "R4:2:warn"));
   EXPECT_TRUE(missing.disabled("r4"));
   EXPECT_FALSE(missing.disabled("R3"));
@@ -358,7 +358,7 @@ class RulesFile : public EnvStub {
   void SetUp() override {
     SetEnv({});
     auto dir = fs::MkdirTemp("golint-cfg");
-    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(dir.Ok());
     repo_ = *dir;
     ASSERT_FALSE(fs::MkdirAll(path::Join({repo_, "nuv-mcp"}), 0755));
   }

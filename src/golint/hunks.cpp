@@ -15,7 +15,7 @@ constexpr size_t kMaxDiffLine = 4 * 1024 * 1024;
 
 // Unquotes a name git wrote in C style ("b/caf\303\251.go"); nullopt when
 // the quoting is malformed.
-std::optional<std::string> unquoteC(std::string_view s) {
+std::optional<std::string> UnquoteC(std::string_view s) {
   if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::nullopt;
   std::string out;
   for (size_t i = 1; i + 1 < s.size(); ++i) {
@@ -54,11 +54,11 @@ std::optional<std::string> unquoteC(std::string_view s) {
 }
 
 // The file a "+++ " header names, or "" for a deleted file.
-std::string newSideName(std::string_view rest) {
+std::string NewSideName(std::string_view rest) {
   if (!rest.empty() && rest.back() == '\t') rest.remove_suffix(1);
   std::string unquoted;
   if (!rest.empty() && rest.front() == '"') {
-    if (auto u = unquoteC(rest)) {
+    if (auto u = UnquoteC(rest)) {
       unquoted = std::move(*u);
       rest = unquoted;
     }
@@ -68,7 +68,7 @@ std::string newSideName(std::string_view rest) {
   return std::string(rest);
 }
 
-long parseCount(std::string_view digits) {
+long ParseCount(std::string_view digits) {
   long v = 0;
   for (char c : digits) {
     v = v * 10 + (c - '0');
@@ -78,13 +78,13 @@ long parseCount(std::string_view digits) {
 }
 
 // The old-side line count of a hunk header already matched by hunkHeaderRe.
-long oldCount(std::string_view line) {
+long OldCount(std::string_view line) {
   size_t i = 4;  // after "@@ -"
   while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
   if (i >= line.size() || line[i] != ',') return 1;
   size_t start = ++i;
   while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
-  return parseCount(line.substr(start, i - start));
+  return ParseCount(line.substr(start, i - start));
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ HunkMap ParseUnifiedHunks(std::string_view diff) {
     }
 
     if (text::HasPrefix(line, "+++ ")) {
-      std::string name = newSideName(line.substr(4));
+      std::string name = NewSideName(line.substr(4));
       if (name.empty()) {
         current.reset();
       } else {
@@ -140,9 +140,9 @@ HunkMap ParseUnifiedHunks(std::string_view diff) {
     if (!RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), hunkHeaderRe(), &start_text, &count_text)) {
       continue;
     }
-    long start = parseCount(std::string_view(start_text.data(), start_text.size()));
-    long count = count_text.data() == nullptr ? 1 : parseCount(std::string_view(count_text.data(), count_text.size()));
-    old_left = oldCount(line);
+    long start = ParseCount(std::string_view(start_text.data(), start_text.size()));
+    long count = count_text.data() == nullptr ? 1 : ParseCount(std::string_view(count_text.data(), count_text.size()));
+    old_left = OldCount(line);
     new_left = count;
     if (count == 0) continue;
     LineSet& set = hunks[*current];

@@ -3,7 +3,7 @@
 namespace nuv::golint {
 
 namespace {
-RE2::Options bytewise() {
+RE2::Options Bytewise() {
   RE2::Options o;
   o.set_encoding(RE2::Options::EncodingLatin1);
   o.set_log_errors(false);
@@ -12,18 +12,18 @@ RE2::Options bytewise() {
 }  // namespace
 
 const RE2& generatedHeaderRe() {
-  static const RE2 re(R"(^// Code generated .* DO NOT EDIT\.$)", bytewise());
-  return re;
+  static const RE2 kPattern(R"(^// Code generated .* DO NOT EDIT\.$)", Bytewise());
+  return kPattern;
 }
 
 const RE2& hunkHeaderRe() {
-  static const RE2 re(R"(^@@ -\d+(?:,\d+)? \+(\d+)(?:,(\d+))? @@)", bytewise());
-  return re;
+  static const RE2 kPattern(R"(^@@ -\d+(?:,\d+)? \+(\d+)(?:,(\d+))? @@)", Bytewise());
+  return kPattern;
 }
 
 const RE2& lowerCamelRe() {
-  static const RE2 re(R"(^[a-z][a-zA-Z0-9]*$)", bytewise());
-  return re;
+  static const RE2 kPattern(R"(^[a-z][a-zA-Z0-9]*$)", Bytewise());
+  return kPattern;
 }
 
 }  // namespace nuv::golint

@@ -24,13 +24,13 @@ const std::array<Rule, 6> kRules = {{
      "A call of logger.L in a request-path layer, where logger.Ctx(ctx) carries the trace."},
 }};
 
-struct excerpt {
+struct RuleExcerpt {
   std::string_view id;
   std::string_view text;
 };
 
 // The text the go-lint-post hook shows the agent beside a violation.
-constexpr excerpt kExcerpts[] = {
+constexpr RuleExcerpt kExcerpts[] = {
     {"R1",
      "Adaptor implements MarshalRequest (bind URI/query/JSON + validate here).\n"
      "Validation happens in the adaptor only — services receive already-valid DTOs.\n"
@@ -70,8 +70,8 @@ std::span<const Rule> rules() { return kRules; }
 std::vector<RuleInfo> RuleTable() {
   std::vector<RuleInfo> out;
   for (const Rule& r : kRules) {
-    RuleInfo info{r.ID, r.tier, r.Convention, r.Summary, ""};
-    for (const excerpt& e : kExcerpts) {
+    RuleInfo info{r.ID, r.tier, r.Convention, r.summary, ""};
+    for (const RuleExcerpt& e : kExcerpts) {
       if (e.id == r.ID) info.excerpt = e.text;
     }
     out.push_back(info);
@@ -80,7 +80,7 @@ std::vector<RuleInfo> RuleTable() {
 }
 
 std::string Excerpt(std::string_view rule_id) {
-  for (const excerpt& e : kExcerpts) {
+  for (const RuleExcerpt& e : kExcerpts) {
     if (e.id != rule_id) continue;
     std::vector<std::string> lines = text::Split(e.text, "\n");
     if (lines.size() > kMaxExcerptLines) lines.resize(kMaxExcerptLines);
@@ -94,10 +94,10 @@ FileContext FileContext::From(std::string_view path, const goparse::File& file) 
   FileContext ctx;
   ctx.path = path;
   ctx.file = &file;
-  goparse::Inspect(&file.root(), [&ctx](const goparse::Node* n) {
-    if (n->kind == goparse::Kind::StructType) {
+  goparse::Inspect(&file.Root(), [&ctx](const goparse::Node* n) {
+    if (n->kind == goparse::Kind::kStructType) {
       ctx.structs.push_back(static_cast<const goparse::StructType*>(n));
-    } else if (n->kind == goparse::Kind::CallExpr) {
+    } else if (n->kind == goparse::Kind::kCallExpr) {
       ctx.calls.push_back(static_cast<const goparse::CallExpr*>(n));
     }
     return true;
@@ -105,7 +105,7 @@ FileContext FileContext::From(std::string_view path, const goparse::File& file) 
   return ctx;
 }
 
-Finding FileContext::at(goparse::Pos p, std::string message) const {
+Finding FileContext::At(goparse::Pos p, std::string message) const {
   goparse::Position where = file->PositionOf(p);
   Finding f;
   f.line = where.line;

@@ -27,8 +27,8 @@ struct FileContext {
   // Builds the context and its node lists from a parsed file.
   static FileContext From(std::string_view path, const goparse::File& file);
   // A finding at p (1-based line and byte column after //line directives).
-  Finding at(goparse::Pos p, std::string message) const;
-  const goparse::FileNode& ast() const { return file->root(); }
+  Finding At(goparse::Pos p, std::string message) const;
+  const goparse::FileNode& ast() const { return file->Root(); }
 };
 
 struct Rule {
@@ -36,7 +36,7 @@ struct Rule {
   Tier tier;
   const char* Convention;
   std::vector<Finding> (*Check)(const FileContext&);
-  const char* Summary;  // one sentence: what the rule flags
+  const char* summary;  // one sentence: what the rule flags
 };
 
 // R1, R2a, R2b, R3, R4, R5: the order in which findings are reported.
@@ -59,7 +59,7 @@ std::vector<Finding> walkStructTags(const FileContext& ctx, TagTest test);
 // The value of key in a struct tag, by the Go struct-tag convention
 // (key:"value" pairs separated by spaces; the first pair with the key wins);
 // nullopt when absent or when the tag breaks the convention before it.
-std::optional<std::string> lookupTag(std::string_view tag, std::string_view key);
+std::optional<std::string> LookupTag(std::string_view tag, std::string_view key);
 
 // The casing test of R2a and R2b: a message when key's name (the value up to
 // the first comma) is not empty, not allowed and not lowerCamelCase.

@@ -11,12 +11,12 @@ std::vector<Finding> checkPanic(const FileContext& ctx) {
   std::vector<Finding> out;
   for (const goparse::CallExpr* call : ctx.calls) {
     if (const auto* id = goparse::As<goparse::Ident>(call->fun); id != nullptr && id->name == "panic") {
-      out.push_back(ctx.at(call->pos, "panic outside bootstrap — return brix.Brix from services/handlers instead"));
+      out.push_back(ctx.At(call->pos, "panic outside bootstrap — return brix.Brix from services/handlers instead"));
       continue;
     }
     auto sel = selectorCall(*call);
     if (sel && sel->first == "log" && text::HasPrefix(sel->second, "Fatal")) {
-      out.push_back(ctx.at(call->pos, "log." + std::string(sel->second) +
+      out.push_back(ctx.At(call->pos, "log." + std::string(sel->second) +
                                           " outside bootstrap — return brix.Brix instead of exiting the process"));
     }
   }
@@ -30,7 +30,7 @@ std::vector<Finding> checkLoggerL(const FileContext& ctx) {
   for (const goparse::CallExpr* call : ctx.calls) {
     auto sel = selectorCall(*call);
     if (sel && sel->first == "logger" && sel->second == "L") {
-      out.push_back(ctx.at(call->pos,
+      out.push_back(ctx.At(call->pos,
                            "logger.L() in a request-path layer — use logger.Ctx(ctx) to carry "
                            "trace_id/span_id (logger.L() is for background goroutines only)"));
     }

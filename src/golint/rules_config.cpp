@@ -13,10 +13,10 @@ namespace nuv::golint {
 
 namespace {
 
-bool equalFold(std::string_view a, std::string_view b) { return text::ToLower(a) == text::ToLower(b); }
+bool EqualFold(std::string_view a, std::string_view b) { return text::ToLower(a) == text::ToLower(b); }
 
 // Decodes the file into a fresh configuration, or the reason it cannot.
-std::variant<RulesConfig, RulesConfigSource> decode(std::string_view data) {
+std::variant<RulesConfig, RulesConfigSource> Decode(std::string_view data) {
   nuv::Result<json::Value> doc = json::Parse(data);
   if (!doc) return RulesConfigSource::kNotObject;
   RulesConfig cfg;
@@ -41,13 +41,13 @@ bool RulesConfig::PostFixOn() const { return post_fix_enabled.value_or(false); }
 
 bool RulesConfig::disabled(std::string_view id) const {
   for (const std::string& entry : disabled_rules) {
-    if (equalFold(text::TrimSpace(entry), id)) return true;
+    if (EqualFold(text::TrimSpace(entry), id)) return true;
   }
   std::optional<std::string> env = env::Get("NUV_GOLINT_DISABLE");
   if (!env) return false;
   for (const std::string& entry : text::Split(*env, ",")) {
     std::string name = text::TrimSpace(entry);
-    if (!name.empty() && equalFold(name, id)) return true;
+    if (!name.empty() && EqualFold(name, id)) return true;
   }
   return false;
 }
@@ -69,7 +69,7 @@ RulesConfig LoadRulesConfig(const std::string& repo, RulesConfigSource* source) 
   if (repo.empty()) return fallback;
   nuv::Result<std::string> data = fs::ReadFile(path::Join({repo, "nuv-mcp", "golint-rules.json"}), fs::kConfigFileMax);
   if (!data) return fallback;
-  auto decoded = decode(*data);
+  auto decoded = Decode(*data);
   if (auto* why = std::get_if<RulesConfigSource>(&decoded)) {
     *source = *why;
     return fallback;

@@ -20,7 +20,7 @@ std::vector<Finding> checkLayerImports(const FileContext& ctx) {
     std::optional<std::string> path = text::Unquote(imp->path->value);
     if (!path) continue;
     if (path->find("/infra/repository") != std::string::npos || path->find("/infra/client") != std::string::npos) {
-      out.push_back(ctx.at(imp->pos, "import " + text::Quote(*path) + " violates layering — " + reason));
+      out.push_back(ctx.At(imp->pos, "import " + text::Quote(*path) + " violates layering — " + reason));
     }
   }
   return out;

@@ -14,14 +14,14 @@ std::vector<Finding> walkStructTags(const FileContext& ctx, TagTest test) {
       std::optional<std::string> tag = text::Unquote(field->tag->value);
       if (!tag) continue;
       if (std::optional<std::string> message = test(*tag)) {
-        out.push_back(ctx.at(field->tag->pos, std::move(*message)));
+        out.push_back(ctx.At(field->tag->pos, std::move(*message)));
       }
     }
   }
   return out;
 }
 
-std::optional<std::string> lookupTag(std::string_view tag, std::string_view key) {
+std::optional<std::string> LookupTag(std::string_view tag, std::string_view key) {
   while (!tag.empty()) {
     size_t i = 0;
     while (i < tag.size() && tag[i] == ' ') ++i;
@@ -54,7 +54,7 @@ std::optional<std::string> lookupTag(std::string_view tag, std::string_view key)
 
 std::optional<std::string> badTagCasing(std::string_view tag, std::string_view key,
                                         std::initializer_list<std::string_view> allowed) {
-  std::optional<std::string> value = lookupTag(tag, key);
+  std::optional<std::string> value = LookupTag(tag, key);
   if (!value) return std::nullopt;
   std::string_view name = *value;
   name = name.substr(0, name.find(','));
@@ -71,7 +71,7 @@ std::optional<std::string> badTagCasing(std::string_view tag, std::string_view k
 
 std::vector<Finding> checkBindingTag(const FileContext& ctx) {
   return walkStructTags(ctx, [](std::string_view tag) -> std::optional<std::string> {
-    if (!lookupTag(tag, "binding")) return std::nullopt;
+    if (!LookupTag(tag, "binding")) return std::nullopt;
     return "struct tag uses `binding:` — use `validate:` (adaptor-layer validation)";
   });
 }

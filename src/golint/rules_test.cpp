@@ -31,13 +31,13 @@ TEST(IsUnderDirSegment, Table) {
 }
 
 TEST(LookupTag, Table) {
-  EXPECT_EQ(lookupTag(R"(json:"a,omitempty" bson:"b")", "bson"), "b");
-  EXPECT_EQ(lookupTag(R"(  binding:"")", "binding"), "");
-  EXPECT_EQ(lookupTag(R"(json:"a\tb")", "json"), "a\tb");
-  EXPECT_EQ(lookupTag(R"(json:"a\qb")", "json"), std::nullopt);  // a value that does not unquote
-  EXPECT_EQ(lookupTag(R"(json:"unterminated)", "json"), std::nullopt);
-  EXPECT_EQ(lookupTag(R"(json :"a")", "json"), std::nullopt);
-  EXPECT_EQ(lookupTag("", "json"), std::nullopt);
+  EXPECT_EQ(LookupTag(R"(json:"a,omitempty" bson:"b")", "bson"), "b");
+  EXPECT_EQ(LookupTag(R"(  binding:"")", "binding"), "");
+  EXPECT_EQ(LookupTag(R"(json:"a\tb")", "json"), "a\tb");
+  EXPECT_EQ(LookupTag(R"(json:"a\qb")", "json"), std::nullopt);  // a value that does not unquote
+  EXPECT_EQ(LookupTag(R"(json:"unterminated)", "json"), std::nullopt);
+  EXPECT_EQ(LookupTag(R"(json :"a")", "json"), std::nullopt);
+  EXPECT_EQ(LookupTag("", "json"), std::nullopt);
 }
 
 TEST(BadTagCasing, MessageAndAllowedNames) {

@@ -30,12 +30,12 @@ using Lines = std::vector<std::string_view>;
 // d values are all that is kept per pass, in an integer type T wide enough
 // for every value V can take (at most 2(n+m)).
 template <typename T>
-LineSet myers(const Lines& a, const Lines& b) {
+LineSet Myers(const Lines& a, const Lines& b) {
   const long n = static_cast<long>(a.size());
   const long m = static_cast<long>(b.size());
   const long max = n + m;
   std::vector<T> frontier(static_cast<size_t>(2 * max + 1), 0);
-  auto V = [&](long k) -> T& { return frontier[static_cast<size_t>(k + max)]; };
+  auto v = [&](long k) -> T& { return frontier[static_cast<size_t>(k + max)]; };
 
   // history[d]: V before pass d on diagonals -(d-1), -(d-1)+2, ..., d-1.
   std::vector<std::vector<T>> history;
@@ -43,21 +43,21 @@ LineSet myers(const Lines& a, const Lines& b) {
   for (long d = 0; d <= max && depth < 0; ++d) {
     std::vector<T> snapshot;
     snapshot.reserve(static_cast<size_t>(d));
-    for (long k = -(d - 1); k <= d - 1; k += 2) snapshot.push_back(V(k));
+    for (long k = -(d - 1); k <= d - 1; k += 2) snapshot.push_back(v(k));
     history.push_back(std::move(snapshot));
     for (long k = -d; k <= d; k += 2) {
       long x;
-      if (k == -d || (k != d && V(k - 1) < V(k + 1))) {
-        x = V(k + 1);  // step down: a line of b inserted
+      if (k == -d || (k != d && v(k - 1) < v(k + 1))) {
+        x = v(k + 1);  // step down: a line of b inserted
       } else {
-        x = V(k - 1) + 1;  // step right: a line of a deleted (wins ties)
+        x = v(k - 1) + 1;  // step right: a line of a deleted (wins ties)
       }
       long y = x - k;
       while (x < n && y < m && a[static_cast<size_t>(x)] == b[static_cast<size_t>(y)]) {
         ++x;
         ++y;
       }
-      V(k) = static_cast<T>(x);
+      v(k) = static_cast<T>(x);
       if (x >= n && y >= m) {
         depth = d;
         break;
@@ -108,9 +108,9 @@ LineSet myers(const Lines& a, const Lines& b) {
 LineSet myersAdded(const Lines& a, const Lines& b) {
   if (a.empty() && b.empty()) return {};
   const uint64_t bound = 2 * (static_cast<uint64_t>(a.size()) + b.size()) + 1;
-  if (bound <= std::numeric_limits<uint16_t>::max()) return myers<uint16_t>(a, b);
-  if (bound <= std::numeric_limits<uint32_t>::max()) return myers<uint32_t>(a, b);
-  return myers<uint64_t>(a, b);
+  if (bound <= std::numeric_limits<uint16_t>::max()) return Myers<uint16_t>(a, b);
+  if (bound <= std::numeric_limits<uint32_t>::max()) return Myers<uint32_t>(a, b);
+  return Myers<uint64_t>(a, b);
 }
 
 Touched touchedLines(std::string_view old_src, std::string_view new_src) {

@@ -7,7 +7,7 @@
 namespace nuv::golint {
 namespace {
 
-std::vector<std::string_view> chars(const std::string& s) {
+std::vector<std::string_view> Chars(const std::string& s) {
   std::vector<std::string_view> out;
   for (size_t i = 0; i < s.size(); ++i) out.push_back(std::string_view(s).substr(i, 1));
   return out;
@@ -15,7 +15,7 @@ std::vector<std::string_view> chars(const std::string& s) {
 
 // The greedy forward algorithm as first written: a full copy of the frontier
 // per pass. myersAdded must agree with it on every input.
-LineSet referenceAdded(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+LineSet ReferenceAdded(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
   if (n + m == 0) return {};
   const int max = n + m;
@@ -86,7 +86,7 @@ TEST(MyersAdded, TieBreaksAndShapes) {
       {"abcabba", "cbabac", {2, 6}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(myersAdded(chars(c.old_lines), chars(c.new_lines)), c.want) << c.old_lines << " -> " << c.new_lines;
+    EXPECT_EQ(myersAdded(Chars(c.old_lines), Chars(c.new_lines)), c.want) << c.old_lines << " -> " << c.new_lines;
   }
 }
 
@@ -100,7 +100,7 @@ TEST(MyersAdded, AgreesWithFullFrontier) {
       return s;
     };
     std::string a = make(static_cast<int>(rng() % 14)), b = make(static_cast<int>(rng() % 14));
-    ASSERT_EQ(myersAdded(chars(a), chars(b)), referenceAdded(chars(a), chars(b))) << a << " -> " << b;
+    ASSERT_EQ(myersAdded(Chars(a), Chars(b)), ReferenceAdded(Chars(a), Chars(b))) << a << " -> " << b;
   }
 }
 

@@ -19,7 +19,7 @@ std::string_view KindName(Kind k) {
       "ForStmt",    "RangeStmt",     "ImportSpec", "ValueSpec",      "TypeSpec",       "GenDecl",       "FuncDecl",
       "File",
   };
-  static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(Kind::File) + 1);
+  static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(Kind::kFile) + 1);
   return kNames[static_cast<size_t>(k)];
 }
 
@@ -28,10 +28,10 @@ File::File(File&&) noexcept = default;
 File& File::operator=(File&&) noexcept = default;
 File::~File() = default;
 
-const FileNode& File::root() const { return *d_->root; }
-std::string_view File::filename() const { return d_->filename; }
-std::string_view File::source() const { return {d_->source.get(), d_->source_size}; }
-std::span<const Comment> File::comments() const { return d_->comments; }
+const FileNode& File::Root() const { return *d_->root; }
+std::string_view File::Filename() const { return d_->filename; }
+std::string_view File::Source() const { return {d_->source.get(), d_->source_size}; }
+std::span<const Comment> File::Comments() const { return d_->comments; }
 
 namespace {
 
@@ -63,7 +63,7 @@ Position File::RawPositionOf(Pos pos) const {
 
 Position File::PositionOf(Pos pos) const {
   Position p = RawPositionOf(pos);
-  if (!p.valid() || d_->directives.empty()) return p;
+  if (!p.Valid() || d_->directives.empty()) return p;
   uint32_t off = pos - 1;
   const auto& ds = d_->directives;
   auto it =
@@ -96,42 +96,42 @@ void Children(const Node* n, F&& fn) {
     for (const Node* c : l) one(c);
   };
   switch (n->kind) {
-    case Kind::Ident:
-    case Kind::BasicLit:
-    case Kind::EmptyStmt: break;
-    case Kind::Ellipsis: one(static_cast<const Ellipsis*>(n)->elt); break;
-    case Kind::FuncLit: {
+    case Kind::kIdent:
+    case Kind::kBasicLit:
+    case Kind::kEmptyStmt: break;
+    case Kind::kEllipsis: one(static_cast<const Ellipsis*>(n)->elt); break;
+    case Kind::kFuncLit: {
       auto* x = static_cast<const FuncLit*>(n);
       one(x->type);
       one(x->body);
       break;
     }
-    case Kind::CompositeLit: {
+    case Kind::kCompositeLit: {
       auto* x = static_cast<const CompositeLit*>(n);
       one(x->type);
       list(x->elts);
       break;
     }
-    case Kind::ParenExpr: one(static_cast<const ParenExpr*>(n)->x); break;
-    case Kind::SelectorExpr: {
+    case Kind::kParenExpr: one(static_cast<const ParenExpr*>(n)->x); break;
+    case Kind::kSelectorExpr: {
       auto* x = static_cast<const SelectorExpr*>(n);
       one(x->x);
       one(x->sel);
       break;
     }
-    case Kind::IndexExpr: {
+    case Kind::kIndexExpr: {
       auto* x = static_cast<const IndexExpr*>(n);
       one(x->x);
       one(x->index);
       break;
     }
-    case Kind::IndexListExpr: {
+    case Kind::kIndexListExpr: {
       auto* x = static_cast<const IndexListExpr*>(n);
       one(x->x);
       list(x->indices);
       break;
     }
-    case Kind::SliceExpr: {
+    case Kind::kSliceExpr: {
       auto* x = static_cast<const SliceExpr*>(n);
       one(x->x);
       one(x->low);
@@ -139,124 +139,124 @@ void Children(const Node* n, F&& fn) {
       one(x->max);
       break;
     }
-    case Kind::TypeAssertExpr: {
+    case Kind::kTypeAssertExpr: {
       auto* x = static_cast<const TypeAssertExpr*>(n);
       one(x->x);
       one(x->type);
       break;
     }
-    case Kind::CallExpr: {
+    case Kind::kCallExpr: {
       auto* x = static_cast<const CallExpr*>(n);
       one(x->fun);
       list(x->args);
       break;
     }
-    case Kind::StarExpr: one(static_cast<const StarExpr*>(n)->x); break;
-    case Kind::UnaryExpr: one(static_cast<const UnaryExpr*>(n)->x); break;
-    case Kind::BinaryExpr: {
+    case Kind::kStarExpr: one(static_cast<const StarExpr*>(n)->x); break;
+    case Kind::kUnaryExpr: one(static_cast<const UnaryExpr*>(n)->x); break;
+    case Kind::kBinaryExpr: {
       auto* x = static_cast<const BinaryExpr*>(n);
       one(x->x);
       one(x->y);
       break;
     }
-    case Kind::KeyValueExpr: {
+    case Kind::kKeyValueExpr: {
       auto* x = static_cast<const KeyValueExpr*>(n);
       one(x->key);
       one(x->value);
       break;
     }
-    case Kind::ArrayType: {
+    case Kind::kArrayType: {
       auto* x = static_cast<const ArrayType*>(n);
       one(x->len);
       one(x->elt);
       break;
     }
-    case Kind::StructType: one(static_cast<const StructType*>(n)->fields); break;
-    case Kind::FuncType: {
+    case Kind::kStructType: one(static_cast<const StructType*>(n)->fields); break;
+    case Kind::kFuncType: {
       auto* x = static_cast<const FuncType*>(n);
       one(x->type_params);
       one(x->params);
       one(x->results);
       break;
     }
-    case Kind::InterfaceType: one(static_cast<const InterfaceType*>(n)->methods); break;
-    case Kind::MapType: {
+    case Kind::kInterfaceType: one(static_cast<const InterfaceType*>(n)->methods); break;
+    case Kind::kMapType: {
       auto* x = static_cast<const MapType*>(n);
       one(x->key);
       one(x->value);
       break;
     }
-    case Kind::ChanType: one(static_cast<const ChanType*>(n)->value); break;
-    case Kind::Field: {
+    case Kind::kChanType: one(static_cast<const ChanType*>(n)->value); break;
+    case Kind::kField: {
       auto* x = static_cast<const Field*>(n);
       list(x->names);
       one(x->type);
       one(x->tag);
       break;
     }
-    case Kind::FieldList: list(static_cast<const FieldList*>(n)->list); break;
-    case Kind::DeclStmt: one(static_cast<const DeclStmt*>(n)->decl); break;
-    case Kind::LabeledStmt: {
+    case Kind::kFieldList: list(static_cast<const FieldList*>(n)->list); break;
+    case Kind::kDeclStmt: one(static_cast<const DeclStmt*>(n)->decl); break;
+    case Kind::kLabeledStmt: {
       auto* x = static_cast<const LabeledStmt*>(n);
       one(x->label);
       one(x->stmt);
       break;
     }
-    case Kind::ExprStmt: one(static_cast<const ExprStmt*>(n)->x); break;
-    case Kind::SendStmt: {
+    case Kind::kExprStmt: one(static_cast<const ExprStmt*>(n)->x); break;
+    case Kind::kSendStmt: {
       auto* x = static_cast<const SendStmt*>(n);
       one(x->chan);
       one(x->value);
       break;
     }
-    case Kind::IncDecStmt: one(static_cast<const IncDecStmt*>(n)->x); break;
-    case Kind::AssignStmt: {
+    case Kind::kIncDecStmt: one(static_cast<const IncDecStmt*>(n)->x); break;
+    case Kind::kAssignStmt: {
       auto* x = static_cast<const AssignStmt*>(n);
       list(x->lhs);
       list(x->rhs);
       break;
     }
-    case Kind::GoStmt: one(static_cast<const GoStmt*>(n)->call); break;
-    case Kind::DeferStmt: one(static_cast<const DeferStmt*>(n)->call); break;
-    case Kind::ReturnStmt: list(static_cast<const ReturnStmt*>(n)->results); break;
-    case Kind::BranchStmt: one(static_cast<const BranchStmt*>(n)->label); break;
-    case Kind::BlockStmt: list(static_cast<const BlockStmt*>(n)->list); break;
-    case Kind::IfStmt: {
+    case Kind::kGoStmt: one(static_cast<const GoStmt*>(n)->call); break;
+    case Kind::kDeferStmt: one(static_cast<const DeferStmt*>(n)->call); break;
+    case Kind::kReturnStmt: list(static_cast<const ReturnStmt*>(n)->results); break;
+    case Kind::kBranchStmt: one(static_cast<const BranchStmt*>(n)->label); break;
+    case Kind::kBlockStmt: list(static_cast<const BlockStmt*>(n)->list); break;
+    case Kind::kIfStmt: {
       auto* x = static_cast<const IfStmt*>(n);
       one(x->init);
       one(x->cond);
       one(x->body);
-      one(x->else_);
+      one(x->else_branch);
       break;
     }
-    case Kind::CaseClause: {
+    case Kind::kCaseClause: {
       auto* x = static_cast<const CaseClause*>(n);
       list(x->list);
       list(x->body);
       break;
     }
-    case Kind::SwitchStmt: {
+    case Kind::kSwitchStmt: {
       auto* x = static_cast<const SwitchStmt*>(n);
       one(x->init);
       one(x->tag);
       one(x->body);
       break;
     }
-    case Kind::TypeSwitchStmt: {
+    case Kind::kTypeSwitchStmt: {
       auto* x = static_cast<const TypeSwitchStmt*>(n);
       one(x->init);
       one(x->assign);
       one(x->body);
       break;
     }
-    case Kind::CommClause: {
+    case Kind::kCommClause: {
       auto* x = static_cast<const CommClause*>(n);
       one(x->comm);
       list(x->body);
       break;
     }
-    case Kind::SelectStmt: one(static_cast<const SelectStmt*>(n)->body); break;
-    case Kind::ForStmt: {
+    case Kind::kSelectStmt: one(static_cast<const SelectStmt*>(n)->body); break;
+    case Kind::kForStmt: {
       auto* x = static_cast<const ForStmt*>(n);
       one(x->init);
       one(x->cond);
@@ -264,7 +264,7 @@ void Children(const Node* n, F&& fn) {
       one(x->body);
       break;
     }
-    case Kind::RangeStmt: {
+    case Kind::kRangeStmt: {
       auto* x = static_cast<const RangeStmt*>(n);
       one(x->key);
       one(x->value);
@@ -272,28 +272,28 @@ void Children(const Node* n, F&& fn) {
       one(x->body);
       break;
     }
-    case Kind::ImportSpec: {
+    case Kind::kImportSpec: {
       auto* x = static_cast<const ImportSpec*>(n);
       one(x->name);
       one(x->path);
       break;
     }
-    case Kind::ValueSpec: {
+    case Kind::kValueSpec: {
       auto* x = static_cast<const ValueSpec*>(n);
       list(x->names);
       one(x->type);
       list(x->values);
       break;
     }
-    case Kind::TypeSpec: {
+    case Kind::kTypeSpec: {
       auto* x = static_cast<const TypeSpec*>(n);
       one(x->name);
       one(x->type_params);
       one(x->type);
       break;
     }
-    case Kind::GenDecl: list(static_cast<const GenDecl*>(n)->specs); break;
-    case Kind::FuncDecl: {
+    case Kind::kGenDecl: list(static_cast<const GenDecl*>(n)->specs); break;
+    case Kind::kFuncDecl: {
       auto* x = static_cast<const FuncDecl*>(n);
       one(x->recv);
       one(x->name);
@@ -301,7 +301,7 @@ void Children(const Node* n, F&& fn) {
       one(x->body);
       break;
     }
-    case Kind::File: {
+    case Kind::kFile: {
       auto* x = static_cast<const FileNode*>(n);
       one(x->name);
       list(x->decls);

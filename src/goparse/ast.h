@@ -41,66 +41,66 @@ struct Position {
   std::string_view filename;  // after line directives
   int line = 0;               // 1-based; 0 when invalid
   int column = 0;             // 1-based byte column; 0 when unknown (see File::PositionOf)
-  bool valid() const { return line > 0; }
+  bool Valid() const { return line > 0; }
 };
 
 enum class Kind : uint8_t {
   // expressions
-  Ident,
-  Ellipsis,
-  BasicLit,
-  FuncLit,
-  CompositeLit,
-  ParenExpr,
-  SelectorExpr,
-  IndexExpr,
-  IndexListExpr,
-  SliceExpr,
-  TypeAssertExpr,
-  CallExpr,
-  StarExpr,
-  UnaryExpr,
-  BinaryExpr,
-  KeyValueExpr,
+  kIdent,
+  kEllipsis,
+  kBasicLit,
+  kFuncLit,
+  kCompositeLit,
+  kParenExpr,
+  kSelectorExpr,
+  kIndexExpr,
+  kIndexListExpr,
+  kSliceExpr,
+  kTypeAssertExpr,
+  kCallExpr,
+  kStarExpr,
+  kUnaryExpr,
+  kBinaryExpr,
+  kKeyValueExpr,
   // type expressions
-  ArrayType,
-  StructType,
-  FuncType,
-  InterfaceType,
-  MapType,
-  ChanType,
+  kArrayType,
+  kStructType,
+  kFuncType,
+  kInterfaceType,
+  kMapType,
+  kChanType,
   // field lists
-  Field,
-  FieldList,
+  kField,
+  kFieldList,
   // statements
-  DeclStmt,
-  EmptyStmt,
-  LabeledStmt,
-  ExprStmt,
-  SendStmt,
-  IncDecStmt,
-  AssignStmt,
-  GoStmt,
-  DeferStmt,
-  ReturnStmt,
-  BranchStmt,
-  BlockStmt,
-  IfStmt,
-  CaseClause,
-  SwitchStmt,
-  TypeSwitchStmt,
-  CommClause,
-  SelectStmt,
-  ForStmt,
-  RangeStmt,
+  kDeclStmt,
+  kEmptyStmt,
+  kLabeledStmt,
+  kExprStmt,
+  kSendStmt,
+  kIncDecStmt,
+  kAssignStmt,
+  kGoStmt,
+  kDeferStmt,
+  kReturnStmt,
+  kBranchStmt,
+  kBlockStmt,
+  kIfStmt,
+  kCaseClause,
+  kSwitchStmt,
+  kTypeSwitchStmt,
+  kCommClause,
+  kSelectStmt,
+  kForStmt,
+  kRangeStmt,
   // specs and declarations
-  ImportSpec,
-  ValueSpec,
-  TypeSpec,
-  GenDecl,
-  FuncDecl,
+  kImportSpec,
+  kValueSpec,
+  kTypeSpec,
+  kGenDecl,
+  kFuncDecl,
   // the file
-  File,
+  kFile,
 };
 
 std::string_view KindName(Kind k);  // "CallExpr", ...
@@ -127,17 +127,17 @@ const T* As(const Node* n) {
 // ---- expressions ----------------------------------------------------------
 
 struct Ident : Node {
-  static constexpr Kind kKind = Kind::Ident;
+  static constexpr Kind kKind = Kind::kIdent;
   std::string_view name;
 };
 
 struct Ellipsis : Node {  // "..." in a parameter list or [...]T
-  static constexpr Kind kKind = Kind::Ellipsis;
+  static constexpr Kind kKind = Kind::kEllipsis;
   const Expr* elt;  // may be null
 };
 
 struct BasicLit : Node {
-  static constexpr Kind kKind = Kind::BasicLit;
+  static constexpr Kind kKind = Kind::kBasicLit;
   Token tok;               // Int, Float, Imag, Char or String
   std::string_view value;  // raw source text, quotes included
 };
@@ -147,13 +147,13 @@ struct FuncType;
 struct BlockStmt;
 
 struct FuncLit : Node {
-  static constexpr Kind kKind = Kind::FuncLit;
+  static constexpr Kind kKind = Kind::kFuncLit;
   const FuncType* type;
   const BlockStmt* body;
 };
 
 struct CompositeLit : Node {
-  static constexpr Kind kKind = Kind::CompositeLit;
+  static constexpr Kind kKind = Kind::kCompositeLit;
   const Expr* type;  // may be null (elided in an outer literal)
   Pos lbrace;
   List<const Expr> elts;
@@ -161,19 +161,19 @@ struct CompositeLit : Node {
 };
 
 struct ParenExpr : Node {
-  static constexpr Kind kKind = Kind::ParenExpr;
+  static constexpr Kind kKind = Kind::kParenExpr;
   const Expr* x;
   Pos rparen;
 };
 
 struct SelectorExpr : Node {  // x.sel
-  static constexpr Kind kKind = Kind::SelectorExpr;
+  static constexpr Kind kKind = Kind::kSelectorExpr;
   const Expr* x;
   const Ident* sel;
 };
 
 struct IndexExpr : Node {  // x[index]
-  static constexpr Kind kKind = Kind::IndexExpr;
+  static constexpr Kind kKind = Kind::kIndexExpr;
   const Expr* x;
   Pos lbrack;
   const Expr* index;
@@ -181,7 +181,7 @@ struct IndexExpr : Node {  // x[index]
 };
 
 struct IndexListExpr : Node {  // x[a, b, ...] (generic instantiation)
-  static constexpr Kind kKind = Kind::IndexListExpr;
+  static constexpr Kind kKind = Kind::kIndexListExpr;
   const Expr* x;
   Pos lbrack;
   List<const Expr> indices;
@@ -189,7 +189,7 @@ struct IndexListExpr : Node {  // x[a, b, ...] (generic instantiation)
 };
 
 struct SliceExpr : Node {  // x[low:high] or x[low:high:max]
-  static constexpr Kind kKind = Kind::SliceExpr;
+  static constexpr Kind kKind = Kind::kSliceExpr;
   const Expr* x;
   Pos lbrack;
   const Expr* low;   // may be null
@@ -200,7 +200,7 @@ struct SliceExpr : Node {  // x[low:high] or x[low:high:max]
 };
 
 struct TypeAssertExpr : Node {  // x.(type)
-  static constexpr Kind kKind = Kind::TypeAssertExpr;
+  static constexpr Kind kKind = Kind::kTypeAssertExpr;
   const Expr* x;
   Pos lparen;
   const Expr* type;  // null for x.(type)
@@ -208,7 +208,7 @@ struct TypeAssertExpr : Node {  // x.(type)
 };
 
 struct CallExpr : Node {  // fun(args...); pos == fun->pos
-  static constexpr Kind kKind = Kind::CallExpr;
+  static constexpr Kind kKind = Kind::kCallExpr;
   const Expr* fun;
   Pos lparen;
   List<const Expr> args;
@@ -217,18 +217,18 @@ struct CallExpr : Node {  // fun(args...); pos == fun->pos
 };
 
 struct StarExpr : Node {  // *x
-  static constexpr Kind kKind = Kind::StarExpr;
+  static constexpr Kind kKind = Kind::kStarExpr;
   const Expr* x;
 };
 
 struct UnaryExpr : Node {  // op x
-  static constexpr Kind kKind = Kind::UnaryExpr;
+  static constexpr Kind kKind = Kind::kUnaryExpr;
   Token op;
   const Expr* x;
 };
 
 struct BinaryExpr : Node {  // x op y; pos == x->pos
-  static constexpr Kind kKind = Kind::BinaryExpr;
+  static constexpr Kind kKind = Kind::kBinaryExpr;
   const Expr* x;
   Token op;
   Pos op_pos;
@@ -236,7 +236,7 @@ struct BinaryExpr : Node {  // x op y; pos == x->pos
 };
 
 struct KeyValueExpr : Node {  // key: value
-  static constexpr Kind kKind = Kind::KeyValueExpr;
+  static constexpr Kind kKind = Kind::kKeyValueExpr;
   const Expr* key;
   Pos colon;
   const Expr* value;
@@ -245,30 +245,30 @@ struct KeyValueExpr : Node {  // key: value
 // ---- types ----------------------------------------------------------------
 
 struct ArrayType : Node {  // [len]elt, [...]elt, []elt
-  static constexpr Kind kKind = Kind::ArrayType;
+  static constexpr Kind kKind = Kind::kArrayType;
   const Expr* len;  // null for a slice type; an Ellipsis for [...]T
   const Expr* elt;
 };
 
 struct StructType : Node {  // pos: the "struct" keyword
-  static constexpr Kind kKind = Kind::StructType;
+  static constexpr Kind kKind = Kind::kStructType;
   const FieldList* fields;
 };
 
 struct FuncType : Node {  // pos: "func", or the opening parenthesis when there is no keyword
-  static constexpr Kind kKind = Kind::FuncType;
+  static constexpr Kind kKind = Kind::kFuncType;
   const FieldList* type_params;  // may be null
   const FieldList* params;
   const FieldList* results;  // may be null
 };
 
 struct InterfaceType : Node {
-  static constexpr Kind kKind = Kind::InterfaceType;
+  static constexpr Kind kKind = Kind::kInterfaceType;
   const FieldList* methods;
 };
 
 struct MapType : Node {
-  static constexpr Kind kKind = Kind::MapType;
+  static constexpr Kind kKind = Kind::kMapType;
   const Expr* key;
   const Expr* value;
 };
@@ -276,7 +276,7 @@ struct MapType : Node {
 enum ChanDir : uint8_t { kSend = 1, kRecv = 2 };
 
 struct ChanType : Node {  // pos: "chan" or the "<-" before it
-  static constexpr Kind kKind = Kind::ChanType;
+  static constexpr Kind kKind = Kind::kChanType;
   uint8_t dir;  // kSend | kRecv for a bidirectional channel
   Pos arrow;    // the "<-" of the type, or kNoPos
   const Expr* value;
@@ -285,14 +285,14 @@ struct ChanType : Node {  // pos: "chan" or the "<-" before it
 // ---- fields ---------------------------------------------------------------
 
 struct Field : Node {  // pos: first name, else the type, else the tag
-  static constexpr Kind kKind = Kind::Field;
+  static constexpr Kind kKind = Kind::kField;
   List<const Ident> names;  // empty for embedded fields and unnamed parameters
   const Expr* type;         // never null
   const BasicLit* tag;      // struct fields only; may be null
 };
 
 struct FieldList : Node {  // pos: opening delimiter, or the first field when there is none
-  static constexpr Kind kKind = Kind::FieldList;
+  static constexpr Kind kKind = Kind::kFieldList;
   Pos opening;
   List<const Field> list;
   Pos closing;
@@ -303,41 +303,41 @@ struct FieldList : Node {  // pos: opening delimiter, or the first field when th
 struct GenDecl;
 
 struct DeclStmt : Node {
-  static constexpr Kind kKind = Kind::DeclStmt;
+  static constexpr Kind kKind = Kind::kDeclStmt;
   const GenDecl* decl;
 };
 
 struct EmptyStmt : Node {  // pos: the semicolon (implicit or written)
-  static constexpr Kind kKind = Kind::EmptyStmt;
+  static constexpr Kind kKind = Kind::kEmptyStmt;
   bool implicit;
 };
 
 struct LabeledStmt : Node {
-  static constexpr Kind kKind = Kind::LabeledStmt;
+  static constexpr Kind kKind = Kind::kLabeledStmt;
   const Ident* label;
   const Stmt* stmt;
 };
 
 struct ExprStmt : Node {
-  static constexpr Kind kKind = Kind::ExprStmt;
+  static constexpr Kind kKind = Kind::kExprStmt;
   const Expr* x;
 };
 
 struct SendStmt : Node {
-  static constexpr Kind kKind = Kind::SendStmt;
+  static constexpr Kind kKind = Kind::kSendStmt;
   const Expr* chan;
   Pos arrow;
   const Expr* value;
 };
 
 struct IncDecStmt : Node {
-  static constexpr Kind kKind = Kind::IncDecStmt;
+  static constexpr Kind kKind = Kind::kIncDecStmt;
   const Expr* x;
   Token tok;  // Inc or Dec
 };
 
 struct AssignStmt : Node {
-  static constexpr Kind kKind = Kind::AssignStmt;
+  static constexpr Kind kKind = Kind::kAssignStmt;
   List<const Expr> lhs;
   Token tok;  // Assign, Define or an op-assignment
   Pos tok_pos;
@@ -345,42 +345,42 @@ struct AssignStmt : Node {
 };
 
 struct GoStmt : Node {
-  static constexpr Kind kKind = Kind::GoStmt;
+  static constexpr Kind kKind = Kind::kGoStmt;
   const CallExpr* call;
 };
 
 struct DeferStmt : Node {
-  static constexpr Kind kKind = Kind::DeferStmt;
+  static constexpr Kind kKind = Kind::kDeferStmt;
   const CallExpr* call;
 };
 
 struct ReturnStmt : Node {
-  static constexpr Kind kKind = Kind::ReturnStmt;
+  static constexpr Kind kKind = Kind::kReturnStmt;
   List<const Expr> results;
 };
 
 struct BranchStmt : Node {  // break, continue, goto, fallthrough
-  static constexpr Kind kKind = Kind::BranchStmt;
+  static constexpr Kind kKind = Kind::kBranchStmt;
   Token tok;
   const Ident* label;  // may be null
 };
 
 struct BlockStmt : Node {  // pos: "{"
-  static constexpr Kind kKind = Kind::BlockStmt;
+  static constexpr Kind kKind = Kind::kBlockStmt;
   List<const Stmt> list;
   Pos rbrace;
 };
 
 struct IfStmt : Node {
-  static constexpr Kind kKind = Kind::IfStmt;
+  static constexpr Kind kKind = Kind::kIfStmt;
   const Stmt* init;  // may be null
   const Expr* cond;
   const BlockStmt* body;
-  const Stmt* else_;  // null, an IfStmt or a BlockStmt
+  const Stmt* else_branch;  // null, an IfStmt or a BlockStmt
 };
 
 struct CaseClause : Node {  // pos: "case" or "default"
-  static constexpr Kind kKind = Kind::CaseClause;
+  static constexpr Kind kKind = Kind::kCaseClause;
   List<const Expr> list;  // empty for default
   bool is_default;
   Pos colon;
@@ -388,33 +388,33 @@ struct CaseClause : Node {  // pos: "case" or "default"
 };
 
 struct SwitchStmt : Node {
-  static constexpr Kind kKind = Kind::SwitchStmt;
+  static constexpr Kind kKind = Kind::kSwitchStmt;
   const Stmt* init;       // may be null
   const Expr* tag;        // may be null
   const BlockStmt* body;  // of CaseClauses
 };
 
 struct TypeSwitchStmt : Node {
-  static constexpr Kind kKind = Kind::TypeSwitchStmt;
+  static constexpr Kind kKind = Kind::kTypeSwitchStmt;
   const Stmt* init;       // may be null
   const Stmt* assign;     // x := y.(type) or y.(type)
   const BlockStmt* body;  // of CaseClauses
 };
 
 struct CommClause : Node {  // pos: "case" or "default"
-  static constexpr Kind kKind = Kind::CommClause;
+  static constexpr Kind kKind = Kind::kCommClause;
   const Stmt* comm;  // null for default
   Pos colon;
   List<const Stmt> body;
 };
 
 struct SelectStmt : Node {
-  static constexpr Kind kKind = Kind::SelectStmt;
+  static constexpr Kind kKind = Kind::kSelectStmt;
   const BlockStmt* body;  // of CommClauses
 };
 
 struct ForStmt : Node {
-  static constexpr Kind kKind = Kind::ForStmt;
+  static constexpr Kind kKind = Kind::kForStmt;
   const Stmt* init;  // may be null
   const Expr* cond;  // may be null
   const Stmt* post;  // may be null
@@ -422,7 +422,7 @@ struct ForStmt : Node {
 };
 
 struct RangeStmt : Node {
-  static constexpr Kind kKind = Kind::RangeStmt;
+  static constexpr Kind kKind = Kind::kRangeStmt;
   const Expr* key;    // may be null
   const Expr* value;  // may be null
   Token tok;          // Illegal when there is no key, else Assign or Define
@@ -435,21 +435,21 @@ struct RangeStmt : Node {
 // ---- specs and declarations -----------------------------------------------
 
 struct ImportSpec : Node {  // pos: the alias when written, else the path
-  static constexpr Kind kKind = Kind::ImportSpec;
+  static constexpr Kind kKind = Kind::kImportSpec;
   const Ident* name;  // alias (a name, "." or "_"); may be null
   const BasicLit* path;
   std::string_view value;  // the unquoted import path
 };
 
 struct ValueSpec : Node {  // const or var
-  static constexpr Kind kKind = Kind::ValueSpec;
+  static constexpr Kind kKind = Kind::kValueSpec;
   List<const Ident> names;
   const Expr* type;  // may be null
   List<const Expr> values;
 };
 
 struct TypeSpec : Node {
-  static constexpr Kind kKind = Kind::TypeSpec;
+  static constexpr Kind kKind = Kind::kTypeSpec;
   const Ident* name;
   const FieldList* type_params;  // may be null
   Pos assign;                    // position of "=" for an alias, else kNoPos
@@ -457,7 +457,7 @@ struct TypeSpec : Node {
 };
 
 struct GenDecl : Node {  // import, const, type or var
-  static constexpr Kind kKind = Kind::GenDecl;
+  static constexpr Kind kKind = Kind::kGenDecl;
   Token tok;
   Pos lparen;  // kNoPos without parentheses
   List<const Spec> specs;
@@ -465,7 +465,7 @@ struct GenDecl : Node {  // import, const, type or var
 };
 
 struct FuncDecl : Node {  // pos: "func"
-  static constexpr Kind kKind = Kind::FuncDecl;
+  static constexpr Kind kKind = Kind::kFuncDecl;
   const FieldList* recv;  // null for a function
   const Ident* name;
   const FuncType* type;
@@ -479,7 +479,7 @@ struct Comment {
 };
 
 struct FileNode : Node {  // pos: "package"
-  static constexpr Kind kKind = Kind::File;
+  static constexpr Kind kKind = Kind::kFile;
   const Ident* name;
   List<const Decl> decls;
   List<const ImportSpec> imports;  // every import spec of the file, in order
@@ -499,11 +499,11 @@ class File {
   File& operator=(File&&) noexcept;
   ~File();
 
-  const FileNode& root() const;
-  std::string_view filename() const;
-  std::string_view source() const;
+  const FileNode& Root() const;
+  std::string_view Filename() const;
+  std::string_view Source() const;
   // Every comment of the file in source order.
-  std::span<const Comment> comments() const;
+  std::span<const Comment> Comments() const;
 
   // Line, column and file name of pos as the toolchain reports them: //line
   // and /*line*/ directives applied. After a directive that gives no column

@@ -8,8 +8,8 @@ namespace {
 // A type name (possibly qualified or instantiated): in the header of if,
 // for and switch statements "{" after it opens the block.
 bool IsTypeName(const Expr* x) {
-  return x->kind == Kind::Ident || x->kind == Kind::SelectorExpr || x->kind == Kind::IndexExpr ||
-         x->kind == Kind::IndexListExpr;
+  return x->kind == Kind::kIdent || x->kind == Kind::kSelectorExpr || x->kind == Kind::kIndexExpr ||
+         x->kind == Kind::kIndexListExpr;
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ const Expr* Parser::ParseExpr() {
 // new); a few places need a value and reject a bare type literal there.
 const Expr* Parser::Check(const Expr* x) {
   const Expr* u = x;
-  while (u->kind == Kind::ParenExpr) u = static_cast<const ParenExpr*>(u)->x;
+  while (u->kind == Kind::kParenExpr) u = static_cast<const ParenExpr*>(u)->x;
   if (IsTypeLiteral(u->kind)) ErrorAt(u->pos, "expected expression");
   return x;
 }
@@ -40,13 +40,13 @@ List<const Expr> Parser::ParseRhsList() {
 const Expr* Parser::ParseBinaryExpr(int prec, const Ident* first) {
   const Expr* x = first != nullptr ? ParsePrimaryExpr(first) : ParseUnaryExpr();
   for (;;) {
-    int p = Precedence(tok());
+    int p = Precedence(Tok());
     if (p < prec) return x;
     if (check_) Check(x);
     auto* b = New<BinaryExpr>(x->pos);
     b->x = x;
-    b->op = tok();
-    b->op_pos = pos();
+    b->op = Tok();
+    b->op_pos = TokPos();
     Next();
     b->y = ParseBinaryExpr(p + 1);
     if (check_) Check(b->y);
@@ -56,33 +56,33 @@ const Expr* Parser::ParseBinaryExpr(int prec, const Ident* first) {
 
 const Expr* Parser::ParseUnaryExpr() {
   DepthGuard dg(this);
-  switch (tok()) {
-    case Token::Add:
-    case Token::Sub:
-    case Token::Not:
-    case Token::Xor:
-    case Token::And:
-    case Token::Tilde: {
-      auto* u = New<UnaryExpr>(pos());
-      u->op = tok();
+  switch (Tok()) {
+    case Token::kAdd:
+    case Token::kSub:
+    case Token::kNot:
+    case Token::kXor:
+    case Token::kAnd:
+    case Token::kTilde: {
+      auto* u = New<UnaryExpr>(TokPos());
+      u->op = Tok();
       Next();
       u->x = ParseUnaryExpr();
       Check(u->x);
       return u;
     }
-    case Token::Arrow: {
-      Pos arrow = pos();
+    case Token::kArrow: {
+      Pos arrow = TokPos();
       Next();
       const Expr* x = ParseUnaryExpr();
       if (As<ChanType>(x) != nullptr) return ReceiveChanType(arrow, x);
       Check(x);
       auto* u = New<UnaryExpr>(arrow);
-      u->op = Token::Arrow;
+      u->op = Token::kArrow;
       u->x = x;
       return u;
     }
-    case Token::Mul: {
-      auto* s = New<StarExpr>(pos());
+    case Token::kMul: {
+      auto* s = New<StarExpr>(TokPos());
       Next();
       s->x = ParseUnaryExpr();
       return s;
@@ -105,45 +105,46 @@ const Expr* Parser::ReceiveChanType(Pos arrow, const Expr* x) {
 }
 
 const Expr* Parser::ParseOperand() {
-  if (tok() == Token::Ident) return ParseIdent();
-  if (IsLiteral(tok())) {  // numbers, runes and strings
-    auto* lit = New<BasicLit>(pos());
-    lit->tok = tok();
-    lit->value = sc_.lit();
+  if (Tok() == Token::kIdent) return ParseIdent();
+  if (IsLiteral(Tok())) {  // numbers, runes and strings
+    auto* lit = New<BasicLit>(TokPos());
+    lit->tok = Tok();
+    lit->value = sc_.Lit();
     Next();
     return lit;
   }
-  switch (tok()) {
-    case Token::LParen: {
-      auto* p = New<ParenExpr>(pos());
+  switch (Tok()) {
+    case Token::kLParen: {
+      auto* p = New<ParenExpr>(TokPos());
       Next();
       FlagGuard lg(no_lit_, false);
       p->x = ParseExpr();
-      p->rparen = Expect(Token::RParen);
+      p->rparen = Expect(Token::kRParen);
       return p;
     }
-    case Token::Func: return ParseFuncTypeOrLit();
-    case Token::LBrack: {
+    case Token::kFunc: return ParseFuncTypeOrLit();
+    case Token::kLBrack: {
       const Expr* t = TryType();
       auto* at = static_cast<const ArrayType*>(t);
-      if (check_ && !ellipsis_ok_ && at->len != nullptr && at->len->kind == Kind::Ellipsis && tok() != Token::LBrace) {
+      if (check_ && !ellipsis_ok_ && at->len != nullptr && at->len->kind == Kind::kEllipsis &&
+          Tok() != Token::kLBrace) {
         ErrorAt(at->len->pos, "expected array length, found '...'");
       }
       return t;
     }
-    case Token::Struct:
-    case Token::Map:
-    case Token::Chan:
-    case Token::Interface: return TryType();
+    case Token::kStruct:
+    case Token::kMap:
+    case Token::kChan:
+    case Token::kInterface: return TryType();
     default: ErrorExpected("expression");
   }
 }
 
 const Expr* Parser::ParseFuncTypeOrLit() {
-  Pos p = Expect(Token::Func);
+  Pos p = Expect(Token::kFunc);
   ScopeGuard sg(this, p);
   const FuncType* t = ParseFuncType(p, false);
-  if (tok() != Token::LBrace) return t;
+  if (Tok() != Token::kLBrace) return t;
   auto* f = New<FuncLit>(p);
   f->type = t;
   FlagGuard lg(no_lit_, false);
@@ -153,7 +154,7 @@ const Expr* Parser::ParseFuncTypeOrLit() {
 
 // Expressions that a literal value "{...}" may follow as its type.
 bool Parser::IsLiteralType(const Expr* x) const {
-  return IsTypeName(x) || x->kind == Kind::ArrayType || x->kind == Kind::StructType || x->kind == Kind::MapType;
+  return IsTypeName(x) || x->kind == Kind::kArrayType || x->kind == Kind::kStructType || x->kind == Kind::kMapType;
 }
 
 // Each step of the chain after the operand (selector, type assertion,
@@ -162,35 +163,35 @@ bool Parser::IsLiteralType(const Expr* x) const {
 const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
   if (x == nullptr) x = ParseOperand();
   for (DepthGuard levels(this);; levels.Deeper()) {
-    switch (tok()) {
-      case Token::Period: {
+    switch (Tok()) {
+      case Token::kPeriod: {
         Next();
-        if (tok() == Token::Ident) {
+        if (Tok() == Token::kIdent) {
           x = ParseSelector(x);
-        } else if (tok() == Token::LParen) {
+        } else if (Tok() == Token::kLParen) {
           Check(x);  // only a value has a dynamic type
           auto* ta = New<TypeAssertExpr>(x->pos);
           ta->x = x;
-          ta->lparen = pos();
+          ta->lparen = TokPos();
           Next();
-          if (tok() == Token::Type) {
+          if (Tok() == Token::kType) {
             Next();
           } else {
             FlagGuard lg(no_lit_, false);
             ta->type = ParseType();
           }
-          ta->rparen = Expect(Token::RParen);
+          ta->rparen = Expect(Token::kRParen);
           x = ta;
         } else {
           ErrorExpected("selector or type assertion");
         }
         break;
       }
-      case Token::LBrack: x = ParseIndexOrSlice(x); break;
-      case Token::LParen: x = ParseCall(x); break;
-      case Token::LBrace: {
+      case Token::kLBrack: x = ParseIndexOrSlice(x); break;
+      case Token::kLParen: x = ParseCall(x); break;
+      case Token::kLBrace: {
         const Expr* t = x;
-        while (t->kind == Kind::ParenExpr) t = static_cast<const ParenExpr*>(t)->x;
+        while (t->kind == Kind::kParenExpr) t = static_cast<const ParenExpr*>(t)->x;
         if (!IsLiteralType(t) || (no_lit_ && IsTypeName(t))) return x;
         if (t != x) ErrorAt(t->pos, "cannot parenthesize type in composite literal");
         x = ParseLiteralValue(x);
@@ -203,22 +204,22 @@ const Expr* Parser::ParsePrimaryExpr(const Expr* x) {
 
 const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
   Check(x);  // a type literal cannot be indexed, sliced or instantiated
-  Pos lbrack = Expect(Token::LBrack);
+  Pos lbrack = Expect(Token::kLBrack);
   FlagGuard lg(no_lit_, false);
-  if (tok() == Token::RBrack) ErrorExpected("operand");
+  if (Tok() == Token::kRBrack) ErrorExpected("operand");
   const Expr* idx[3] = {nullptr, nullptr, nullptr};
   Pos colons[2] = {kNoPos, kNoPos};
   int ncolons = 0;
-  if (tok() != Token::Colon) idx[0] = ParseExpr();
-  if (tok() == Token::Colon) {
-    while (tok() == Token::Colon && ncolons < 2) {
-      colons[ncolons++] = pos();
+  if (Tok() != Token::kColon) idx[0] = ParseExpr();
+  if (Tok() == Token::kColon) {
+    while (Tok() == Token::kColon && ncolons < 2) {
+      colons[ncolons++] = TokPos();
       Next();
-      if (tok() != Token::Colon && tok() != Token::RBrack && tok() != Token::Eof) {
+      if (Tok() != Token::kColon && Tok() != Token::kRBrack && Tok() != Token::kEof) {
         idx[ncolons] = ParseRhs();
       }
     }
-    Pos rbrack = Expect(Token::RBrack);
+    Pos rbrack = Expect(Token::kRBrack);
     auto* s = New<SliceExpr>(x->pos);
     s->x = x;
     s->lbrack = lbrack;
@@ -234,15 +235,15 @@ const Expr* Parser::ParseIndexOrSlice(const Expr* x) {
     return s;
   }
   // An index, or the arguments of a generic instance.
-  const bool list = tok() == Token::Comma;
+  const bool list = Tok() == Token::kComma;
   size_t m = Mark();
   Push(idx[0]);
-  while (tok() == Token::Comma) {
+  while (Tok() == Token::kComma) {
     Next();
-    if (tok() == Token::RBrack) break;
+    if (Tok() == Token::kRBrack) break;
     Push(ParseType());
   }
-  Pos rbrack = list ? ExpectClosing(Token::RBrack, "type argument list") : Expect(Token::RBrack);
+  Pos rbrack = list ? ExpectClosing(Token::kRBrack, "type argument list") : Expect(Token::kRBrack);
   return NewIndex(x, lbrack, Take<Expr>(m), rbrack);
 }
 
@@ -273,46 +274,46 @@ const Expr* Parser::ParseSelector(const Expr* x) {
 const Expr* Parser::ParseCall(const Expr* fun) {
   auto* c = New<CallExpr>(fun->pos);
   c->fun = fun;
-  c->lparen = Expect(Token::LParen);
+  c->lparen = Expect(Token::kLParen);
   FlagGuard lg(no_lit_, false);
   size_t m = Mark();
-  while (tok() != Token::RParen && tok() != Token::Eof) {
+  while (Tok() != Token::kRParen && Tok() != Token::kEof) {
     Push(ParseExpr());
-    if (tok() == Token::Ellipsis) {
-      c->ellipsis = pos();
+    if (Tok() == Token::kEllipsis) {
+      c->ellipsis = TokPos();
       Next();
     }
-    if (!AtComma("argument list", Token::RParen)) break;
+    if (!AtComma("argument list", Token::kRParen)) break;
     Next();
     if (c->ellipsis != kNoPos) break;
   }
-  c->rparen = ExpectClosing(Token::RParen, "argument list");
+  c->rparen = ExpectClosing(Token::kRParen, "argument list");
   c->args = Take<Expr>(m);
   return c;
 }
 
 const Expr* Parser::ParseLiteralValue(const Expr* type) {
-  auto* c = New<CompositeLit>(type != nullptr ? type->pos : pos());
+  auto* c = New<CompositeLit>(type != nullptr ? type->pos : TokPos());
   c->type = type;
-  c->lbrace = Expect(Token::LBrace);
+  c->lbrace = Expect(Token::kLBrace);
   FlagGuard lg(no_lit_, false);
   size_t m = Mark();
-  while (tok() != Token::RBrace && tok() != Token::Eof) {
+  while (Tok() != Token::kRBrace && Tok() != Token::kEof) {
     Push(ParseElement());
-    if (!AtComma("composite literal", Token::RBrace)) break;
+    if (!AtComma("composite literal", Token::kRBrace)) break;
     Next();
   }
-  c->rbrace = ExpectClosing(Token::RBrace, "composite literal");
+  c->rbrace = ExpectClosing(Token::kRBrace, "composite literal");
   c->elts = Take<Expr>(m);
   return c;
 }
 
 const Expr* Parser::ParseElement() {
   const Expr* x = ParseElementValue();
-  if (tok() == Token::Colon) {
+  if (Tok() == Token::kColon) {
     auto* kv = New<KeyValueExpr>(x->pos);
     kv->key = x;
-    kv->colon = pos();
+    kv->colon = TokPos();
     Next();
     kv->value = ParseElementValue();
     return kv;
@@ -323,7 +324,7 @@ const Expr* Parser::ParseElement() {
 // A key or value of an element: an expression, or a literal value with its
 // type elided (those are counted on their own, see kMaxElidedLitDepth).
 const Expr* Parser::ParseElementValue() {
-  if (tok() != Token::LBrace) return ParseRhs();
+  if (Tok() != Token::kLBrace) return ParseRhs();
   DepthGuard dg(this, elided_lit_depth_, kMaxElidedLitDepth);
   return ParseLiteralValue(nullptr);
 }

@@ -15,7 +15,7 @@ bool IsTypeSwitchGuard(const Stmt* s) {
   if (const AssignStmt* a = As<AssignStmt>(s)) {
     if (a->lhs.size() != 1 || a->rhs.size() != 1) return false;
     const TypeAssertExpr* t = As<TypeAssertExpr>(a->rhs[0]);
-    return t != nullptr && t->type == nullptr && a->tok == Token::Define;
+    return t != nullptr && t->type == nullptr && a->tok == Token::kDefine;
   }
   return false;
 }
@@ -25,17 +25,17 @@ bool IsTypeSwitchGuard(const Stmt* s) {
 // ---- statements -----------------------------------------------------------
 
 const BlockStmt* Parser::ParseBlock(bool scope) {
-  auto* b = New<BlockStmt>(Expect(Token::LBrace));
+  auto* b = New<BlockStmt>(Expect(Token::kLBrace));
   std::optional<ScopeGuard> sg;
   if (scope) sg.emplace(this, b->pos);
   b->list = ParseStmtList();
-  b->rbrace = Expect(Token::RBrace);
+  b->rbrace = Expect(Token::kRBrace);
   return b;
 }
 
 List<const Stmt> Parser::ParseStmtList() {
   size_t m = Mark();
-  while (tok() != Token::Case && tok() != Token::Default && tok() != Token::RBrace && tok() != Token::Eof) {
+  while (Tok() != Token::kCase && Tok() != Token::kDefault && Tok() != Token::kRBrace && Tok() != Token::kEof) {
     Push(ParseStmt());
   }
   return Take<Stmt>(m);
@@ -43,62 +43,62 @@ List<const Stmt> Parser::ParseStmtList() {
 
 const Stmt* Parser::ParseStmt() {
   DepthGuard dg(this);
-  switch (tok()) {
-    case Token::Const:
-    case Token::Type:
-    case Token::Var: {
-      auto* d = New<DeclStmt>(pos());
-      d->decl = ParseGenDecl(tok());
+  switch (Tok()) {
+    case Token::kConst:
+    case Token::kType:
+    case Token::kVar: {
+      auto* d = New<DeclStmt>(TokPos());
+      d->decl = ParseGenDecl(Tok());
       return d;
     }
-    case Token::Ident:
-    case Token::Int:
-    case Token::Float:
-    case Token::Imag:
-    case Token::Char:
-    case Token::String:
-    case Token::Func:
-    case Token::LParen:
-    case Token::LBrack:
-    case Token::Struct:
-    case Token::Map:
-    case Token::Chan:
-    case Token::Interface:
-    case Token::Add:
-    case Token::Sub:
-    case Token::Mul:
-    case Token::And:
-    case Token::Xor:
-    case Token::Arrow:
-    case Token::Not: {  // not '~': a statement cannot begin with it
+    case Token::kIdent:
+    case Token::kInt:
+    case Token::kFloat:
+    case Token::kImag:
+    case Token::kChar:
+    case Token::kString:
+    case Token::kFunc:
+    case Token::kLParen:
+    case Token::kLBrack:
+    case Token::kStruct:
+    case Token::kMap:
+    case Token::kChan:
+    case Token::kInterface:
+    case Token::kAdd:
+    case Token::kSub:
+    case Token::kMul:
+    case Token::kAnd:
+    case Token::kXor:
+    case Token::kArrow:
+    case Token::kNot: {  // not '~': a statement cannot begin with it
       const Stmt* s = ParseSimpleStmt(SimpleMode::kLabelOk);
-      if (s->kind != Kind::LabeledStmt) ExpectSemi();
+      if (s->kind != Kind::kLabeledStmt) ExpectSemi();
       return s;
     }
-    case Token::Go:
-    case Token::Defer: return ParseGoDefer(tok());
-    case Token::Return: return ParseReturn();
-    case Token::Break:
-    case Token::Continue:
-    case Token::Goto:
-    case Token::Fallthrough: return ParseBranch(tok());
-    case Token::LBrace:
-    case Token::If:
-    case Token::Switch:
-    case Token::Select:
-    case Token::For: {
+    case Token::kGo:
+    case Token::kDefer: return ParseGoDefer(Tok());
+    case Token::kReturn: return ParseReturn();
+    case Token::kBreak:
+    case Token::kContinue:
+    case Token::kGoto:
+    case Token::kFallthrough: return ParseBranch(Tok());
+    case Token::kLBrace:
+    case Token::kIf:
+    case Token::kSwitch:
+    case Token::kSelect:
+    case Token::kFor: {
       const Stmt* s = ParseCompoundStmt();
       ExpectSemi();
       return s;
     }
-    case Token::Semicolon: {
-      auto* e = New<EmptyStmt>(pos());
-      e->implicit = sc_.lit() == "\n";
+    case Token::kSemicolon: {
+      auto* e = New<EmptyStmt>(TokPos());
+      e->implicit = sc_.Lit() == "\n";
       Next();
       return e;
     }
-    case Token::RBrace: {
-      auto* e = New<EmptyStmt>(pos());
+    case Token::kRBrace: {
+      auto* e = New<EmptyStmt>(TokPos());
       e->implicit = true;
       return e;
     }
@@ -108,43 +108,43 @@ const Stmt* Parser::ParseStmt() {
 
 // A block, if, switch, select or for statement.
 const Stmt* Parser::ParseCompoundStmt() {
-  switch (tok()) {
-    case Token::LBrace: return ParseBlock();
-    case Token::If: return ParseIf();
-    case Token::Switch: return ParseSwitch();
-    case Token::Select: return ParseSelect();
+  switch (Tok()) {
+    case Token::kLBrace: return ParseBlock();
+    case Token::kIf: return ParseIf();
+    case Token::kSwitch: return ParseSwitch();
+    case Token::kSelect: return ParseSelect();
     default: return ParseFor();
   }
 }
 
 const Stmt* Parser::ParseSimpleStmt(SimpleMode mode) {
-  Pos start = pos();
+  Pos start = TokPos();
   List<const Expr> lhs = ParseRhsList();
-  switch (tok()) {
-    case Token::Define:
-    case Token::Assign:
-    case Token::AddAssign:
-    case Token::SubAssign:
-    case Token::MulAssign:
-    case Token::QuoAssign:
-    case Token::RemAssign:
-    case Token::AndAssign:
-    case Token::OrAssign:
-    case Token::XorAssign:
-    case Token::ShlAssign:
-    case Token::ShrAssign:
-    case Token::AndNotAssign: {
-      Token t = tok();
-      Pos tp = pos();
+  switch (Tok()) {
+    case Token::kDefine:
+    case Token::kAssign:
+    case Token::kAddAssign:
+    case Token::kSubAssign:
+    case Token::kMulAssign:
+    case Token::kQuoAssign:
+    case Token::kRemAssign:
+    case Token::kAndAssign:
+    case Token::kOrAssign:
+    case Token::kXorAssign:
+    case Token::kShlAssign:
+    case Token::kShrAssign:
+    case Token::kAndNotAssign: {
+      Token t = Tok();
+      Pos tp = TokPos();
       Next();
-      if (t == Token::Define) {
+      if (t == Token::kDefine) {
         for (const Expr* e : lhs) {
-          if (e->kind != Kind::Ident) ErrorAt(e->pos, "non-name on left side of :=");
+          if (e->kind != Kind::kIdent) ErrorAt(e->pos, "non-name on left side of :=");
         }
       }
-      if (mode == SimpleMode::kRangeOk && tok() == Token::Range && (t == Token::Define || t == Token::Assign)) {
+      if (mode == SimpleMode::kRangeOk && Tok() == Token::kRange && (t == Token::kDefine || t == Token::kAssign)) {
         auto* r = New<RangeStmt>(start);
-        r->range = pos();
+        r->range = TokPos();
         Next();
         r->x = ParseRhs();
         if (lhs.size() > 2) ErrorAt(lhs[2]->pos, "expected at most 2 expressions");
@@ -165,9 +165,9 @@ const Stmt* Parser::ParseSimpleStmt(SimpleMode mode) {
   }
   if (lhs.size() > 1) ErrorExpected("1 expression");
   const Expr* x = lhs[0];
-  switch (tok()) {
-    case Token::Colon:
-      if (mode == SimpleMode::kLabelOk && x->kind == Kind::Ident) {
+  switch (Tok()) {
+    case Token::kColon:
+      if (mode == SimpleMode::kLabelOk && x->kind == Kind::kIdent) {
         Next();
         auto* l = New<LabeledStmt>(x->pos);
         l->label = static_cast<const Ident*>(x);
@@ -175,19 +175,19 @@ const Stmt* Parser::ParseSimpleStmt(SimpleMode mode) {
         return l;
       }
       break;
-    case Token::Arrow: {
+    case Token::kArrow: {
       auto* s = New<SendStmt>(start);
       s->chan = x;
-      s->arrow = pos();
+      s->arrow = TokPos();
       Next();
       s->value = ParseRhs();
       return s;
     }
-    case Token::Inc:
-    case Token::Dec: {
+    case Token::kInc:
+    case Token::kDec: {
       auto* s = New<IncDecStmt>(start);
       s->x = x;
-      s->tok = tok();
+      s->tok = Tok();
       Next();
       return s;
     }
@@ -199,7 +199,7 @@ const Stmt* Parser::ParseSimpleStmt(SimpleMode mode) {
 }
 
 const Stmt* Parser::ParseGoDefer(Token t) {
-  Pos p = pos();
+  Pos p = TokPos();
   Next();
   const Expr* x = ParseExpr();
   const CallExpr* call = As<CallExpr>(x);
@@ -207,7 +207,7 @@ const Stmt* Parser::ParseGoDefer(Token t) {
     ErrorAt(x->pos, std::string("expression in ") + std::string(TokenString(t)) + " must be function call");
   }
   ExpectSemi();
-  if (t == Token::Go) {
+  if (t == Token::kGo) {
     auto* s = New<GoStmt>(p);
     s->call = call;
     return s;
@@ -218,17 +218,17 @@ const Stmt* Parser::ParseGoDefer(Token t) {
 }
 
 const Stmt* Parser::ParseReturn() {
-  auto* r = New<ReturnStmt>(Expect(Token::Return));
-  if (tok() != Token::Semicolon && tok() != Token::RBrace) r->results = ParseRhsList();
+  auto* r = New<ReturnStmt>(Expect(Token::kReturn));
+  if (Tok() != Token::kSemicolon && Tok() != Token::kRBrace) r->results = ParseRhsList();
   ExpectSemi();
   return r;
 }
 
 const Stmt* Parser::ParseBranch(Token t) {
-  auto* b = New<BranchStmt>(pos());
+  auto* b = New<BranchStmt>(TokPos());
   b->tok = t;
   Next();
-  if (t != Token::Fallthrough && tok() == Token::Ident) b->label = ParseIdent();
+  if (t != Token::kFallthrough && Tok() == Token::kIdent) b->label = ParseIdent();
   ExpectSemi();
   return b;
 }
@@ -241,17 +241,17 @@ const Expr* Parser::ExprOf(const Stmt* s, const char* what) {
 
 const Stmt* Parser::ParseIf() {
   DepthGuard dg(this);
-  auto* s = New<IfStmt>(Expect(Token::If));
+  auto* s = New<IfStmt>(Expect(Token::kIf));
   ScopeGuard sg(this, s->pos);
   {
     FlagGuard lg(no_lit_, true);
-    if (tok() == Token::LBrace) ErrorAt(pos(), "missing condition in if statement");
+    if (Tok() == Token::kLBrace) ErrorAt(TokPos(), "missing condition in if statement");
     const Stmt* init = nullptr;
     const Stmt* cond = nullptr;
-    if (tok() != Token::Semicolon) init = ParseSimpleStmt(SimpleMode::kBasic);
-    if (tok() == Token::Semicolon) {
+    if (Tok() != Token::kSemicolon) init = ParseSimpleStmt(SimpleMode::kBasic);
+    if (Tok() == Token::kSemicolon) {
       Next();
-      if (tok() == Token::LBrace) ErrorAt(pos(), "missing condition in if statement");
+      if (Tok() == Token::kLBrace) ErrorAt(TokPos(), "missing condition in if statement");
       cond = ParseSimpleStmt(SimpleMode::kBasic);
     } else {
       cond = init;
@@ -261,12 +261,12 @@ const Stmt* Parser::ParseIf() {
     s->cond = ExprOf(cond, "assignment");
   }
   s->body = ParseBlock();
-  if (tok() == Token::Else) {
+  if (Tok() == Token::kElse) {
     Next();
-    if (tok() == Token::If) {
-      s->else_ = ParseIf();
-    } else if (tok() == Token::LBrace) {
-      s->else_ = ParseBlock();
+    if (Tok() == Token::kIf) {
+      s->else_branch = ParseIf();
+    } else if (Tok() == Token::kLBrace) {
+      s->else_branch = ParseBlock();
     } else {
       ErrorExpected("if statement or block");
     }
@@ -277,27 +277,27 @@ const Stmt* Parser::ParseIf() {
 // "{" case and default clauses "}" of a switch or select statement.
 template <typename F>
 const BlockStmt* Parser::ParseClauseBlock(F clause) {
-  auto* body = New<BlockStmt>(Expect(Token::LBrace));
+  auto* body = New<BlockStmt>(Expect(Token::kLBrace));
   size_t m = Mark();
-  while (tok() == Token::Case || tok() == Token::Default) Push(clause());
+  while (Tok() == Token::kCase || Tok() == Token::kDefault) Push(clause());
   body->list = Take<Stmt>(m);
-  body->rbrace = Expect(Token::RBrace);
+  body->rbrace = Expect(Token::kRBrace);
   return body;
 }
 
 const Stmt* Parser::ParseSwitch() {
-  Pos p = Expect(Token::Switch);
+  Pos p = Expect(Token::kSwitch);
   ScopeGuard sg(this, p);
   // [init ";"] [tag or type switch guard]
   const Stmt* init = nullptr;
   const Stmt* tag = nullptr;
   {
     FlagGuard lg(no_lit_, true);
-    if (tok() != Token::LBrace && tok() != Token::Semicolon) tag = ParseSimpleStmt(SimpleMode::kBasic);
-    if (tok() == Token::Semicolon) {
+    if (Tok() != Token::kLBrace && Tok() != Token::kSemicolon) tag = ParseSimpleStmt(SimpleMode::kBasic);
+    if (Tok() == Token::kSemicolon) {
       Next();
       init = tag;
-      tag = tok() != Token::LBrace ? ParseSimpleStmt(SimpleMode::kBasic) : nullptr;
+      tag = Tok() != Token::kLBrace ? ParseSimpleStmt(SimpleMode::kBasic) : nullptr;
     }
   }
   bool type_switch = IsTypeSwitchGuard(tag);
@@ -317,9 +317,9 @@ const Stmt* Parser::ParseSwitch() {
 }
 
 const Stmt* Parser::ParseCaseClause(bool type_switch) {
-  auto* c = New<CaseClause>(pos());
+  auto* c = New<CaseClause>(TokPos());
   ScopeGuard sg(this, c->pos);
-  if (tok() == Token::Case) {
+  if (Tok() == Token::kCase) {
     Next();
     if (type_switch) {
       c->list = ParseCommaList<Expr>(ParseType(), [this] { return ParseType(); });
@@ -327,47 +327,47 @@ const Stmt* Parser::ParseCaseClause(bool type_switch) {
       c->list = ParseRhsList();
     }
   } else {
-    Expect(Token::Default);
+    Expect(Token::kDefault);
     c->is_default = true;
   }
-  c->colon = Expect(Token::Colon);
+  c->colon = Expect(Token::kColon);
   c->body = ParseStmtList();
   return c;
 }
 
 const Stmt* Parser::ParseSelect() {
-  auto* s = New<SelectStmt>(Expect(Token::Select));
+  auto* s = New<SelectStmt>(Expect(Token::kSelect));
   s->body = ParseClauseBlock([this] { return ParseCommClause(); });
   return s;
 }
 
 const Stmt* Parser::ParseCommClause() {
-  auto* c = New<CommClause>(pos());
+  auto* c = New<CommClause>(TokPos());
   ScopeGuard sg(this, c->pos);
-  if (tok() == Token::Case) {
+  if (Tok() == Token::kCase) {
     Next();
-    Pos start = pos();
+    Pos start = TokPos();
     List<const Expr> lhs = ParseRhsList();
-    if (tok() == Token::Arrow) {
+    if (Tok() == Token::kArrow) {
       if (lhs.size() > 1) ErrorExpected("1 expression");
       auto* s = New<SendStmt>(start);
       s->chan = lhs[0];
-      s->arrow = pos();
+      s->arrow = TokPos();
       Next();
       s->value = ParseRhs();
       c->comm = s;
-    } else if (tok() == Token::Assign || tok() == Token::Define) {
+    } else if (Tok() == Token::kAssign || Tok() == Token::kDefine) {
       if (lhs.size() > 2) ErrorExpected("1 or 2 expressions");
-      Token t = tok();
-      if (t == Token::Define) {
+      Token t = Tok();
+      if (t == Token::kDefine) {
         for (const Expr* e : lhs) {
-          if (e->kind != Kind::Ident) ErrorAt(e->pos, "non-name on left side of :=");
+          if (e->kind != Kind::kIdent) ErrorAt(e->pos, "non-name on left side of :=");
         }
       }
       auto* a = New<AssignStmt>(start);
       a->lhs = lhs;
       a->tok = t;
-      a->tok_pos = pos();
+      a->tok_pos = TokPos();
       Next();
       size_t m = Mark();
       Push(ParseRhs());
@@ -380,15 +380,15 @@ const Stmt* Parser::ParseCommClause() {
       c->comm = e;
     }
   } else {
-    Expect(Token::Default);
+    Expect(Token::kDefault);
   }
-  c->colon = Expect(Token::Colon);
+  c->colon = Expect(Token::kColon);
   c->body = ParseStmtList();
   return c;
 }
 
 const Stmt* Parser::ParseFor() {
-  Pos p = Expect(Token::For);
+  Pos p = Expect(Token::kFor);
   ScopeGuard sg(this, p);
   // [init ";" cond ";" post], [cond] or a range clause
   const RangeStmt* range = nullptr;
@@ -397,11 +397,11 @@ const Stmt* Parser::ParseFor() {
   const Stmt* post = nullptr;
   {
     FlagGuard lg(no_lit_, true);
-    if (tok() != Token::LBrace) {
-      if (tok() != Token::Semicolon) {
-        if (tok() == Token::Range) {
+    if (Tok() != Token::kLBrace) {
+      if (Tok() != Token::kSemicolon) {
+        if (Tok() == Token::kRange) {
           auto* r = New<RangeStmt>(p);
-          r->range = pos();
+          r->range = TokPos();
           Next();
           r->x = ParseRhs();
           cond = r;
@@ -410,13 +410,13 @@ const Stmt* Parser::ParseFor() {
         }
         range = As<RangeStmt>(cond);
       }
-      if (range == nullptr && tok() == Token::Semicolon) {
+      if (range == nullptr && Tok() == Token::kSemicolon) {
         Next();
         init = cond;
         cond = nullptr;
-        if (tok() != Token::Semicolon) cond = ParseSimpleStmt(SimpleMode::kBasic);
-        Expect(Token::Semicolon);
-        if (tok() != Token::LBrace) post = ParseSimpleStmt(SimpleMode::kBasic);
+        if (Tok() != Token::kSemicolon) cond = ParseSimpleStmt(SimpleMode::kBasic);
+        Expect(Token::kSemicolon);
+        if (Tok() != Token::kLBrace) post = ParseSimpleStmt(SimpleMode::kBasic);
       }
     }
   }

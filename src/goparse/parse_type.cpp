@@ -12,12 +12,12 @@ namespace {
 bool IsTypeElem(const Expr* x) {
   if (IsTypeLiteral(x->kind)) return true;
   switch (x->kind) {
-    case Kind::BinaryExpr: {
+    case Kind::kBinaryExpr: {
       auto* b = static_cast<const BinaryExpr*>(x);
       return IsTypeElem(b->x) || IsTypeElem(b->y);
     }
-    case Kind::UnaryExpr: return static_cast<const UnaryExpr*>(x)->op == Token::Tilde;
-    case Kind::ParenExpr: return IsTypeElem(static_cast<const ParenExpr*>(x)->x);
+    case Kind::kUnaryExpr: return static_cast<const UnaryExpr*>(x)->op == Token::kTilde;
+    case Kind::kParenExpr: return IsTypeElem(static_cast<const ParenExpr*>(x)->x);
     default: return false;
   }
 }
@@ -28,19 +28,19 @@ bool IsTypeElem(const Expr* x) {
 // "T[A, ...]" (a generic type without a name). Returns the name (or null)
 // and sets *type.
 const Ident* Parser::ParseArrayFieldOrTypeInstance(const Ident* id, const Expr** type) {
-  Pos lbrack = Expect(Token::LBrack);
+  Pos lbrack = Expect(Token::kLBrack);
   FlagGuard lg(no_lit_, false);
-  if (tok() == Token::RBrack) {
+  if (Tok() == Token::kRBrack) {
     Next();
     *type = ParseArrayType(lbrack, nullptr);
     return id;
   }
   const Expr* x = ParseExpr();
-  const bool more = tok() == Token::Comma;
+  const bool more = Tok() == Token::kComma;
   // More arguments read like the first, as expressions that may be types.
   List<const Expr> args = ParseCommaList<Expr>(x, [this] { return ParseExpr(); });
-  Pos rbrack = Expect(Token::RBrack);
-  if (!more && StartsType(tok())) {
+  Pos rbrack = Expect(Token::kRBrack);
+  if (!more && StartsType(Tok())) {
     *type = ParseArrayType(lbrack, x);
     return id;
   }
@@ -53,10 +53,10 @@ const Ident* Parser::ParseArrayFieldOrTypeInstance(const Ident* id, const Expr**
 const Ident* Parser::ExtractName(const Expr* x, bool force, const Expr** type) {
   *type = nullptr;
   switch (x->kind) {
-    case Kind::Ident: return static_cast<const Ident*>(x);
-    case Kind::BinaryExpr: {
+    case Kind::kIdent: return static_cast<const Ident*>(x);
+    case Kind::kBinaryExpr: {
       auto* b = static_cast<const BinaryExpr*>(x);
-      if (b->op == Token::Mul) {
+      if (b->op == Token::kMul) {
         const Ident* name = As<Ident>(b->x);
         if (name != nullptr && (force || IsTypeElem(b->y))) {
           auto* star = New<StarExpr>(b->op_pos);
@@ -64,7 +64,7 @@ const Ident* Parser::ExtractName(const Expr* x, bool force, const Expr** type) {
           *type = star;
           return name;
         }
-      } else if (b->op == Token::Or) {
+      } else if (b->op == Token::kOr) {
         const Expr* lhs = nullptr;
         const Ident* name = ExtractName(b->x, force || IsTypeElem(b->y), &lhs);
         if (name != nullptr && lhs != nullptr) {
@@ -78,7 +78,7 @@ const Ident* Parser::ExtractName(const Expr* x, bool force, const Expr** type) {
       }
       return nullptr;
     }
-    case Kind::CallExpr: {
+    case Kind::kCallExpr: {
       auto* c = static_cast<const CallExpr*>(x);
       const Ident* name = As<Ident>(c->fun);
       if (name != nullptr && c->args.size() == 1 && c->ellipsis == kNoPos && (force || IsTypeElem(c->args[0]))) {
@@ -100,30 +100,30 @@ struct Parser::ParamEntry {
 
 Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, Token closing) {
   ParamEntry e{nullptr, nullptr};
-  if (id == nullptr && tok() == Token::Ident) id = ParseIdent();
+  if (id == nullptr && Tok() == Token::kIdent) id = ParseIdent();
   if (id != nullptr) {
-    switch (tok()) {
-      case Token::Period: {
+    switch (Tok()) {
+      case Token::kPeriod: {
         Next();
         const Expr* s = ParseSelector(id);
-        e.type = tok() == Token::LBrack ? ParseTypeInstance(s) : s;
+        e.type = Tok() == Token::kLBrack ? ParseTypeInstance(s) : s;
         break;
       }
-      case Token::LBrack:
+      case Token::kLBrack:
         e.name = ParseArrayFieldOrTypeInstance(id, &e.type);
         if (type_params && e.name != nullptr) e.type = ParseUnionRest(e.type);
         break;
-      case Token::Ellipsis:
+      case Token::kEllipsis:
         e.name = id;
         e.type = ParseVariadicType();
         break;
       default:
-        if (tok() == Token::Comma || tok() == closing) {
+        if (Tok() == Token::kComma || Tok() == closing) {
           e.type = id;
         } else if (type_params) {
           e.name = id;
           e.type = ParseTypeElem();
-        } else if (StartsType(tok())) {
+        } else if (StartsType(Tok())) {
           e.name = id;
           e.type = ParseType();
         } else {
@@ -132,7 +132,7 @@ Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, To
     }
     return e;
   }
-  if (tok() == Token::Ellipsis) {
+  if (Tok() == Token::kEllipsis) {
     e.type = ParseVariadicType();
     return e;
   }
@@ -147,7 +147,7 @@ Parser::ParamEntry Parser::ParseParamEntry(bool type_params, const Ident* id, To
 
 // "...T" of a final parameter.
 const Expr* Parser::ParseVariadicType() {
-  auto* el = New<Ellipsis>(Expect(Token::Ellipsis));
+  auto* el = New<Ellipsis>(Expect(Token::kEllipsis));
   el->elt = ParseType();
   return el;
 }
@@ -156,12 +156,12 @@ const Expr* Parser::ParseVariadicType() {
 // type parameters (first and first_type may hold an entry the caller
 // already parsed).
 const FieldList* Parser::ParseParameterList(Pos lbrack, bool type_params, const Ident* first, const Expr* first_type) {
-  Token closing = type_params ? Token::RBrack : Token::RParen;
+  Token closing = type_params ? Token::kRBrack : Token::kRParen;
   auto* fl = New<FieldList>(kNoPos);
   if (type_params) {
     fl->opening = lbrack;
   } else {
-    fl->opening = Expect(Token::LParen);
+    fl->opening = Expect(Token::kLParen);
   }
   fl->pos = fl->opening;
   FlagGuard lg(no_lit_, false);
@@ -171,7 +171,7 @@ const FieldList* Parser::ParseParameterList(Pos lbrack, bool type_params, const 
   for (;;) {
     ParamEntry e{first, first_type};
     if (first_type == nullptr) {
-      if (first == nullptr && (tok() == closing || tok() == Token::Eof)) break;
+      if (first == nullptr && (Tok() == closing || Tok() == Token::kEof)) break;
       e = ParseParamEntry(type_params, first, closing);
     }
     first = nullptr;
@@ -220,16 +220,16 @@ const FieldList* Parser::ParseParameterList(Pos lbrack, bool type_params, const 
 
 bool Parser::StartsType(Token t) const {
   switch (t) {
-    case Token::Ident:
-    case Token::LBrack:
-    case Token::Struct:
-    case Token::Mul:
-    case Token::Func:
-    case Token::Interface:
-    case Token::Map:
-    case Token::Chan:
-    case Token::LParen:
-    case Token::Arrow: return true;
+    case Token::kIdent:
+    case Token::kLBrack:
+    case Token::kStruct:
+    case Token::kMul:
+    case Token::kFunc:
+    case Token::kInterface:
+    case Token::kMap:
+    case Token::kChan:
+    case Token::kLParen:
+    case Token::kArrow: return true;
     default: return false;
   }
 }
@@ -242,30 +242,30 @@ const Expr* Parser::ParseType() {
 
 const Expr* Parser::TryType() {
   DepthGuard dg(this);
-  switch (tok()) {
-    case Token::Ident: {
+  switch (Tok()) {
+    case Token::kIdent: {
       const Expr* x = ParseTypeName();
-      if (tok() == Token::LBrack) x = ParseTypeInstance(x);
+      if (Tok() == Token::kLBrack) x = ParseTypeInstance(x);
       return x;
     }
-    case Token::LBrack: return ParseArrayOrSliceType();
-    case Token::Struct: return ParseStructType();
-    case Token::Mul: return ParsePointerType();
-    case Token::Func: {
-      Pos p = pos();
+    case Token::kLBrack: return ParseArrayOrSliceType();
+    case Token::kStruct: return ParseStructType();
+    case Token::kMul: return ParsePointerType();
+    case Token::kFunc: {
+      Pos p = TokPos();
       Next();
       ScopeGuard sg(this, p);
       return ParseFuncType(p, false);
     }
-    case Token::Interface: return ParseInterfaceType();
-    case Token::Map: return ParseMapType();
-    case Token::Chan:
-    case Token::Arrow: return ParseChanType();
-    case Token::LParen: {
-      auto* p = New<ParenExpr>(pos());
+    case Token::kInterface: return ParseInterfaceType();
+    case Token::kMap: return ParseMapType();
+    case Token::kChan:
+    case Token::kArrow: return ParseChanType();
+    case Token::kLParen: {
+      auto* p = New<ParenExpr>(TokPos());
       Next();
       p->x = ParseType();
-      p->rparen = Expect(Token::RParen);
+      p->rparen = Expect(Token::kRParen);
       return p;
     }
     default: return nullptr;
@@ -276,7 +276,7 @@ const Expr* Parser::ParseTypeName() { return ParseQualified(ParseIdent()); }
 
 // name or pkg.name, the first identifier already read.
 const Expr* Parser::ParseQualified(const Ident* name) {
-  if (tok() != Token::Period) return name;
+  if (Tok() != Token::kPeriod) return name;
   Next();
   return ParseSelector(name);
 }
@@ -285,23 +285,23 @@ const Expr* Parser::ParseQualified(const Ident* name) {
 // as an expression that may be a type (an interface's embedded "N[A]").
 const Expr* Parser::ParseTypeInstance(const Expr* x, bool first_expr) {
   FlagGuard lg(no_lit_, false);
-  Pos lbrack = Expect(Token::LBrack);
+  Pos lbrack = Expect(Token::kLBrack);
   size_t m = Mark();
   if (first_expr) {
     {
       FlagGuard ellipsis(ellipsis_ok_, true);  // [...]T may stand here without a literal value
       Push(ParseBinaryExpr(1));
     }
-    if (AtComma("type argument list", Token::RBrack)) Next();
-  } else if (tok() == Token::RBrack) {
+    if (AtComma("type argument list", Token::kRBrack)) Next();
+  } else if (Tok() == Token::kRBrack) {
     ErrorExpected("type argument list");
   }
-  while (tok() != Token::RBrack && tok() != Token::Eof) {
+  while (Tok() != Token::kRBrack && Tok() != Token::kEof) {
     Push(ParseType());
-    if (!AtComma("type argument list", Token::RBrack)) break;
+    if (!AtComma("type argument list", Token::kRBrack)) break;
     Next();
   }
-  Pos rbrack = ExpectClosing(Token::RBrack, "type argument list");
+  Pos rbrack = ExpectClosing(Token::kRBrack, "type argument list");
   return NewIndex(x, lbrack, Take<Expr>(m), rbrack);
 }
 
@@ -313,7 +313,7 @@ const Expr* Parser::ParseArrayType(Pos lbrack, const Expr* len) {
 }
 
 const Expr* Parser::ParseArrayOrSliceType() {
-  Pos lbrack = Expect(Token::LBrack);
+  Pos lbrack = Expect(Token::kLBrack);
   return ParseArrayType(lbrack, ParseArrayLen());
 }
 
@@ -322,13 +322,13 @@ const Expr* Parser::ParseArrayOrSliceType() {
 const Expr* Parser::ParseArrayLen() {
   FlagGuard lg(no_lit_, false);
   const Expr* len = nullptr;
-  if (tok() == Token::Ellipsis) {
-    len = New<Ellipsis>(pos());
+  if (Tok() == Token::kEllipsis) {
+    len = New<Ellipsis>(TokPos());
     Next();
-  } else if (tok() != Token::RBrack) {
+  } else if (Tok() != Token::kRBrack) {
     len = ParseRhs();
   }
-  Expect(Token::RBrack);
+  Expect(Token::kRBrack);
   return len;
 }
 
@@ -336,36 +336,36 @@ const Expr* Parser::ParseArrayLen() {
 // with its ";", or returns null where the members end.
 template <typename F>
 const FieldList* Parser::ParseMemberBlock(F member) {
-  auto* fl = New<FieldList>(pos());
-  fl->opening = Expect(Token::LBrace);
+  auto* fl = New<FieldList>(TokPos());
+  fl->opening = Expect(Token::kLBrace);
   FlagGuard lg(no_lit_, false);
   size_t m = Mark();
   while (const Field* f = member()) Push(f);
   fl->list = Take<Field>(m);
-  fl->closing = Expect(Token::RBrace);
+  fl->closing = Expect(Token::kRBrace);
   return fl;
 }
 
 const StructType* Parser::ParseStructType() {
-  auto* st = New<StructType>(Expect(Token::Struct));
+  auto* st = New<StructType>(Expect(Token::kStruct));
   ScopeGuard sg(this, st->pos);
   st->fields = ParseMemberBlock([this]() -> const Field* {
-    bool field = tok() == Token::Ident || tok() == Token::Mul || tok() == Token::LParen;
+    bool field = Tok() == Token::kIdent || Tok() == Token::kMul || Tok() == Token::kLParen;
     return field ? ParseFieldDecl() : nullptr;
   });
   return st;
 }
 
 const Field* Parser::ParseFieldDecl() {
-  auto* f = New<Field>(pos());
-  if (tok() == Token::Ident) {
+  auto* f = New<Field>(TokPos());
+  if (Tok() == Token::kIdent) {
     const Ident* name = ParseIdent();
-    if (tok() == Token::Period || tok() == Token::String || tok() == Token::Semicolon || tok() == Token::RBrace) {
+    if (Tok() == Token::kPeriod || Tok() == Token::kString || Tok() == Token::kSemicolon || Tok() == Token::kRBrace) {
       // Embedded type: T, pkg.T, pkg.T[A].
       const Expr* t = ParseQualified(name);
-      if (t != name && tok() == Token::LBrack) t = ParseTypeInstance(t);
+      if (t != name && Tok() == Token::kLBrack) t = ParseTypeInstance(t);
       f->type = t;
-    } else if (tok() == Token::LBrack) {
+    } else if (Tok() == Token::kLBrack) {
       const Expr* t = nullptr;
       if (const Ident* n = ParseArrayFieldOrTypeInstance(name, &t)) f->names = ListOf(n);
       f->type = t;
@@ -373,18 +373,18 @@ const Field* Parser::ParseFieldDecl() {
       f->names = ParseCommaList<Ident>(name, [this] { return ParseIdent(); });
       f->type = ParseType();
     }
-  } else if (tok() == Token::Mul) {
-    auto* star = New<StarExpr>(pos());
+  } else if (Tok() == Token::kMul) {
+    auto* star = New<StarExpr>(TokPos());
     Next();
     star->x = ParseType();
     f->type = star;
   } else {
     f->type = ParseType();  // a parenthesized embedded type
   }
-  if (tok() == Token::String) {
-    auto* lit = New<BasicLit>(pos());
-    lit->tok = Token::String;
-    lit->value = sc_.lit();
+  if (Tok() == Token::kString) {
+    auto* lit = New<BasicLit>(TokPos());
+    lit->tok = Token::kString;
+    lit->value = sc_.Lit();
     f->tag = lit;
     Next();
   }
@@ -393,15 +393,15 @@ const Field* Parser::ParseFieldDecl() {
 }
 
 const Expr* Parser::ParsePointerType() {
-  auto* s = New<StarExpr>(Expect(Token::Mul));
+  auto* s = New<StarExpr>(Expect(Token::kMul));
   s->x = ParseType();
   return s;
 }
 
 const FuncType* Parser::ParseFuncType(Pos func_pos, bool allow_type_params) {
   auto* t = New<FuncType>(func_pos);
-  if (tok() == Token::LBrack) {
-    Pos lbrack = pos();
+  if (Tok() == Token::kLBrack) {
+    Pos lbrack = TokPos();
     Next();
     t->type_params = ParseParameterList(lbrack, true, nullptr, nullptr);
     if (!allow_type_params) ErrorAt(t->type_params->pos, "function type must have no type parameters");
@@ -412,7 +412,7 @@ const FuncType* Parser::ParseFuncType(Pos func_pos, bool allow_type_params) {
 }
 
 const FieldList* Parser::ParseResults() {
-  if (tok() == Token::LParen) return ParseParameters();
+  if (Tok() == Token::kLParen) return ParseParameters();
   const Expr* t = TryType();
   if (t == nullptr) return nullptr;
   auto* f = New<Field>(t->pos);
@@ -426,11 +426,11 @@ const Expr* Parser::ParseTypeElem() { return ParseUnionRest(ParseTypeTerm()); }
 
 // More terms of a union whose first term is x.
 const Expr* Parser::ParseUnionRest(const Expr* x) {
-  while (tok() == Token::Or) {
+  while (Tok() == Token::kOr) {
     auto* b = New<BinaryExpr>(x->pos);
     b->x = x;
-    b->op = Token::Or;
-    b->op_pos = pos();
+    b->op = Token::kOr;
+    b->op_pos = TokPos();
     Next();
     b->y = ParseTypeTerm();
     x = b;
@@ -439,9 +439,9 @@ const Expr* Parser::ParseUnionRest(const Expr* x) {
 }
 
 const Expr* Parser::ParseTypeTerm() {
-  if (tok() == Token::Tilde) {
-    auto* u = New<UnaryExpr>(pos());
-    u->op = Token::Tilde;
+  if (Tok() == Token::kTilde) {
+    auto* u = New<UnaryExpr>(TokPos());
+    u->op = Token::kTilde;
     Next();
     u->x = ParseType();
     return u;
@@ -450,7 +450,7 @@ const Expr* Parser::ParseTypeTerm() {
 }
 
 const InterfaceType* Parser::ParseInterfaceType() {
-  auto* it = New<InterfaceType>(Expect(Token::Interface));
+  auto* it = New<InterfaceType>(Expect(Token::kInterface));
   ScopeGuard sg(this, it->pos);
   it->methods = ParseMemberBlock([this] { return ParseInterfaceElem(); });
   return it;
@@ -460,23 +460,23 @@ const InterfaceType* Parser::ParseInterfaceType() {
 // where the members end.
 const Field* Parser::ParseInterfaceElem() {
   Field* f = nullptr;
-  if (tok() == Token::Ident) {
+  if (Tok() == Token::kIdent) {
     const Ident* name = ParseIdent();
     f = New<Field>(name->pos);
-    if (tok() == Token::LParen) {
+    if (Tok() == Token::kLParen) {
       f->names = ListOf(name);
       auto* ft = New<FuncType>(kNoPos);
-      ScopeGuard sg(this, pos());
+      ScopeGuard sg(this, TokPos());
       ft->params = ParseParameters();
       ft->pos = ft->params->pos;
       ft->results = ParseResults();
       f->type = ft;
     } else {
       const Expr* t = ParseQualified(name);
-      if (tok() == Token::LBrack) t = ParseTypeInstance(t, t == name);
+      if (Tok() == Token::kLBrack) t = ParseTypeInstance(t, t == name);
       f->type = ParseUnionRest(t);
     }
-  } else if (tok() == Token::Tilde || (StartsType(tok()) && tok() != Token::Ident)) {
+  } else if (Tok() == Token::kTilde || (StartsType(Tok()) && Tok() != Token::kIdent)) {
     const Expr* t = ParseTypeElem();
     f = New<Field>(t->pos);
     f->type = t;
@@ -488,31 +488,31 @@ const Field* Parser::ParseInterfaceElem() {
 }
 
 const Expr* Parser::ParseMapType() {
-  auto* t = New<MapType>(Expect(Token::Map));
-  Expect(Token::LBrack);
+  auto* t = New<MapType>(Expect(Token::kMap));
+  Expect(Token::kLBrack);
   {
     FlagGuard lg(no_lit_, false);
     t->key = ParseType();
   }
-  Expect(Token::RBrack);
+  Expect(Token::kRBrack);
   t->value = ParseType();
   return t;
 }
 
 const Expr* Parser::ParseChanType() {
-  auto* t = New<ChanType>(pos());
-  if (tok() == Token::Chan) {
+  auto* t = New<ChanType>(TokPos());
+  if (Tok() == Token::kChan) {
     Next();
-    if (tok() == Token::Arrow) {
-      t->arrow = pos();
+    if (Tok() == Token::kArrow) {
+      t->arrow = TokPos();
       Next();
       t->dir = kSend;
     } else {
       t->dir = kSend | kRecv;
     }
   } else {
-    t->arrow = Expect(Token::Arrow);
-    Expect(Token::Chan);
+    t->arrow = Expect(Token::kArrow);
+    Expect(Token::kChan);
     t->dir = kRecv;
   }
   t->value = ParseType();

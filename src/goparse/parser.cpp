@@ -26,7 +26,7 @@ namespace detail {
 namespace {
 
 std::string Describe(Token t, std::string_view lit) {
-  if (t == Token::Semicolon && lit == "\n") return "newline";
+  if (t == Token::kSemicolon && lit == "\n") return "newline";
   if (IsLiteral(t)) return std::string(lit);
   return "'" + std::string(TokenString(t)) + "'";
 }
@@ -51,26 +51,26 @@ bool ValidImportPath(std::string_view s) {
 }  // namespace
 
 void Parser::ErrorExpected(const std::string& what) const {
-  ErrorAt(pos(), "expected " + what + ", found " + Describe(tok(), sc_.lit()));
+  ErrorAt(TokPos(), "expected " + what + ", found " + Describe(Tok(), sc_.Lit()));
 }
 
 Pos Parser::Expect(Token t) {
-  Pos p = pos();
-  if (tok() != t) ErrorExpected("'" + std::string(TokenString(t)) + "'");
+  Pos p = TokPos();
+  if (Tok() != t) ErrorExpected("'" + std::string(TokenString(t)) + "'");
   Next();
   return p;
 }
 
 Pos Parser::ExpectClosing(Token t, const char* context) {
-  if (tok() != t && tok() == Token::Semicolon && sc_.lit() == "\n") {
-    ErrorAt(pos(), std::string("missing ',' before newline in ") + context);
+  if (Tok() != t && Tok() == Token::kSemicolon && sc_.Lit() == "\n") {
+    ErrorAt(TokPos(), std::string("missing ',' before newline in ") + context);
   }
   return Expect(t);
 }
 
 void Parser::ExpectSemi() {
-  if (tok() == Token::RParen || tok() == Token::RBrace) return;
-  if (tok() == Token::Semicolon) {
+  if (Tok() == Token::kRParen || Tok() == Token::kRBrace) return;
+  if (Tok() == Token::kSemicolon) {
     Next();
     return;
   }
@@ -78,11 +78,11 @@ void Parser::ExpectSemi() {
 }
 
 bool Parser::AtComma(const char* context, Token follow) {
-  if (tok() == Token::Comma) return true;
-  if (tok() != follow) {
+  if (Tok() == Token::kComma) return true;
+  if (Tok() != follow) {
     std::string msg = std::string("missing ','");
-    if (tok() == Token::Semicolon && sc_.lit() == "\n") msg += " before newline";
-    ErrorAt(pos(), msg + " in " + context);
+    if (Tok() == Token::kSemicolon && sc_.Lit() == "\n") msg += " before newline";
+    ErrorAt(TokPos(), msg + " in " + context);
   }
   return false;
 }
@@ -90,10 +90,10 @@ bool Parser::AtComma(const char* context, Token follow) {
 // ---- declarations -------------------------------------------------------------
 
 const Ident* Parser::ParseIdent() {
-  Pos p = pos();
-  if (tok() != Token::Ident) ErrorExpected("'IDENT'");
+  Pos p = TokPos();
+  if (Tok() != Token::kIdent) ErrorExpected("'IDENT'");
   auto* id = New<Ident>(p);
-  id->name = sc_.lit();
+  id->name = sc_.Lit();
   Next();
   return id;
 }
@@ -103,19 +103,19 @@ List<const Ident> Parser::ParseIdentList() {
 }
 
 const FileNode* Parser::ParseFile() {
-  Pos p = pos();
-  Expect(Token::Package);
+  Pos p = TokPos();
+  Expect(Token::kPackage);
   auto* f = New<FileNode>(p);
   f->name = ParseIdent();
   ExpectSemi();
   size_t m = Mark();
   std::vector<const ImportSpec*> imports;
-  while (tok() == Token::Import) {
-    const GenDecl* g = ParseGenDecl(Token::Import);
+  while (Tok() == Token::kImport) {
+    const GenDecl* g = ParseGenDecl(Token::kImport);
     for (const Spec* s : g->specs) imports.push_back(static_cast<const ImportSpec*>(s));
     Push(g);
   }
-  while (tok() != Token::Eof) Push(ParseDecl());
+  while (Tok() != Token::kEof) Push(ParseDecl());
   f->decls = Take<Decl>(m);
   const ImportSpec** arr = a_.NewArray<const ImportSpec*>(imports.size());
   for (size_t i = 0; i < imports.size(); i++) arr[i] = imports[i];
@@ -124,36 +124,36 @@ const FileNode* Parser::ParseFile() {
 }
 
 const Decl* Parser::ParseDecl() {
-  switch (tok()) {
-    case Token::Const:
-    case Token::Var:
-    case Token::Type: return ParseGenDecl(tok());
-    case Token::Func: return ParseFuncDecl();
+  switch (Tok()) {
+    case Token::kConst:
+    case Token::kVar:
+    case Token::kType: return ParseGenDecl(Tok());
+    case Token::kFunc: return ParseFuncDecl();
     default: ErrorExpected("declaration");
   }
 }
 
 const GenDecl* Parser::ParseGenDecl(Token keyword) {
-  auto* g = New<GenDecl>(pos());
+  auto* g = New<GenDecl>(TokPos());
   g->tok = keyword;
   Next();
   size_t m = Mark();
   size_t index = 0;
   auto spec = [&]() -> const Spec* {
     switch (keyword) {
-      case Token::Import: return ParseImportSpec();
-      case Token::Type: return ParseTypeSpec();
+      case Token::kImport: return ParseImportSpec();
+      case Token::kType: return ParseTypeSpec();
       default: return ParseValueSpec(keyword, index++);
     }
   };
-  if (tok() == Token::LParen) {
-    g->lparen = pos();
+  if (Tok() == Token::kLParen) {
+    g->lparen = TokPos();
     Next();
-    while (tok() != Token::RParen && tok() != Token::Eof) {
+    while (Tok() != Token::kRParen && Tok() != Token::kEof) {
       Push(spec());
       ExpectSemi();
     }
-    g->rparen = Expect(Token::RParen);
+    g->rparen = Expect(Token::kRParen);
     ExpectSemi();
   } else {
     Push(spec());
@@ -165,22 +165,22 @@ const GenDecl* Parser::ParseGenDecl(Token keyword) {
 
 const Spec* Parser::ParseImportSpec() {
   const Ident* name = nullptr;
-  if (tok() == Token::Period) {
-    auto* id = New<Ident>(pos());
+  if (Tok() == Token::kPeriod) {
+    auto* id = New<Ident>(TokPos());
     id->name = ".";
     name = id;
     Next();
-  } else if (tok() == Token::Ident) {
+  } else if (Tok() == Token::kIdent) {
     name = ParseIdent();
   }
-  Pos p = pos();
-  if (tok() != Token::String) {
-    if (tok() == Token::Semicolon || tok() == Token::RParen) ErrorAt(p, "missing import path");
+  Pos p = TokPos();
+  if (Tok() != Token::kString) {
+    if (Tok() == Token::kSemicolon || Tok() == Token::kRParen) ErrorAt(p, "missing import path");
     ErrorExpected("'STRING'");
   }
   auto* lit = New<BasicLit>(p);
-  lit->tok = Token::String;
-  lit->value = sc_.lit();
+  lit->tok = Token::kString;
+  lit->value = sc_.Lit();
   std::optional<std::string> unquoted = text::Unquote(lit->value);
   if (!unquoted || !ValidImportPath(*unquoted)) ErrorAt(p, "invalid import path: " + std::string(lit->value));
   std::string value = std::move(*unquoted);
@@ -203,17 +203,17 @@ const Spec* Parser::ParseValueSpec(Token keyword, size_t index) {
   List<const Ident> names = ParseIdentList();
   auto* s = New<ValueSpec>(names[0]->pos);
   s->names = names;
-  if (keyword == Token::Var) {
-    if (tok() != Token::Assign) s->type = ParseType();
-    if (tok() == Token::Assign) {
+  if (keyword == Token::kVar) {
+    if (Tok() != Token::kAssign) s->type = ParseType();
+    if (Tok() == Token::kAssign) {
       Next();
       s->values = ParseRhsList();
     }
   } else {
-    if (tok() != Token::Assign && tok() != Token::Semicolon && tok() != Token::RParen) {
+    if (Tok() != Token::kAssign && Tok() != Token::kSemicolon && Tok() != Token::kRParen) {
       s->type = ParseType();
     }
-    if (tok() == Token::Assign) {
+    if (Tok() == Token::kAssign) {
       Next();
       s->values = ParseRhsList();
     }
@@ -227,13 +227,13 @@ const Spec* Parser::ParseTypeSpec() {
   std::optional<ScopeGuard> sg;  // type parameters open a scope
   auto* s = New<TypeSpec>(name->pos);
   s->name = name;
-  if (tok() == Token::LBrack) {
+  if (Tok() == Token::kLBrack) {
     // Either type parameters or an array or slice type.
-    Pos lbrack = pos();
+    Pos lbrack = TokPos();
     Next();
-    if (tok() == Token::Ident) {
+    if (Tok() == Token::kIdent) {
       const Ident* id = ParseIdent();
-      if (tok() == Token::LBrack) {
+      if (Tok() == Token::kLBrack) {
         // "P []C", "P [N]C" or "P[C]": only a parameter list reads so.
         sg.emplace(this, lbrack);
         s->type_params = ParseParameterList(lbrack, true, id, nullptr);
@@ -248,12 +248,12 @@ const Spec* Parser::ParseTypeSpec() {
           x = ParseBinaryExpr(1, id);
         }
         const Expr* ptype = nullptr;
-        const Ident* pname = ExtractName(x, tok() == Token::Comma, &ptype);
-        if (pname != nullptr && (ptype != nullptr || tok() != Token::RBrack)) {
+        const Ident* pname = ExtractName(x, Tok() == Token::kComma, &ptype);
+        if (pname != nullptr && (ptype != nullptr || Tok() != Token::kRBrack)) {
           sg.emplace(this, lbrack);
           s->type_params = ParseParameterList(lbrack, true, pname, ptype);
         } else {
-          Expect(Token::RBrack);
+          Expect(Token::kRBrack);
           s->type = ParseArrayType(lbrack, x);
           return s;
         }
@@ -263,8 +263,8 @@ const Spec* Parser::ParseTypeSpec() {
       return s;
     }
   }
-  if (tok() == Token::Assign) {
-    s->assign = pos();
+  if (Tok() == Token::kAssign) {
+    s->assign = TokPos();
     Next();
   }
   s->type = ParseType();
@@ -272,14 +272,14 @@ const Spec* Parser::ParseTypeSpec() {
 }
 
 const Decl* Parser::ParseFuncDecl() {
-  Pos p = Expect(Token::Func);
+  Pos p = Expect(Token::kFunc);
   auto* f = New<FuncDecl>(p);
   ScopeGuard sg(this, p);
-  if (tok() == Token::LParen) f->recv = ParseParameters();
+  if (Tok() == Token::kLParen) f->recv = ParseParameters();
   f->name = ParseIdent();
   auto* t = New<FuncType>(p);
-  if (tok() == Token::LBrack) {
-    Pos lbrack = pos();
+  if (Tok() == Token::kLBrack) {
+    Pos lbrack = TokPos();
     Next();
     t->type_params = ParseParameterList(lbrack, true, nullptr, nullptr);
     if (f->recv != nullptr) ErrorAt(t->type_params->pos, "method must have no type parameters");
@@ -287,7 +287,7 @@ const Decl* Parser::ParseFuncDecl() {
   t->params = ParseParameters();
   t->results = ParseResults();
   f->type = t;
-  if (tok() == Token::LBrace) {
+  if (Tok() == Token::kLBrace) {
     FlagGuard lg(no_lit_, false);
     f->body = ParseBlock(false);
   }

@@ -33,12 +33,12 @@ constexpr int kMaxElidedLitDepth = 220026;
 // Array, struct, function, interface, map and channel types.
 inline bool IsTypeLiteral(Kind k) {
   switch (k) {
-    case Kind::ArrayType:
-    case Kind::StructType:
-    case Kind::FuncType:
-    case Kind::InterfaceType:
-    case Kind::MapType:
-    case Kind::ChanType: return true;
+    case Kind::kArrayType:
+    case Kind::kStructType:
+    case Kind::kFuncType:
+    case Kind::kInterfaceType:
+    case Kind::kMapType:
+    case Kind::kChanType: return true;
     default: return false;
   }
 }
@@ -66,8 +66,8 @@ class Parser {
 
  private:
   // ---- tokens ----
-  Token tok() const { return sc_.tok(); }
-  Pos pos() const { return sc_.pos(); }
+  Token Tok() const { return sc_.Tok(); }
+  Pos TokPos() const { return sc_.TokPos(); }
   void Next() { sc_.Next(); }
   [[noreturn]] void ErrorAt(Pos p, const std::string& msg) const { sc_.Fail(p - 1, msg); }
   [[noreturn]] void ErrorExpected(const std::string& what) const;
@@ -87,7 +87,7 @@ class Parser {
     ~DepthGuard() { count_ -= held_; }
     void Deeper() {
       held_++;
-      if (++count_ > max_) p_->ErrorAt(p_->pos(), "exceeded max nesting depth");
+      if (++count_ > max_) p_->ErrorAt(p_->TokPos(), "exceeded max nesting depth");
       p_->CheckStack();
     }
 
@@ -100,13 +100,13 @@ class Parser {
   // Scopes as the toolchain's name resolution opens them: more than
   // kMaxScopeDepth nested scopes (the package scope included) is an error.
   struct ScopeGuard {
-    ScopeGuard(Parser* p, Pos at) : p_(p) {
-      if (++p_->scope_depth_ > kMaxScopeDepth) {
-        p_->ErrorAt(at, "exceeded max scope depth during object resolution");
+    ScopeGuard(Parser* p, Pos at) : p(p) {
+      if (++p->scope_depth_ > kMaxScopeDepth) {
+        p->ErrorAt(at, "exceeded max scope depth during object resolution");
       }
     }
-    ~ScopeGuard() { --p_->scope_depth_; }
-    Parser* p_;
+    ~ScopeGuard() { --p->scope_depth_; }
+    Parser* p;
   };
   // Sets one of the parser's flags (no_lit_, check_, ellipsis_ok_) for the
   // extent of a production.
@@ -152,7 +152,7 @@ class Parser {
   List<const T> ParseCommaList(const T* first, F more) {
     size_t m = Mark();
     Push(first);
-    while (tok() == Token::Comma) {
+    while (Tok() == Token::kComma) {
       Next();
       Push(more());
     }
@@ -244,7 +244,7 @@ class Parser {
   void CheckStack() const {
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (stack_base_ - here > stack_budget_) {
-      if (final_) ErrorAt(pos(), "exceeded max nesting depth");
+      if (final_) ErrorAt(TokPos(), "exceeded max nesting depth");
       throw NeedStack{};
     }
   }

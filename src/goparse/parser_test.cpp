@@ -40,9 +40,9 @@ const char kSample[] =
 
 TEST(ParseFile, TreeExposesWhatTheLinterReads) {
   auto r = ParseFile("demo.go", kSample);
-  ASSERT_TRUE(r) << r.error().text();
+  ASSERT_TRUE(r) << r.error().Text();
   const File& f = *r;
-  const FileNode& root = f.root();
+  const FileNode& root = f.Root();
   EXPECT_EQ(root.name->name, "demo");
   EXPECT_EQ(At(f, root.name->pos), "demo.go:2:9");
 
@@ -80,18 +80,18 @@ TEST(ParseFile, TreeExposesWhatTheLinterReads) {
   };
   EXPECT_EQ(seen, want);
 
-  ASSERT_EQ(f.comments().size(), 3u);
-  EXPECT_EQ(f.comments()[0].text, "// Package demo.");
-  EXPECT_EQ(At(f, f.comments()[1].pos), "demo.go:18:53");
-  EXPECT_EQ(f.comments()[1].text, "/* tail */");
-  EXPECT_EQ(At(f, f.comments()[2].pos), "demo.go:19:1");
+  ASSERT_EQ(f.Comments().size(), 3u);
+  EXPECT_EQ(f.Comments()[0].text, "// Package demo.");
+  EXPECT_EQ(At(f, f.Comments()[1].pos), "demo.go:18:53");
+  EXPECT_EQ(f.Comments()[1].text, "/* tail */");
+  EXPECT_EQ(At(f, f.Comments()[2].pos), "demo.go:19:1");
 }
 
 TEST(ParseFile, FileSurvivesAMove) {
   auto r = ParseFile("m.go", "package m\nfunc f() { g() }\n");
   ASSERT_TRUE(r);
   File moved = std::move(*r);
-  const FuncDecl* fn = As<FuncDecl>(moved.root().decls[0]);
+  const FuncDecl* fn = As<FuncDecl>(moved.Root().decls[0]);
   ASSERT_NE(fn, nullptr);
   const ExprStmt* st = As<ExprStmt>(fn->body->list[0]);
   ASSERT_NE(st, nullptr);
@@ -102,8 +102,8 @@ TEST(ParseFile, InspectCanSkipChildren) {
   auto r = ParseFile("s.go", "package s\nvar x = f(g(h()))\n");
   ASSERT_TRUE(r);
   int calls = 0;
-  Inspect(&r->root(), [&](const Node* n) {
-    if (n->kind == Kind::CallExpr) {
+  Inspect(&r->Root(), [&](const Node* n) {
+    if (n->kind == Kind::kCallExpr) {
       calls++;
       return false;
     }
@@ -128,7 +128,7 @@ TEST(ParseFile, ErrorNamesTheFirstProblemWithItsPosition) {
   for (const Case& c : cases) {
     auto r = ParseFile("e.go", c.src);
     ASSERT_FALSE(r) << c.src;
-    EXPECT_EQ(r.error().text(), c.want) << c.src;
+    EXPECT_EQ(r.error().Text(), c.want) << c.src;
   }
 }
 
@@ -212,7 +212,7 @@ TEST(ParseFile, VerdictsOnCornerCases) {
   };
   for (const Case& c : cases) {
     auto r = ParseFile("c.go", c.src);
-    EXPECT_EQ(static_cast<bool>(r), c.ok) << c.src << (r ? "" : "\n" + r.error().text());
+    EXPECT_EQ(static_cast<bool>(r), c.ok) << c.src << (r ? "" : "\n" + r.error().Text());
   }
 }
 
@@ -241,7 +241,7 @@ TEST(ParseFile, DeepOrHugeInputGivesAResultOrAnError) {
   auto r = ParseFile("d.go", sum + "a\n");
   ASSERT_TRUE(r);
   size_t nodes = 0;
-  Inspect(&r->root(), [&](const Node*) {
+  Inspect(&r->Root(), [&](const Node*) {
     nodes++;
     return true;
   });
@@ -282,7 +282,7 @@ TEST(ParseFile, NestingLimitsMatchTheToolchain) {
     for (int i = 0; i < c.n; i++) src += c.close;
     src += "}\n";
     auto r = ParseFile("d.go", src);
-    EXPECT_EQ(r ? "" : r.error().text(), c.error) << c.open << " x " << c.n;
+    EXPECT_EQ(r ? "" : r.error().Text(), c.error) << c.open << " x " << c.n;
   }
 }
 
@@ -324,7 +324,7 @@ TEST(ParseFile, DeepLiteralValuesFailAtTheLimitWithoutBlowingUp) {
     [[maybe_unused]] size_t before = PeakMemory();
     auto r = ParseFile("d.go", *src);
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().text().find("exceeded max nesting depth"), std::string::npos) << r.error().text();
+    EXPECT_NE(r.error().Text().find("exceeded max nesting depth"), std::string::npos) << r.error().Text();
 #ifndef NUV_UNDER_SANITIZER
     if (measured && before != 0) {
       // Generous: the text, its copy and the tree of 220,000 levels take

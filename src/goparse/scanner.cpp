@@ -26,41 +26,41 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"break", Token::Break},
-    {"case", Token::Case},
-    {"chan", Token::Chan},
-    {"const", Token::Const},
-    {"continue", Token::Continue},
-    {"default", Token::Default},
-    {"defer", Token::Defer},
-    {"else", Token::Else},
-    {"fallthrough", Token::Fallthrough},
-    {"for", Token::For},
-    {"func", Token::Func},
-    {"go", Token::Go},
-    {"goto", Token::Goto},
-    {"if", Token::If},
-    {"import", Token::Import},
-    {"interface", Token::Interface},
-    {"map", Token::Map},
-    {"package", Token::Package},
-    {"range", Token::Range},
-    {"return", Token::Return},
-    {"select", Token::Select},
-    {"struct", Token::Struct},
-    {"switch", Token::Switch},
-    {"type", Token::Type},
-    {"var", Token::Var},
+    {"break", Token::kBreak},
+    {"case", Token::kCase},
+    {"chan", Token::kChan},
+    {"const", Token::kConst},
+    {"continue", Token::kContinue},
+    {"default", Token::kDefault},
+    {"defer", Token::kDefer},
+    {"else", Token::kElse},
+    {"fallthrough", Token::kFallthrough},
+    {"for", Token::kFor},
+    {"func", Token::kFunc},
+    {"go", Token::kGo},
+    {"goto", Token::kGoto},
+    {"if", Token::kIf},
+    {"import", Token::kImport},
+    {"interface", Token::kInterface},
+    {"map", Token::kMap},
+    {"package", Token::kPackage},
+    {"range", Token::kRange},
+    {"return", Token::kReturn},
+    {"select", Token::kSelect},
+    {"struct", Token::kStruct},
+    {"switch", Token::kSwitch},
+    {"type", Token::kType},
+    {"var", Token::kVar},
 };
 
 Token LookupKeyword(std::string_view s) {
   // Keywords are 2 to 11 lower-case letters; compare only candidates of the
   // same length and first letter.
-  if (s.size() < 2 || s.size() > 11 || s[0] < 'b' || s[0] > 'v') return Token::Ident;
+  if (s.size() < 2 || s.size() > 11 || s[0] < 'b' || s[0] > 'v') return Token::kIdent;
   for (const Keyword& k : kKeywords) {
     if (k.text.size() == s.size() && k.text[0] == s[0] && k.text == s) return k.tok;
   }
-  return Token::Ident;
+  return Token::kIdent;
 }
 
 bool IsBinary(char c) { return c == '0' || c == '1'; }
@@ -148,7 +148,7 @@ void Scanner::Next() {
     if (insert_semi_ && (off_ >= n || src_[off_] == '\n' || (comment && CommentRunsToLineEnd(off_)))) {
       // The semicolon that ends the line. A comment is read after it.
       insert_semi_ = false;
-      tok_ = Token::Semicolon;
+      tok_ = Token::kSemicolon;
       tok_off_ = off_;
       lit_ = "\n";
       if (off_ < n && src_[off_] == '\n') off_++;
@@ -161,7 +161,7 @@ void Scanner::Next() {
     tok_off_ = off_;
     lit_ = {};
     if (off_ >= n) {
-      tok_ = Token::Eof;
+      tok_ = Token::kEof;
       return;
     }
     insert_semi_ = ScanToken();
@@ -183,17 +183,17 @@ bool Scanner::ScanToken() {
     }
     ScanIdentifier();
     tok_ = LookupKeyword(lit_);
-    return tok_ == Token::Ident || tok_ == Token::Break || tok_ == Token::Continue || tok_ == Token::Fallthrough ||
-           tok_ == Token::Return;
+    return tok_ == Token::kIdent || tok_ == Token::kBreak || tok_ == Token::kContinue || tok_ == Token::kFallthrough ||
+           tok_ == Token::kReturn;
   }
   if (IsDecimal(c) || (c == '.' && IsDecimal(At(off_ + 1)))) {
     ScanNumber();
     return true;
   }
   switch (c) {
-    case '"': ScanQuoted('"', Token::String, "string literal"); return true;
+    case '"': ScanQuoted('"', Token::kString, "string literal"); return true;
     case '\'':
-      if (ScanQuoted('\'', Token::Char, "rune literal") != 1) Fail(tok_off_, "illegal rune literal");
+      if (ScanQuoted('\'', Token::kChar, "rune literal") != 1) Fail(tok_off_, "illegal rune literal");
       return true;
     case '`': ScanRawString(); return true;
     default: break;
@@ -208,39 +208,39 @@ bool Scanner::ScanToken() {
   // op, op= (the assignment form of a binary operator).
   auto op_assign = [&](Token t, Token assign) { return c1 == '=' ? op(assign, 2) : op(t, 1); };
   switch (c) {
-    case '.': return c1 == '.' && c2 == '.' ? op(Token::Ellipsis, 3) : op(Token::Period, 1);
-    case ',': return op(Token::Comma, 1);
-    case ';': lit_ = ";"; return op(Token::Semicolon, 1);
-    case '(': return op(Token::LParen, 1);
-    case ')': return op(Token::RParen, 1, true);
-    case '[': return op(Token::LBrack, 1);
-    case ']': return op(Token::RBrack, 1, true);
-    case '{': return op(Token::LBrace, 1);
-    case '}': return op(Token::RBrace, 1, true);
-    case ':': return op_assign(Token::Colon, Token::Define);
-    case '~': return op(Token::Tilde, 1);
-    case '+': return c1 == '+' ? op(Token::Inc, 2, true) : op_assign(Token::Add, Token::AddAssign);
-    case '-': return c1 == '-' ? op(Token::Dec, 2, true) : op_assign(Token::Sub, Token::SubAssign);
-    case '*': return op_assign(Token::Mul, Token::MulAssign);
-    case '/': return op_assign(Token::Quo, Token::QuoAssign);
-    case '%': return op_assign(Token::Rem, Token::RemAssign);
-    case '^': return op_assign(Token::Xor, Token::XorAssign);
-    case '=': return op_assign(Token::Assign, Token::Eql);
-    case '!': return op_assign(Token::Not, Token::Neq);
+    case '.': return c1 == '.' && c2 == '.' ? op(Token::kEllipsis, 3) : op(Token::kPeriod, 1);
+    case ',': return op(Token::kComma, 1);
+    case ';': lit_ = ";"; return op(Token::kSemicolon, 1);
+    case '(': return op(Token::kLParen, 1);
+    case ')': return op(Token::kRParen, 1, true);
+    case '[': return op(Token::kLBrack, 1);
+    case ']': return op(Token::kRBrack, 1, true);
+    case '{': return op(Token::kLBrace, 1);
+    case '}': return op(Token::kRBrace, 1, true);
+    case ':': return op_assign(Token::kColon, Token::kDefine);
+    case '~': return op(Token::kTilde, 1);
+    case '+': return c1 == '+' ? op(Token::kInc, 2, true) : op_assign(Token::kAdd, Token::kAddAssign);
+    case '-': return c1 == '-' ? op(Token::kDec, 2, true) : op_assign(Token::kSub, Token::kSubAssign);
+    case '*': return op_assign(Token::kMul, Token::kMulAssign);
+    case '/': return op_assign(Token::kQuo, Token::kQuoAssign);
+    case '%': return op_assign(Token::kRem, Token::kRemAssign);
+    case '^': return op_assign(Token::kXor, Token::kXorAssign);
+    case '=': return op_assign(Token::kAssign, Token::kEql);
+    case '!': return op_assign(Token::kNot, Token::kNeq);
     case '<':
-      if (c1 == '-') return op(Token::Arrow, 2);
-      if (c1 == '<') return c2 == '=' ? op(Token::ShlAssign, 3) : op(Token::Shl, 2);
-      return op_assign(Token::Lss, Token::Leq);
+      if (c1 == '-') return op(Token::kArrow, 2);
+      if (c1 == '<') return c2 == '=' ? op(Token::kShlAssign, 3) : op(Token::kShl, 2);
+      return op_assign(Token::kLss, Token::kLeq);
     case '>':
-      if (c1 == '>') return c2 == '=' ? op(Token::ShrAssign, 3) : op(Token::Shr, 2);
-      return op_assign(Token::Gtr, Token::Geq);
+      if (c1 == '>') return c2 == '=' ? op(Token::kShrAssign, 3) : op(Token::kShr, 2);
+      return op_assign(Token::kGtr, Token::kGeq);
     case '&':
-      if (c1 == '^') return c2 == '=' ? op(Token::AndNotAssign, 3) : op(Token::AndNot, 2);
-      if (c1 == '&') return op(Token::LAnd, 2);
-      return op_assign(Token::And, Token::AndAssign);
+      if (c1 == '^') return c2 == '=' ? op(Token::kAndNotAssign, 3) : op(Token::kAndNot, 2);
+      if (c1 == '&') return op(Token::kLAnd, 2);
+      return op_assign(Token::kAnd, Token::kAndAssign);
     case '|':
-      if (c1 == '|') return op(Token::LOr, 2);
-      return op_assign(Token::Or, Token::OrAssign);
+      if (c1 == '|') return op(Token::kLOr, 2);
+      return op_assign(Token::kOr, Token::kOrAssign);
     default: CheckChar(off_); Fail(off_, "illegal character " + text::Quote(std::string(1, c)));
   }
 }
@@ -447,7 +447,7 @@ void Scanner::ScanNumber() {
       }
   }
   if (!ok) Fail(start, "invalid number literal " + std::string(lit_));
-  tok_ = imaginary ? Token::Imag : (dot || has_exp) ? Token::Float : Token::Int;
+  tok_ = imaginary ? Token::kImag : (dot || has_exp) ? Token::kFloat : Token::kInt;
 }
 
 void Scanner::ScanEscape(char quote) {
@@ -546,7 +546,7 @@ void Scanner::ScanRawString() {
   const bool has_cr = CheckText(start + 1, body_end);
   if (close == std::string_view::npos) Fail(start, "raw string literal not terminated");
   off_ = body_end + 1;
-  tok_ = Token::String;
+  tok_ = Token::kString;
   lit_ = src_.substr(start, off_ - start);
   if (has_cr) lit_ = WithoutCarriageReturns(lit_);
 }

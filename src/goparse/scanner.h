@@ -50,11 +50,11 @@ class Scanner {
   // Advances to the next token (comments go to the sink).
   void Next();
 
-  Token tok() const { return tok_; }
-  uint32_t offset() const { return tok_off_; }
-  Pos pos() const { return tok_off_ + 1; }
+  Token Tok() const { return tok_; }
+  uint32_t Offset() const { return tok_off_; }
+  Pos TokPos() const { return tok_off_ + 1; }
   // Literal text for identifiers and literals; "\n" for an inserted semicolon.
-  std::string_view lit() const { return lit_; }
+  std::string_view Lit() const { return lit_; }
 
   [[noreturn]] void Fail(uint32_t offset, std::string msg) const;
 
@@ -81,7 +81,7 @@ class Scanner {
   uint32_t off_ = 0;
   bool insert_semi_ = false;
 
-  Token tok_ = Token::Illegal;
+  Token tok_ = Token::kIllegal;
   uint32_t tok_off_ = 0;
   std::string_view lit_;
 

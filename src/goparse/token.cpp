@@ -21,25 +21,25 @@ std::string_view TokenString(Token t) {
 
 int Precedence(Token t) {
   switch (t) {
-    case Token::LOr: return 1;
-    case Token::LAnd: return 2;
-    case Token::Eql:
-    case Token::Neq:
-    case Token::Lss:
-    case Token::Leq:
-    case Token::Gtr:
-    case Token::Geq: return 3;
-    case Token::Add:
-    case Token::Sub:
-    case Token::Or:
-    case Token::Xor: return 4;
-    case Token::Mul:
-    case Token::Quo:
-    case Token::Rem:
-    case Token::Shl:
-    case Token::Shr:
-    case Token::And:
-    case Token::AndNot: return 5;
+    case Token::kLOr: return 1;
+    case Token::kLAnd: return 2;
+    case Token::kEql:
+    case Token::kNeq:
+    case Token::kLss:
+    case Token::kLeq:
+    case Token::kGtr:
+    case Token::kGeq: return 3;
+    case Token::kAdd:
+    case Token::kSub:
+    case Token::kOr:
+    case Token::kXor: return 4;
+    case Token::kMul:
+    case Token::kQuo:
+    case Token::kRem:
+    case Token::kShl:
+    case Token::kShr:
+    case Token::kAnd:
+    case Token::kAndNot: return 5;
     default: return 0;
   }
 }

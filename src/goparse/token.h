@@ -8,99 +8,99 @@
 namespace nuv::goparse {
 
 enum class Token : uint8_t {
-  Illegal,
-  Eof,
-  Comment,
+  kIllegal,
+  kEof,
+  kComment,
 
   // literals
-  Ident,
-  Int,
-  Float,
-  Imag,
-  Char,
-  String,
+  kIdent,
+  kInt,
+  kFloat,
+  kImag,
+  kChar,
+  kString,
 
   // operators and delimiters
-  Add,     // +
-  Sub,     // -
-  Mul,     // *
-  Quo,     // /
-  Rem,     // %
-  And,     // &
-  Or,      // |
-  Xor,     // ^
-  Shl,     // <<
-  Shr,     // >>
-  AndNot,  // &^
+  kAdd,     // +
+  kSub,     // -
+  kMul,     // *
+  kQuo,     // /
+  kRem,     // %
+  kAnd,     // &
+  kOr,      // |
+  kXor,     // ^
+  kShl,     // <<
+  kShr,     // >>
+  kAndNot,  // &^
 
-  AddAssign,     // +=
-  SubAssign,     // -=
-  MulAssign,     // *=
-  QuoAssign,     // /=
-  RemAssign,     // %=
-  AndAssign,     // &=
-  OrAssign,      // |=
-  XorAssign,     // ^=
-  ShlAssign,     // <<=
-  ShrAssign,     // >>=
-  AndNotAssign,  // &^=
+  kAddAssign,     // +=
+  kSubAssign,     // -=
+  kMulAssign,     // *=
+  kQuoAssign,     // /=
+  kRemAssign,     // %=
+  kAndAssign,     // &=
+  kOrAssign,      // |=
+  kXorAssign,     // ^=
+  kShlAssign,     // <<=
+  kShrAssign,     // >>=
+  kAndNotAssign,  // &^=
 
-  LAnd,   // &&
-  LOr,    // ||
-  Arrow,  // <-
-  Inc,    // ++
-  Dec,    // --
+  kLAnd,   // &&
+  kLOr,    // ||
+  kArrow,  // <-
+  kInc,    // ++
+  kDec,    // --
 
-  Eql,     // ==
-  Lss,     // <
-  Gtr,     // >
-  Assign,  // =
-  Not,     // !
+  kEql,     // ==
+  kLss,     // <
+  kGtr,     // >
+  kAssign,  // =
+  kNot,     // !
 
-  Neq,       // !=
-  Leq,       // <=
-  Geq,       // >=
-  Define,    // :=
-  Ellipsis,  // ...
+  kNeq,       // !=
+  kLeq,       // <=
+  kGeq,       // >=
+  kDefine,    // :=
+  kEllipsis,  // ...
 
-  LParen,     // (
-  LBrack,     // [
-  LBrace,     // {
-  Comma,      // ,
-  Period,     // .
-  RParen,     // )
-  RBrack,     // ]
-  RBrace,     // }
-  Semicolon,  // ;
-  Colon,      // :
-  Tilde,      // ~
+  kLParen,     // (
+  kLBrack,     // [
+  kLBrace,     // {
+  kComma,      // ,
+  kPeriod,     // .
+  kRParen,     // )
+  kRBrack,     // ]
+  kRBrace,     // }
+  kSemicolon,  // ;
+  kColon,      // :
+  kTilde,      // ~
 
   // keywords
-  Break,
-  Case,
-  Chan,
-  Const,
-  Continue,
-  Default,
-  Defer,
-  Else,
-  Fallthrough,
-  For,
-  Func,
-  Go,
-  Goto,
-  If,
-  Import,
-  Interface,
-  Map,
-  Package,
-  Range,
-  Return,
-  Select,
-  Struct,
-  Switch,
-  Type,
-  Var,
+  kBreak,
+  kCase,
+  kChan,
+  kConst,
+  kContinue,
+  kDefault,
+  kDefer,
+  kElse,
+  kFallthrough,
+  kFor,
+  kFunc,
+  kGo,
+  kGoto,
+  kIf,
+  kImport,
+  kInterface,
+  kMap,
+  kPackage,
+  kRange,
+  kReturn,
+  kSelect,
+  kStruct,
+  kSwitch,
+  kType,
+  kVar,
 
   kCount
 };
@@ -112,7 +112,7 @@ std::string_view TokenString(Token t);
 // Binary operator precedence (5 highest .. 1 lowest), 0 for non-operators.
 int Precedence(Token t);
 
-inline bool IsKeyword(Token t) { return t >= Token::Break && t <= Token::Var; }
-inline bool IsLiteral(Token t) { return t >= Token::Ident && t <= Token::String; }
+inline bool IsKeyword(Token t) { return t >= Token::kBreak && t <= Token::kVar; }
+inline bool IsLiteral(Token t) { return t >= Token::kIdent && t <= Token::kString; }
 
 }  // namespace nuv::goparse

@@ -11,7 +11,7 @@ namespace nuv::hooks {
 
 namespace {
 
-std::string_view inputString(const json::Value& input, const char* key) {
+std::string_view InputString(const json::Value& input, const char* key) {
   if (!input.is_object()) return {};
   auto it = input.find(key);
   if (it == input.end() || !it->is_string()) return {};
@@ -19,7 +19,7 @@ std::string_view inputString(const json::Value& input, const char* key) {
 }
 
 // Reads a declared string member into *out.
-Error member(const json::Value& doc, const EventShape& shape, bool declared, const char* key, std::string* out) {
+Error Member(const json::Value& doc, const EventShape& shape, bool declared, const char* key, std::string* out) {
   if (!declared) return Error();
   Result<std::string> v = json::GetString(doc, shape.record, key);
   if (!v) return v.error();
@@ -29,11 +29,11 @@ Error member(const json::Value& doc, const EventShape& shape, bool declared, con
 
 }  // namespace
 
-std::string_view Event::Command() const { return IsBash() ? inputString(ToolInput, "command") : std::string_view(); }
+std::string_view Event::Command() const { return IsBash() ? InputString(ToolInput, "command") : std::string_view(); }
 
-std::string_view Event::FilePath() const { return IsEdit() ? inputString(ToolInput, "file_path") : std::string_view(); }
+std::string_view Event::FilePath() const { return IsEdit() ? InputString(ToolInput, "file_path") : std::string_view(); }
 
-std::string_view Event::InputFilePath() const { return inputString(ToolInput, "file_path"); }
+std::string_view Event::InputFilePath() const { return InputString(ToolInput, "file_path"); }
 
 Result<Event> decodeEvent(std::string data, const EventShape& shape) {
   Result<json::Value> parsed = json::Parse(data);
@@ -45,11 +45,11 @@ Result<Event> decodeEvent(std::string data, const EventShape& shape) {
   if (!doc.is_object()) {
     return json::UnmarshalTypeError(doc, std::string("Go value of type ") + shape.value_type);
   }
-  if (Error err = member(doc, shape, true, "tool_name", &ev.ToolName)) return err;
-  if (Error err = member(doc, shape, shape.session_id, "session_id", &ev.SessionID)) return err;
-  if (Error err = member(doc, shape, shape.agent_id, "agent_id", &ev.AgentID)) return err;
-  if (Error err = member(doc, shape, shape.cwd, "cwd", &ev.CWD)) return err;
-  if (Error err = member(doc, shape, shape.transcript_path, "transcript_path", &ev.TranscriptPath)) return err;
+  if (Error err = Member(doc, shape, true, "tool_name", &ev.ToolName)) return err;
+  if (Error err = Member(doc, shape, shape.session_id, "session_id", &ev.SessionID)) return err;
+  if (Error err = Member(doc, shape, shape.agent_id, "agent_id", &ev.AgentID)) return err;
+  if (Error err = Member(doc, shape, shape.cwd, "cwd", &ev.CWD)) return err;
+  if (Error err = Member(doc, shape, shape.transcript_path, "transcript_path", &ev.TranscriptPath)) return err;
   if (json::Value* input = json::FindMember(doc, "tool_input"); input != nullptr && !input->is_null()) {
     if (!input->is_object()) {
       return json::UnmarshalTypeError(
@@ -60,7 +60,7 @@ Result<Event> decodeEvent(std::string data, const EventShape& shape) {
   return ev;
 }
 
-Result<std::string> readAll(std::istream& in) {
+Result<std::string> ReadAll(std::istream& in) {
   // Chunked reads: on the process's standard input each one is a single
   // read rather than a call per character.
   std::string data;
@@ -76,7 +76,7 @@ Result<std::string> readAll(std::istream& in) {
   return data;
 }
 
-Result<std::string> readAll(int fd) {
+Result<std::string> ReadAll(int fd) {
   std::string data;
   char chunk[65536];
   for (;;) {
@@ -88,7 +88,7 @@ Result<std::string> readAll(int fd) {
   }
 }
 
-std::string echo(std::string_view s) {
+std::string Echo(std::string_view s) {
   if (s.size() <= kEchoBytes) return text::Printable(s);
   size_t n = kEchoBytes;
   // Back off over continuation bytes so no character is split.

@@ -61,14 +61,14 @@ struct Event {
 Result<Event> decodeEvent(std::string data, const EventShape& shape);
 
 // Reads the whole stream (no size limit). Fails only on a read error.
-Result<std::string> readAll(std::istream& in);
+Result<std::string> ReadAll(std::istream& in);
 // The same on a descriptor, read directly (the process's standard input).
-Result<std::string> readAll(int fd);
+Result<std::string> ReadAll(int fd);
 
 // s cut to at most kEchoBytes bytes (at a UTF-8 character boundary) with "…"
 // appended when it was longer, control characters escaped
 // (text::Printable): how a hook quotes input back in a message.
 inline constexpr size_t kEchoBytes = 4096;
-std::string echo(std::string_view s);
+std::string Echo(std::string_view s);
 
 }  // namespace nuv::hooks

@@ -9,7 +9,7 @@ namespace nuv::hooks {
 namespace {
 
 // The spec-context hook's reading: decoded as its record and for a tool it handles.
-std::optional<Event> decodeForSpecContext(std::string data) {
+std::optional<Event> DecodeForSpecContext(std::string data) {
   Result<Event> ev = decodeEvent(std::move(data), kSpecContextEvent);
   if (!ev || !(ev->IsBash() || ev->IsEdit())) return std::nullopt;
   return std::move(*ev);
@@ -18,7 +18,7 @@ std::optional<Event> decodeForSpecContext(std::string data) {
 TEST(DecodeEvent, AcceptedTools) {
   std::istringstream in(
       R"({"session_id":"s","agent_id":"a","cwd":"/w","tool_name":"Bash","tool_input":{"command":"ls"},"extra":[1]})");
-  auto ev = decodeForSpecContext(*readAll(in));
+  auto ev = DecodeForSpecContext(*ReadAll(in));
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->SessionID, "s");
   EXPECT_EQ(ev->AgentID, "a");
@@ -26,7 +26,7 @@ TEST(DecodeEvent, AcceptedTools) {
   EXPECT_EQ(ev->Command(), "ls");
   EXPECT_EQ(ev->FilePath(), "");
   for (const char* tool : {"Edit", "Write", "MultiEdit"}) {
-    auto e = decodeForSpecContext(std::string(R"({"tool_name":")") + tool +
+    auto e = DecodeForSpecContext(std::string(R"({"tool_name":")") + tool +
                                   R"(","tool_input":{"file_path":"/f.go","command":"x"}})");
     ASSERT_TRUE(e.has_value()) << tool;
     EXPECT_EQ(e->FilePath(), "/f.go");
@@ -39,30 +39,30 @@ TEST(DecodeEvent, NotAccepted) {
        {"", "   ", "null", "[]", "\"Bash\"", "{", R"({"tool_name":"bash"})", R"({"tool_name":"Read"})", R"({})",
         R"({"tool_name":"Bash","session_id":7})", R"({"tool_name":"Bash","tool_input":"ls"})",
         R"({"tool_name":"Bash","tool_input":[]})", R"({"tool_name":"Bash"} trailing)"}) {
-    EXPECT_FALSE(decodeForSpecContext(std::string(bad)).has_value()) << bad;
+    EXPECT_FALSE(DecodeForSpecContext(std::string(bad)).has_value()) << bad;
   }
 }
 
 TEST(DecodeEvent, MembersOfOtherTypesCountAsAbsent) {
-  auto ev = decodeForSpecContext(std::string(R"({"tool_name":"Bash","tool_input":{"command":42},"agent_id":null})"));
+  auto ev = DecodeForSpecContext(std::string(R"({"tool_name":"Bash","tool_input":{"command":42},"agent_id":null})"));
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->Command(), "");
   EXPECT_EQ(ev->AgentID, "");
-  ev = decodeForSpecContext(std::string(R"({"tool_name":"Write","tool_input":null})"));
+  ev = DecodeForSpecContext(std::string(R"({"tool_name":"Write","tool_input":null})"));
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->FilePath(), "");
-  ev = decodeForSpecContext(std::string(R"({"tool_name":"Edit","tool_input":{"file_path":{"a":1}}})"));
+  ev = DecodeForSpecContext(std::string(R"({"tool_name":"Edit","tool_input":{"file_path":{"a":1}}})"));
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->FilePath(), "");
 }
 
 TEST(DecodeEvent, KeysMatchAsTheRecordDecoderMatchesThem) {
-  auto ev = decodeForSpecContext(std::string(R"({"Tool_Name":"Bash","CWD":"/w","TOOL_INPUT":{"command":"ls"}})"));
+  auto ev = DecodeForSpecContext(std::string(R"({"Tool_Name":"Bash","CWD":"/w","TOOL_INPUT":{"command":"ls"}})"));
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->CWD, "/w");
   EXPECT_EQ(ev->Command(), "ls");
   // Inside tool_input the keys are map keys: exact only.
-  ev = decodeForSpecContext(std::string(R"({"tool_name":"Bash","tool_input":{"Command":"ls"}})"));
+  ev = DecodeForSpecContext(std::string(R"({"tool_name":"Bash","tool_input":{"Command":"ls"}})"));
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->Command(), "");
 }
@@ -84,9 +84,9 @@ TEST(DecodeEvent, EachShapeChecksItsOwnMembers) {
       {"null", true, true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decodeEvent(c.event, kSpecContextEvent).ok(), c.spec_context) << c.event;
-    EXPECT_EQ(decodeEvent(c.event, kGuardEvent).ok(), c.guard) << c.event;
-    EXPECT_EQ(decodeEvent(c.event, kGoLintEvent).ok(), c.go_lint) << c.event;
+    EXPECT_EQ(decodeEvent(c.event, kSpecContextEvent).Ok(), c.spec_context) << c.event;
+    EXPECT_EQ(decodeEvent(c.event, kGuardEvent).Ok(), c.guard) << c.event;
+    EXPECT_EQ(decodeEvent(c.event, kGoLintEvent).Ok(), c.go_lint) << c.event;
   }
 }
 
@@ -105,19 +105,19 @@ TEST(DecodeEvent, FailuresCarryTheDecoderTexts) {
   };
   for (const Case& c : cases) {
     Result<Event> ev = decodeEvent(c.event, kGuardEvent);
-    ASSERT_FALSE(ev.ok()) << c.event;
-    EXPECT_EQ(ev.error().text(), c.text) << c.event;
+    ASSERT_FALSE(ev.Ok()) << c.event;
+    EXPECT_EQ(ev.error().Text(), c.text) << c.event;
   }
 }
 
 TEST(Echo, CutsLongTextAtACharacterWithAnEllipsis) {
-  EXPECT_EQ(echo("short"), "short");
+  EXPECT_EQ(Echo("short"), "short");
   std::string exact(kEchoBytes, 'a');
-  EXPECT_EQ(echo(exact), exact);
-  EXPECT_EQ(echo(exact + "b"), exact + "…");
+  EXPECT_EQ(Echo(exact), exact);
+  EXPECT_EQ(Echo(exact + "b"), exact + "…");
   // A two-byte character straddling the limit is left out whole.
   std::string straddle = std::string(kEchoBytes - 1, 'a') + "é";
-  EXPECT_EQ(echo(straddle), std::string(kEchoBytes - 1, 'a') + "…");
+  EXPECT_EQ(Echo(straddle), std::string(kEchoBytes - 1, 'a') + "…");
 }
 
 }  // namespace

@@ -35,13 +35,13 @@ struct EditTarget {
 
 // Reads and screens the event; nullopt when it does not apply.
 std::optional<EditTarget> decodeGoEditEvent(std::istream& in) {
-  Result<std::string> data = readAll(in);
+  Result<std::string> data = ReadAll(in);
   if (!data) return std::nullopt;
   Result<Event> ev = decodeEvent(std::move(*data), kGoLintEvent);
   if (!ev || !ev->IsEdit()) return std::nullopt;
   std::string_view file = ev->FilePath();
   if (file.empty() || !text::HasSuffix(file, ".go")) return std::nullopt;
-  if (fspath::tooLong(file) || fspath::tooLong(ev->CWD)) return std::nullopt;
+  if (fspath::TooLong(file) || fspath::TooLong(ev->CWD)) return std::nullopt;
   Result<config::Config> cfg = config::Load();
   if (!cfg || cfg->ProjectParentDir.empty()) return std::nullopt;
   std::string resolved = fspath::resolveExistingPrefix(fspath::absolutize(file, ev->CWD));

@@ -17,11 +17,11 @@ namespace nuv::hooks {
 
 namespace {
 
-const std::vector<std::string>& builtinPatterns() {
-  static const std::vector<std::string> patterns = {
+const std::vector<std::string>& BuiltinPatterns() {
+  static const std::vector<std::string> kPatterns = {
       "nuv-mcp/wiki/**", "nuv-mcp/wiki", ".claude/skills/**", ".claude/agents/**", ".claude/rules/**",
       "plans/**",        "docs/**"};
-  return patterns;
+  return kPatterns;
 }
 
 }  // namespace
@@ -29,9 +29,9 @@ const std::vector<std::string>& builtinPatterns() {
 EditGuardAllowlist loadAllowlist(const std::string& repo) {
   auto data = fs::ReadFile(path::Join({repo, "edit-guard-allowlist.json"}), fs::kConfigFileMax);
   if (!data) data = fs::ReadFile(path::Join({repo, ".claude", "edit-guard-allowlist.json"}), fs::kConfigFileMax);
-  if (!data) return {"builtin", builtinPatterns()};
+  if (!data) return {"builtin", BuiltinPatterns()};
 
-  const EditGuardAllowlist fallback{"builtin-fallback", builtinPatterns()};
+  const EditGuardAllowlist fallback{"builtin-fallback", BuiltinPatterns()};
   auto doc = json::Parse(*data);
   if (!doc || !(doc->is_object() || doc->is_null())) return fallback;
   const auto& [kVersion, kPatterns] = kAllowlistFields;
@@ -48,7 +48,7 @@ bool matchPath(const std::string& p, const std::string& pattern, std::ostream& w
   }
   auto matched = path::Match(pattern, p);
   if (!matched) {
-    warn << "NUV GUARD: warn: malformed allowlist pattern " << text::Quote(pattern) << ": " << matched.error().text()
+    warn << "NUV GUARD: warn: malformed allowlist pattern " << text::Quote(pattern) << ": " << matched.error().Text()
          << "\n";
     return false;
   }
@@ -75,14 +75,14 @@ int RunHookGuard(std::istream& in, std::ostream& err) {
   // The exit status is the decision: a reader of standard error that went
   // away must not turn a block into a death by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  Result<std::string> data = readAll(in);
+  Result<std::string> data = ReadAll(in);
   if (!data) {
-    err << "nuv hook guard: read stdin: " << data.error().text() << "\n";
+    err << "nuv hook guard: read stdin: " << data.error().Text() << "\n";
     return 0;
   }
   Result<Event> ev = decodeEvent(std::move(*data), kGuardEvent);
   if (!ev) {
-    err << "nuv hook guard: parse event: " << ev.error().text() << "\n";
+    err << "nuv hook guard: parse event: " << ev.error().Text() << "\n";
     return 0;
   }
   if (ev->ToolName != "Edit" && ev->ToolName != "Write") return 0;
@@ -93,11 +93,11 @@ int RunHookGuard(std::istream& in, std::ostream& err) {
   // Links are resolved before any ".." of the path applies, as the kernel
   // will when it writes.
   std::string resolved;
-  if (!fspath::tooLong(file)) {
+  if (!fspath::TooLong(file)) {
     if (file[0] == '/') {
-      resolved = fspath::resolveWritePath(file);
+      resolved = fspath::ResolveWritePath(file);
     } else if (auto wd = fs::Getwd()) {
-      resolved = fspath::resolveWritePath(*wd + "/" + std::string(file));
+      resolved = fspath::ResolveWritePath(*wd + "/" + std::string(file));
     }
   }
 
@@ -107,7 +107,7 @@ int RunHookGuard(std::istream& in, std::ostream& err) {
     return 0;
   }
   if (resolved.empty() || !fspath::underDir(resolved, root, fspath::DirForm::kAsGiven)) {
-    err << "NUV GUARD: edit blocked — " << echo(file) << " resolved outside workspace root " << text::Printable(root)
+    err << "NUV GUARD: edit blocked — " << Echo(file) << " resolved outside workspace root " << text::Printable(root)
         << "\n";
     return 2;
   }
@@ -118,7 +118,7 @@ int RunHookGuard(std::istream& in, std::ostream& err) {
   }
   if (matchAllowlist(resolved, root, allow.patterns, err)) return 0;
 
-  err << "NUV GUARD: edit blocked — " << echo(file) << " is outside the kit-controlled allowlist.\n"
+  err << "NUV GUARD: edit blocked — " << Echo(file) << " is outside the kit-controlled allowlist.\n"
       << "Workspace root: " << text::Printable(root) << "\n"
       << "Allowed patterns: " << text::Printable(text::JoinStrings(allow.patterns, ", ")) << "\n";
   return 2;

@@ -19,7 +19,7 @@ namespace {
 
 std::string g_project;
 
-void put(const std::string& p, const std::string& content) {
+void Put(const std::string& p, const std::string& content) {
   auto slash = p.rfind('/');
   (void)nuv::fs::MkdirAll(p.substr(0, slash), 0755);
   (void)nuv::fs::WriteFile(p, content, 0644);
@@ -33,14 +33,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
   unsetenv("NUV_SPEC_CONTEXT_OFF");
   g_project = home + "/projects/svc";
-  put(home + "/.config/orvane-nuv/config.json",
+  Put(home + "/.config/orvane-nuv/config.json",
       "{\"project_parent_dir\": \"" + home + "/projects\", \"repo_path\": \"" + home + "/nuv\"}");
-  put(home + "/nuv/nuv-mcp/spec-hooks.json", "{\"git_enforce_enabled\": true}");
+  Put(home + "/nuv/nuv-mcp/spec-hooks.json", "{\"git_enforce_enabled\": true}");
   const std::string spec = "## Conventions\n- **[must]** Rule one — *(why: x)*\n";
   for (const char* stem : {"git-workflow", "repo-hygiene", "mongodb-schema", "redis-usage"}) {
-    put(home + "/nuv/nuv-mcp/wiki/specs/_global/" + stem + ".conventions.md", spec);
+    Put(home + "/nuv/nuv-mcp/wiki/specs/_global/" + stem + ".conventions.md", spec);
   }
-  put(g_project + "/.git/HEAD", "ref: refs/heads/master\n");
+  Put(g_project + "/.git/HEAD", "ref: refs/heads/master\n");
   (void)nuv::fs::MkdirAll(g_project + "/.git/refs/heads", 0755);
   (void)nuv::fs::MkdirAll(g_project + "/.git/objects", 0755);
   return 0;

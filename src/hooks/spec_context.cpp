@@ -53,11 +53,11 @@ struct Gated {
   std::string repo;
   speccontext::Switches sw;
 
-  speccontext::ToolCall call() const { return {ev.IsBash(), ev.Command(), ev.CWD, ev.SessionID, ev.AgentID}; }
+  speccontext::ToolCall Call() const { return {ev.IsBash(), ev.Command(), ev.CWD, ev.SessionID, ev.AgentID}; }
 };
 
 // The gates on the event's text; nullopt when the hook has nothing to do.
-std::optional<Gated> passGates(std::string data, const std::string& version) {
+std::optional<Gated> PassGates(std::string data, const std::string& version) {
   Result<Event> ev = decodeEvent(std::move(data), kSpecContextEvent);
   if (!ev || !(ev->IsBash() || ev->IsEdit())) return std::nullopt;
   auto gate = gatePath(*ev);
@@ -67,7 +67,7 @@ std::optional<Gated> passGates(std::string data, const std::string& version) {
   if (!inOrvaneServiceRepo(*gate, &*cfg)) return std::nullopt;
   std::string repo = cfg->ResolvedRepoPath();
   speccontext::Switches sw = speccontext::loadSpecHooksConfig(repo, version);
-  if (!sw.any()) return std::nullopt;
+  if (!sw.Any()) return std::nullopt;
   return Gated{std::move(*ev), std::move(*gate), std::move(repo), sw};
 }
 
@@ -83,14 +83,14 @@ int RunHookSpecContext() {
   std::signal(SIGPIPE, SIG_IGN);
   try {
     if (env::Get("NUV_SPEC_CONTEXT_OFF") == "1") return 0;
-    Result<std::string> data = readAll(STDIN_FILENO);
+    Result<std::string> data = ReadAll(STDIN_FILENO);
     if (!data) return 0;
-    std::optional<Gated> g = passGates(std::move(*data), build::kVersion);
+    std::optional<Gated> g = PassGates(std::move(*data), build::kVersion);
     if (!g) return 0;
     std::fflush(stdout);
     FdWriter buf(STDOUT_FILENO);
     std::ostream direct(&buf);
-    return speccontext::runGated(g->call(), g->gate, g->repo, g->sw, direct);
+    return speccontext::runGated(g->Call(), g->gate, g->repo, g->sw, direct);
   } catch (...) {
     return 0;
   }
@@ -101,11 +101,11 @@ int RunSpecContext(std::istream& in, std::ostream& out) { return RunSpecContext(
 int RunSpecContext(std::istream& in, std::ostream& out, const std::string& version) {
   try {
     if (env::Get("NUV_SPEC_CONTEXT_OFF") == "1") return 0;
-    Result<std::string> data = readAll(in);
+    Result<std::string> data = ReadAll(in);
     if (!data) return 0;
-    std::optional<Gated> g = passGates(std::move(*data), version);
+    std::optional<Gated> g = PassGates(std::move(*data), version);
     if (!g) return 0;
-    return speccontext::runGated(g->call(), g->gate, g->repo, g->sw, out);
+    return speccontext::runGated(g->Call(), g->gate, g->repo, g->sw, out);
   } catch (...) {
     // Fail open: nothing escapes towards the tool call.
     return 0;
@@ -113,13 +113,13 @@ int RunSpecContext(std::istream& in, std::ostream& out, const std::string& versi
 }
 
 std::optional<std::string> gatePath(const Event& ev) {
-  if (fspath::tooLong(ev.CWD)) return std::nullopt;
+  if (fspath::TooLong(ev.CWD)) return std::nullopt;
   if (ev.IsBash()) {
     if (ev.CWD.empty()) return std::nullopt;
     return fspath::resolveExistingPrefix(path::Clean(ev.CWD));
   }
   std::string_view file = ev.FilePath();
-  if (file.empty() || fspath::tooLong(file)) return std::nullopt;
+  if (file.empty() || fspath::TooLong(file)) return std::nullopt;
   return fspath::resolveExistingPrefix(fspath::absolutize(file, ev.CWD));
 }
 

@@ -25,10 +25,10 @@ namespace nuv::install {
 
 namespace {
 
-DoctorCheck pass(const char* name, std::string message) { return {name, true, std::move(message)}; }
-DoctorCheck fail(const char* name, std::string message) { return {name, false, std::move(message)}; }
+DoctorCheck Pass(const char* name, std::string message) { return {name, true, std::move(message)}; }
+DoctorCheck Fail(const char* name, std::string message) { return {name, false, std::move(message)}; }
 
-std::string fixSignalState(const std::string& repo) {
+std::string FixSignalState(const std::string& repo) {
   golint::RulesConfigSource source;
   if (golint::LoadRulesConfig(repo, &source).PostFixOn()) return "fix signal active (post_fix_enabled)";
   if (source == golint::RulesConfigSource::kNoFile) return "fix signal OFF (no rules config)";
@@ -38,7 +38,7 @@ std::string fixSignalState(const std::string& repo) {
 
 }  // namespace
 
-bool Installation::hasMCPServer(const char* name) const {
+bool Installation::HasMcpServer(const char* name) const {
   if (!claude_json) return false;
   auto doc = json::Parse(*claude_json);
   if (!doc || !doc->is_object()) return false;
@@ -46,7 +46,7 @@ bool Installation::hasMCPServer(const char* name) const {
   return servers != doc->end() && servers->is_object() && servers->contains(name);
 }
 
-std::vector<std::string> Installation::retiredHookCommands() const {
+std::vector<std::string> Installation::RetiredHookCommands() const {
   std::vector<std::string> found;
   for (registrar::Recogniser retired : {registrar::isGoRulesCommand, registrar::isGoLintCommand}) {
     std::string cmd = registrar::FindHookCommand(settings, "PreToolUse", retired);
@@ -68,7 +68,7 @@ Installation LoadInstallation(const std::string& version) {
       inst.settings_read = true;
       inst.settings = *doc;
     } else {
-      inst.settings_problem = doc.error().text();
+      inst.settings_problem = doc.error().Text();
     }
   }
   inst.claude_json_path = registrar::UserClaudeJSONPath();
@@ -95,34 +95,34 @@ bool AllPassed(const std::vector<DoctorCheck>& checks) {
 }
 
 DoctorCheck checkRepoExists(const Installation& inst) {
-  if (fs::Exists(path::Join({inst.repo, ".git"}))) return pass("repo-exists", inst.repo);
-  return fail("repo-exists", inst.repo + " not found — run `nuv init`");
+  if (fs::Exists(path::Join({inst.repo, ".git"}))) return Pass("repo-exists", inst.repo);
+  return Fail("repo-exists", inst.repo + " not found — run `nuv init`");
 }
 
 DoctorCheck checkRepoRemote(const Installation& inst) {
   Result<std::string> out = workspace::OriginURL(inst.repo);
-  if (!out) return fail("repo-remote", "cannot read git remote");
+  if (!out) return Fail("repo-remote", "cannot read git remote");
   const std::string& url = *out;
   if (url.find(build::kGitHost) != std::string::npos && url.find("orvane/nuv") != std::string::npos) {
-    return pass("repo-remote", url);
+    return Pass("repo-remote", url);
   }
-  return fail("repo-remote", "unexpected remote: " + url);
+  return Fail("repo-remote", "unexpected remote: " + url);
 }
 
 DoctorCheck checkSkillSymlinks(const Installation& inst) {
-  if (!inst.home) return fail("skill-symlinks", "cannot resolve home dir: " + inst.home.error().text());
+  if (!inst.home) return Fail("skill-symlinks", "cannot resolve home dir: " + inst.home.error().Text());
   const std::string& home = *inst.home;
   const std::string& repo = inst.repo;
   if (!inst.record || inst.record->SkillsLinked) {
     std::vector<std::string> problems;
     for (const skills::linkClass* cls : {&skills::skillClass, &skills::workflowClass}) {
-      for (const Error& e : skills::validateSymlinks(*cls, repo, home)) problems.push_back(e.text());
+      for (const Error& e : skills::validateSymlinks(*cls, repo, home)) problems.push_back(e.Text());
     }
-    if (problems.empty()) return pass("skill-symlinks", "all symlinks valid");
-    return fail("skill-symlinks", text::JoinStrings(problems, "; "));
+    if (problems.empty()) return Pass("skill-symlinks", "all symlinks valid");
+    return Fail("skill-symlinks", text::JoinStrings(problems, "; "));
   }
   if (!skills::validateSymlinks(skills::skillClass, repo, home).empty()) {
-    return pass("skill-symlinks", "skills not linked — run `nuv unlink-skills` to clean up stale symlinks");
+    return Pass("skill-symlinks", "skills not linked — run `nuv unlink-skills` to clean up stale symlinks");
   }
   std::string dir = path::Join({home, ".claude/skills"});
   std::string prefix = path::Join({repo, ".claude/skills"}) + "/";
@@ -130,29 +130,29 @@ DoctorCheck checkSkillSymlinks(const Installation& inst) {
     for (const std::string& name : *names) {
       auto target = fs::Readlink(path::Join({dir, name}));
       if (target && text::HasPrefix(*target, prefix)) {
-        return pass("skill-symlinks", "all symlinks valid (auto-detected — run `nuv link-skills` to persist)");
+        return Pass("skill-symlinks", "all symlinks valid (auto-detected — run `nuv link-skills` to persist)");
       }
     }
   }
-  return pass("skill-symlinks", "skills not linked (opt-in — run `nuv link-skills`)");
+  return Pass("skill-symlinks", "skills not linked (opt-in — run `nuv link-skills`)");
 }
 
 namespace {
 
-DoctorCheck mcpEntryState(const Installation& inst) {
-  if (!inst.claude_json) return fail("mcp-registration", "no ~/.claude.json — run `nuv init`");
+DoctorCheck McpEntryState(const Installation& inst) {
+  if (!inst.claude_json) return Fail("mcp-registration", "no ~/.claude.json — run `nuv init`");
   auto doc = json::Parse(*inst.claude_json);
-  if (!doc || !doc->is_object()) return fail("mcp-registration", "~/.claude.json: invalid JSON");
-  if (inst.hasMCPServer("nuv")) return pass("mcp-registration", "mcpServers.nuv present");
-  return fail("mcp-registration", "mcpServers.nuv missing — run `nuv init`");
+  if (!doc || !doc->is_object()) return Fail("mcp-registration", "~/.claude.json: invalid JSON");
+  if (inst.HasMcpServer("nuv")) return Pass("mcp-registration", "mcpServers.nuv present");
+  return Fail("mcp-registration", "mcpServers.nuv missing — run `nuv init`");
 }
 
 }  // namespace
 
 DoctorCheck checkMCPRegistration(const Installation& inst) {
-  if (!inst.claude_json_path) return fail("mcp-registration", inst.claude_json_path.error().text());
-  DoctorCheck check = mcpEntryState(inst);
-  if (registrar::isLeftoverLockFile(inst.claude_json_lock)) {
+  if (!inst.claude_json_path) return Fail("mcp-registration", inst.claude_json_path.error().Text());
+  DoctorCheck check = McpEntryState(inst);
+  if (registrar::IsLeftoverLockFile(inst.claude_json_lock)) {
     // Claude Code's lock is a directory at that path: with a file there, its
     // saves of ~/.claude.json go unlocked.
     check.OK = false;
@@ -164,65 +164,65 @@ DoctorCheck checkMCPRegistration(const Installation& inst) {
 
 DoctorCheck checkConfigValid(const Installation& inst) {
   if (!inst.record) {
-    if (Is(inst.record.error(), config::ErrConfigNotFound)) return fail("config", "not found — run `nuv init`");
-    return fail("config", inst.record.error().text());
+    if (Is(inst.record.error(), config::ErrConfigNotFound)) return Fail("config", "not found — run `nuv init`");
+    return Fail("config", inst.record.error().Text());
   }
   if (inst.record->RepoPath.empty() && inst.record->ProjectParentDir.empty()) {
-    return fail("config", "config is empty — run `nuv init`");
+    return Fail("config", "config is empty — run `nuv init`");
   }
-  return pass("config", config::ConfigPath());
+  return Pass("config", config::ConfigPath());
 }
 
 DoctorCheck checkEditGuard(const Installation& inst) {
   hooks::EditGuardAllowlist allow = hooks::loadAllowlist(inst.repo);
   std::string count = std::to_string(allow.patterns.size());
   if (allow.version == "builtin") {
-    return pass("edit-guard", "builtin defaults (" + count + " patterns) — add edit-guard-allowlist.json to customize");
+    return Pass("edit-guard", "builtin defaults (" + count + " patterns) — add edit-guard-allowlist.json to customize");
   }
   if (allow.version == "builtin-fallback") {
-    return fail("edit-guard", "edit-guard-allowlist.json is malformed — using builtin defaults");
+    return Fail("edit-guard", "edit-guard-allowlist.json is malformed — using builtin defaults");
   }
-  return pass("edit-guard", "v" + text::Printable(allow.version) + " (" + count + " patterns)");
+  return Pass("edit-guard", "v" + text::Printable(allow.version) + " (" + count + " patterns)");
 }
 
 namespace {
 
 // The failed check of a hook kind when settings.json exists but cannot be used.
-std::optional<DoctorCheck> unusableSettings(const char* name, const Installation& inst) {
+std::optional<DoctorCheck> UnusableSettings(const char* name, const Installation& inst) {
   if (inst.settings_problem.empty()) return std::nullopt;
-  return fail(
+  return Fail(
       name, inst.settings_problem + " — Claude Code ignores this file, so none of its hooks run; repair or remove it");
 }
 
 }  // namespace
 
 DoctorCheck checkStaleGoHooks(const Installation& inst) {
-  if (auto unusable = unusableSettings("stale-go-hooks", inst)) return *unusable;
-  if (!inst.settings_read) return pass("stale-go-hooks", "no settings.json — nothing to migrate");
-  std::vector<std::string> found = inst.retiredHookCommands();
+  if (auto unusable = UnusableSettings("stale-go-hooks", inst)) return *unusable;
+  if (!inst.settings_read) return Pass("stale-go-hooks", "no settings.json — nothing to migrate");
+  std::vector<std::string> found = inst.RetiredHookCommands();
   if (!found.empty()) {
-    return fail("stale-go-hooks", "retired PreToolUse entries still registered (" + text::JoinStrings(found, "; ") +
+    return Fail("stale-go-hooks", "retired PreToolUse entries still registered (" + text::JoinStrings(found, "; ") +
                                       ") — run `nuv update` to migrate");
   }
-  return pass("stale-go-hooks", "no retired PreToolUse entries");
+  return Pass("stale-go-hooks", "no retired PreToolUse entries");
 }
 
 DoctorCheck checkGoLintPostHook(const Installation& inst) {
-  if (auto unusable = unusableSettings("go-lint-post-hook", inst)) return *unusable;
+  if (auto unusable = UnusableSettings("go-lint-post-hook", inst)) return *unusable;
   std::string cmd = registrar::FindHookCommand(inst.settings, "PostToolUse", registrar::isGoLintPostCommand);
-  if (cmd.empty()) return pass("go-lint-post-hook", "not registered — run `nuv register-go-lint`");
+  if (cmd.empty()) return Pass("go-lint-post-hook", "not registered — run `nuv register-go-lint`");
   if (std::string issue = hookBinaryIssue(cmd, "hook go-lint-post"); !issue.empty()) {
-    return fail("go-lint-post-hook", "registered command broken (" + issue + ") — run `nuv register-go-lint`");
+    return Fail("go-lint-post-hook", "registered command broken (" + issue + ") — run `nuv register-go-lint`");
   }
-  return pass("go-lint-post-hook", "registered, binary executable, " + fixSignalState(inst.repo));
+  return Pass("go-lint-post-hook", "registered, binary executable, " + FixSignalState(inst.repo));
 }
 
 DoctorCheck checkSpecContextHook(const Installation& inst) {
-  if (auto unusable = unusableSettings("spec-context-hook", inst)) return *unusable;
+  if (auto unusable = UnusableSettings("spec-context-hook", inst)) return *unusable;
   std::string cmd = registrar::FindHookCommand(inst.settings, "PreToolUse", registrar::isSpecContextCommand);
-  if (cmd.empty()) return pass("spec-context-hook", "not registered — run `nuv register-spec-context`");
+  if (cmd.empty()) return Pass("spec-context-hook", "not registered — run `nuv register-spec-context`");
   if (std::string issue = hookBinaryIssue(cmd, "hook spec-context"); !issue.empty()) {
-    return fail("spec-context-hook", "registered command broken (" + issue + ") — run `nuv register-spec-context`");
+    return Fail("spec-context-hook", "registered command broken (" + issue + ") — run `nuv register-spec-context`");
   }
   std::vector<std::string> problems;
   if (!inst.record || inst.record->ProjectParentDir.empty()) {
@@ -234,13 +234,13 @@ DoctorCheck checkSpecContextHook(const Installation& inst) {
   auto [status, problem] = speccontext::SpecHooksStatus(inst.repo, inst.version);
   if (!problem.empty()) problems.push_back(problem);
   if (!problems.empty())
-    return fail("spec-context-hook", "registered, binary executable; " + text::JoinStrings(problems, "; "));
-  return pass("spec-context-hook", "registered, binary executable, " + status);
+    return Fail("spec-context-hook", "registered, binary executable; " + text::JoinStrings(problems, "; "));
+  return Pass("spec-context-hook", "registered, binary executable, " + status);
 }
 
 DoctorCheck checkGoRulesFile(const Installation& inst) {
   std::vector<std::string> problems, linked;
-  for (const RulesLink& p : rulesLinkLocations(fs::Getwd().value_or(""))) {
+  for (const RulesLink& p : RulesLinkLocations(fs::Getwd().value_or(""))) {
     auto info = fs::Lstat(p.link);
     if (!info || !info->is_symlink) continue;
     if (std::string issue = rulesLinkIssue(p.link, inst.repo); !issue.empty()) {
@@ -249,32 +249,32 @@ DoctorCheck checkGoRulesFile(const Installation& inst) {
       linked.push_back(p.scope);
     }
   }
-  if (!problems.empty()) return fail("go-rules-file", text::JoinStrings(problems, "; ") + " — run `nuv rules install`");
-  if (linked.empty()) return pass("go-rules-file", "not installed — run `nuv rules install`");
-  return pass("go-rules-file", "linked (" + text::JoinStrings(linked, ", ") + " scope)");
+  if (!problems.empty()) return Fail("go-rules-file", text::JoinStrings(problems, "; ") + " — run `nuv rules install`");
+  if (linked.empty()) return Pass("go-rules-file", "not installed — run `nuv rules install`");
+  return Pass("go-rules-file", "linked (" + text::JoinStrings(linked, ", ") + " scope)");
 }
 
 DoctorCheck checkOrvaneTest(const Installation& inst) {
   const std::string goos = env::GOOS(), goarch = env::GOARCH();
   if (goos != "darwin" || goarch != "arm64") {
-    return pass("orvane-test-mcp", "not supported on " + goos + "/" + goarch + " (darwin/arm64 only)");
+    return Pass("orvane-test-mcp", "not supported on " + goos + "/" + goarch + " (darwin/arm64 only)");
   }
   if (!ResolveOrvaneTestEntryPoint(inst.repo)) {
-    return pass("orvane-test-mcp", "binary missing — run `nuv update` then `nuv orvane-test install`");
+    return Pass("orvane-test-mcp", "binary missing — run `nuv update` then `nuv orvane-test install`");
   }
-  if (inst.hasMCPServer("orvane-test")) return pass("orvane-test-mcp", "enabled (mcpServers.orvane-test present)");
-  return pass("orvane-test-mcp", "not enabled (opt-in) — run `nuv orvane-test install`");
+  if (inst.HasMcpServer("orvane-test")) return Pass("orvane-test-mcp", "enabled (mcpServers.orvane-test present)");
+  return Pass("orvane-test-mcp", "not enabled (opt-in) — run `nuv orvane-test install`");
 }
 
 std::string hookBinaryIssue(const std::string& command, const std::string& subcommand) {
-  std::string exe = registrar::hookCommandExecutable(command, subcommand);
+  std::string exe = registrar::HookCommandExecutable(command, subcommand);
   if (std::string reason = refuseHookBinaryReason(exe); !reason.empty()) return reason;
   auto info = fs::Stat(exe);
   if (!info) return "binary missing";
   if ((info->mode & 0111) == 0) return "binary not executable";
   // The hook copy must match the nuv npm installed, when that is what runs.
   auto copy = HookCopyPath();
-  auto running = seams().hookExecutable();
+  auto running = ActiveSeams().hookExecutable();
   if (copy && exe == *copy && running && InstalledByNpm(*running) && !HookCopyCurrent(*running, *copy)) {
     return "hook copy out of date";
   }

@@ -44,9 +44,9 @@ struct Installation {
   std::string version;                     // the running version, for the spec-hooks gate
 
   // ~/.claude.json is a JSON object whose mcpServers object has the member.
-  bool hasMCPServer(const char* name) const;
+  bool HasMcpServer(const char* name) const;
   // The retired PreToolUse commands still registered: go-rules first, then go-lint.
-  std::vector<std::string> retiredHookCommands() const;
+  std::vector<std::string> RetiredHookCommands() const;
 };
 
 Installation LoadInstallation(const std::string& version);
@@ -75,8 +75,8 @@ std::string hookBinaryIssue(const std::string& command, const std::string& subco
 // One repair of `doctor --fix`: the check it mends, what was done (or, when
 // err is set, what was tried), and why it failed.
 struct DoctorRepair {
-  std::string Check;
-  std::string Action;
+  std::string check;
+  std::string action;
   Error err;
 };
 

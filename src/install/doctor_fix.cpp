@@ -21,21 +21,21 @@ namespace {
 
 using Repairs = std::vector<DoctorRepair>;
 
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 // Re-applies the saved selection and removes our links whose target is gone.
-void repairSkillLinks(const Installation& inst, Repairs* out) {
+void RepairSkillLinks(const Installation& inst, Repairs* out) {
   if (!inst.record->SkillsLinked || !inst.home) return;
   // Dangling links go first: re-applying the selection would drop those
   // outside it without naming them.
   std::vector<std::string> removed =
-      concat(skills::RemoveOrphanedSymlinks(skills::skillClass, inst.repo, *inst.home),
+      Concat(skills::RemoveOrphanedSymlinks(skills::skillClass, inst.repo, *inst.home),
              skills::RemoveOrphanedSymlinks(skills::workflowClass, inst.repo, *inst.home));
   skills::Linked linked = skills::LinkSkillArtifactsForSelection(inst.repo, *inst.home, *inst.record);
-  std::vector<std::string> created = concat(linked.skills, linked.workflows);
+  std::vector<std::string> created = Concat(linked.skills, linked.workflows);
   std::vector<std::string> parts;
   if (!created.empty()) parts.push_back("linked " + text::JoinStrings(created, ", "));
   if (!removed.empty()) parts.push_back("removed dangling " + text::JoinStrings(removed, ", "));
@@ -47,8 +47,8 @@ void repairSkillLinks(const Installation& inst, Repairs* out) {
 
 // Writes mcpServers.nuv back when the record says the program registered it
 // and the member is gone; a member of any shape counts as present.
-void repairMCPEntry(const Installation& inst, Repairs* out) {
-  if (!inst.record->MCPRegistered || !inst.claude_json_path || inst.hasMCPServer("nuv")) return;
+void RepairMcpEntry(const Installation& inst, Repairs* out) {
+  if (!inst.record->MCPRegistered || !inst.claude_json_path || inst.HasMcpServer("nuv")) return;
   if (Result<MCPOutcome> outcome = RegisterMCPForRepo(inst.record->RepoPath, false); !outcome) {
     out->push_back({"mcp-registration", "register mcpServers.nuv", outcome.error()});
     return;
@@ -57,31 +57,31 @@ void repairMCPEntry(const Installation& inst, Repairs* out) {
 }
 
 // The hook command now registered under event, read back from the settings file.
-std::string registeredCommand(const std::string& settings_path, const char* event, registrar::Recogniser recognise) {
+std::string RegisteredCommand(const std::string& settings_path, const char* event, registrar::Recogniser recognise) {
   auto data = fs::ReadFile(settings_path);
   if (!data) return "";
   return registrar::FindHookCommand(json::Parse(*data).value_or(json::Value()), event, recognise);
 }
 
-bool hookNeedsRepair(const Installation& inst, const char* event, registrar::Recogniser recognise,
+bool HookNeedsRepair(const Installation& inst, const char* event, registrar::Recogniser recognise,
                      const char* subcommand) {
   std::string cmd = registrar::FindHookCommand(inst.settings, event, recognise);
   return cmd.empty() || !hookBinaryIssue(cmd, subcommand).empty();
 }
 
-void repairHook(Result<std::string> (*install)(), const char* check, const char* hook, const char* event,
+void RepairHook(Result<std::string> (*install)(), const char* check, const char* hook, const char* event,
                 registrar::Recogniser recognise, Repairs* out) {
   Result<std::string> settings = install();
   if (!settings) {
     out->push_back({check, std::string("register the ") + hook + " hook", settings.error()});
     return;
   }
-  out->push_back({check, "registered " + registeredCommand(*settings, event, recognise) + " in " + *settings, {}});
+  out->push_back({check, "registered " + RegisteredCommand(*settings, event, recognise) + " in " + *settings, {}});
 }
 
 // The retired PreToolUse entries go the way registration removes them.
-void repairRetiredHooks(const Installation& inst, Repairs* out) {
-  std::vector<std::string> found = inst.retiredHookCommands();
+void RepairRetiredHooks(const Installation& inst, Repairs* out) {
+  std::vector<std::string> found = inst.RetiredHookCommands();
   if (found.empty()) return;
   const std::string action = "remove retired PreToolUse entries (" + text::JoinStrings(found, "; ") + ")";
   Result<std::string> settings = registrar::UserClaudeSettingsPath();
@@ -93,7 +93,7 @@ void repairRetiredHooks(const Installation& inst, Repairs* out) {
   if (!err) err = registrar::RemoveGoLintHook(*settings);
   if (!err) {
     // Registration removes the retired go-lint entry only under its own matcher.
-    std::string left = registeredCommand(*settings, "PreToolUse", registrar::isGoLintCommand);
+    std::string left = RegisteredCommand(*settings, "PreToolUse", registrar::isGoLintCommand);
     if (!left.empty()) err = Error::New("still registered under another matcher: " + left);
   }
   if (err) {
@@ -106,14 +106,14 @@ void repairRetiredHooks(const Installation& inst, Repairs* out) {
 // Re-points an existing rules link whose target is missing or not the
 // repo's document; a link to the right document whose front matter is
 // wrong is the document's problem, and a missing link stays missing.
-void repairRulesLinks(const Installation& inst, Repairs* out) {
+void RepairRulesLinks(const Installation& inst, Repairs* out) {
   const std::string target = rulesDocTarget(inst.repo);
-  for (const RulesLink& probe : rulesLinkLocations(fs::Getwd().value_or(""))) {
+  for (const RulesLink& probe : RulesLinkLocations(fs::Getwd().value_or(""))) {
     const std::string& link = probe.link;
     auto info = fs::Lstat(link);
     if (!info || !info->is_symlink || rulesLinkIssue(link, inst.repo).empty()) continue;
     auto stored = fs::Readlink(link);
-    const bool target_exists = fs::Stat(target).ok();
+    const bool target_exists = fs::Stat(target).Ok();
     if (stored && *stored == target && target_exists) continue;
     const std::string action = "re-link " + link + " -> " + target;
     if (!target_exists) {
@@ -130,9 +130,9 @@ void repairRulesLinks(const Installation& inst, Repairs* out) {
 
 // The empty lock file earlier versions left where Claude Code makes its lock
 // directory; needs nothing of the installation.
-void repairLeftoverLock(const Installation& inst, Repairs* out) {
-  if (!registrar::isLeftoverLockFile(inst.claude_json_lock)) return;
-  Result<bool> removed = registrar::removeLeftoverLockFile(inst.claude_json_lock);
+void RepairLeftoverLock(const Installation& inst, Repairs* out) {
+  if (!registrar::IsLeftoverLockFile(inst.claude_json_lock)) return;
+  Result<bool> removed = registrar::RemoveLeftoverLockFile(inst.claude_json_lock);
   if (!removed) {
     out->push_back({"mcp-registration", "remove leftover lock file " + inst.claude_json_lock, removed.error()});
     return;
@@ -145,20 +145,20 @@ void repairLeftoverLock(const Installation& inst, Repairs* out) {
 std::vector<DoctorRepair> RepairInstallation(const Installation& inst) {
   Repairs out;
   const bool installed = inst.record && !config::ValidateWorkspace(inst.repo);
-  if (installed) repairSkillLinks(inst, &out);
-  repairLeftoverLock(inst, &out);
+  if (installed) RepairSkillLinks(inst, &out);
+  RepairLeftoverLock(inst, &out);
   if (!installed) return out;
-  repairMCPEntry(inst, &out);
-  repairRetiredHooks(inst, &out);
-  if (hookNeedsRepair(inst, "PostToolUse", registrar::isGoLintPostCommand, "hook go-lint-post")) {
-    repairHook(installGoLintHook, "go-lint-post-hook", "go-lint-post", "PostToolUse", registrar::isGoLintPostCommand,
+  RepairMcpEntry(inst, &out);
+  RepairRetiredHooks(inst, &out);
+  if (HookNeedsRepair(inst, "PostToolUse", registrar::isGoLintPostCommand, "hook go-lint-post")) {
+    RepairHook(installGoLintHook, "go-lint-post-hook", "go-lint-post", "PostToolUse", registrar::isGoLintPostCommand,
                &out);
   }
-  if (hookNeedsRepair(inst, "PreToolUse", registrar::isSpecContextCommand, "hook spec-context")) {
-    repairHook(installSpecContextHook, "spec-context-hook", "spec-context", "PreToolUse",
+  if (HookNeedsRepair(inst, "PreToolUse", registrar::isSpecContextCommand, "hook spec-context")) {
+    RepairHook(installSpecContextHook, "spec-context-hook", "spec-context", "PreToolUse",
                registrar::isSpecContextCommand, &out);
   }
-  repairRulesLinks(inst, &out);
+  RepairRulesLinks(inst, &out);
   return out;
 }
 

@@ -41,7 +41,7 @@ class HookCopyTest : public ::testing::Test {
     env::Current().home = [h = home_]() -> Result<std::string> { return h; };
     npm_ = home_ + "/prefix/lib/node_modules/vyr-nuv-cli/bin/nuv";
     ASSERT_FALSE(fs::MkdirAll(home_ + "/prefix/lib/node_modules/vyr-nuv-cli/bin", 0755));
-    seams().hookExecutable = [this]() -> Result<std::string> { return npm_; };
+    ActiveSeams().hookExecutable = [this]() -> Result<std::string> { return npm_; };
   }
   void TearDown() override {
     env::ResetPlatform();
@@ -74,7 +74,7 @@ TEST_F(HookCopyTest, HooksNameTheCopyWhichFollowsTheRelease) {
   EXPECT_FALSE(fs::Exists("/tmp/nuv-home/.local"));
 
   // Anything else is named itself.
-  seams().hookExecutable = []() -> Result<std::string> { return std::string("/opt/nuv/bin/nuv"); };
+  ActiveSeams().hookExecutable = []() -> Result<std::string> { return std::string("/opt/nuv/bin/nuv"); };
   EXPECT_EQ(hookExecutablePath().value_or(""), "/opt/nuv/bin/nuv");
 }
 
@@ -83,7 +83,7 @@ TEST_F(HookCopyTest, ACopyThatCannotBeMadeFailsTheRegistration) {
   ASSERT_FALSE(fs::WriteFile(home_ + "/.local", "a file in the way", 0644));
   auto r = hookExecutablePath();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text().rfind("copy nuv for the hooks: mkdir " + home_ + "/.local", 0), 0u) << r.error().text();
+  EXPECT_EQ(r.error().Text().rfind("copy nuv for the hooks: mkdir " + home_ + "/.local", 0), 0u) << r.error().Text();
 }
 
 }  // namespace

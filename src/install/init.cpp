@@ -54,35 +54,35 @@ Result<LinkOutcome> LinkSkills(const Progress& p, const std::string& repo, const
 }
 
 // The two remote URLs of the nuv repo on the organisation's Git server.
-std::string sshRepoURL() { return std::string("git@") + build::kGitHost + ":orvane/nuv.git"; }
-std::string httpsRepoURL() { return std::string("https://") + build::kGitHost + "/orvane/nuv.git"; }
+std::string SshRepoUrl() { return std::string("git@") + build::kGitHost + ":orvane/nuv.git"; }
+std::string HttpsRepoUrl() { return std::string("https://") + build::kGitHost + "/orvane/nuv.git"; }
 
 // Clones the repo into path, over SSH first and HTTPS second; returns "ssh"
 // or "https". git's own output goes to the terminal.
 Result<std::string> cloneRepo(const Progress& p, const std::string& path) {
   if (Error err = fs::MkdirAll(path::Dir(path), 0755)) return Error::Wrap("mkdir parent", err);
   bool existed = static_cast<bool>(fs::Lstat(path));
-  p.say << "Cloning " << sshRepoURL() << " \u2192 " << path << " ...\n";
-  if (GitClone(p, sshRepoURL(), path)) return std::string("ssh");
+  p.say << "Cloning " << SshRepoUrl() << " \u2192 " << path << " ...\n";
+  if (GitClone(p, SshRepoUrl(), path)) return std::string("ssh");
   if (!existed) fs::RemoveAll(path);
-  p.say << "SSH clone failed, trying HTTPS: " << httpsRepoURL() << "\n";
-  if (GitClone(p, httpsRepoURL(), path)) return std::string("https");
+  p.say << "SSH clone failed, trying HTTPS: " << HttpsRepoUrl() << "\n";
+  if (GitClone(p, HttpsRepoUrl(), path)) return std::string("https");
   return Error::New("clone failed via SSH and HTTPS.\n  Verify access: ssh -T git@" + std::string(build::kGitHost) +
-                    "\n  Or try: git clone " + httpsRepoURL() + " " + path);
+                    "\n  Or try: git clone " + HttpsRepoUrl() + " " + path);
 }
 
 // A path the user gave (or the default), "~" expanded, made absolute and cleaned.
-Result<std::string> absolutePath(std::string given, const std::string& fallback, const std::string& home) {
+Result<std::string> AbsolutePath(std::string given, const std::string& fallback, const std::string& home) {
   if (given.empty()) given = fallback;
   return path::Abs(config::expandHome(given, home));
 }
 
 // The install path; the cleaned form is what the home-directory test sees.
-Result<std::string> installPath(const InitOptions& opts, const Progress& p, const std::string& home) {
+Result<std::string> InstallPath(const InitOptions& opts, const Progress& p, const std::string& home) {
   std::string given = opts.path;
   if (given.empty() && opts.prompts)
     given = Ask(p, "Where to install Orvane NUV? [" + config::DefaultRepoPath() + "] ");
-  auto repo = absolutePath(given, config::DefaultRepoPath(), home);
+  auto repo = AbsolutePath(given, config::DefaultRepoPath(), home);
   if (!repo) return Error::Wrap("resolve path", repo.error());
   if (*repo == home) {
     return Error::New("install path resolves to home directory (" + home + ") — please specify a subdirectory");
@@ -91,17 +91,17 @@ Result<std::string> installPath(const InitOptions& opts, const Progress& p, cons
 }
 
 // The project parent, stored absolute: the hooks compare it with resolved paths.
-Result<std::string> projectParent(const InitOptions& opts, const Progress& p, const std::string& home) {
+Result<std::string> ProjectParent(const InitOptions& opts, const Progress& p, const std::string& home) {
   std::string given = opts.project_parent;
   if (given.empty() && opts.prompts)
     given = Ask(p, "Where is your Orvane project parent directory? [~/workspace/orvane] ");
-  auto parent = absolutePath(given, path::Join({home, "workspace", "orvane"}), home);
+  auto parent = AbsolutePath(given, path::Join({home, "workspace", "orvane"}), home);
   if (!parent) return Error::Wrap("resolve project parent", parent.error());
   return parent;
 }
 
 // Clones the repo and migrates a v1 install into it; returns the clone method.
-Result<std::string> cloneAndMigrate(const Progress& p, const std::string& repo, const std::string& home) {
+Result<std::string> CloneAndMigrate(const Progress& p, const std::string& repo, const std::string& home) {
   const std::string user_skills = path::Join({home, ".claude", "skills"});
   bool v1 = DetectV1(user_skills).value_or(false);
   if (v1) p.say << "Detected v1 installation (embedded skills as regular directories).\n";
@@ -118,7 +118,7 @@ Result<std::string> cloneAndMigrate(const Progress& p, const std::string& repo, 
 }
 
 // The skill links, when asked for.
-Result<LinkOutcome> linkStep(const InitOptions& opts, const Progress& p, const std::string& repo,
+Result<LinkOutcome> LinkStep(const InitOptions& opts, const Progress& p, const std::string& repo,
                              const std::string& home) {
   bool want = opts.link_skills;
   if (!want && opts.prompts) want = IsYes(Ask(p, "Link NUV skills and workflows to ~/.claude/? [y/N] "));
@@ -133,13 +133,13 @@ Result<LinkOutcome> linkStep(const InitOptions& opts, const Progress& p, const s
 }
 
 // The MCP member, when asked for; otherwise (or on failure) how to add it by hand.
-bool mcpStep(const InitOptions& opts, const Progress& p, const std::string& repo, const std::string& home) {
+bool McpStep(const InitOptions& opts, const Progress& p, const std::string& repo, const std::string& home) {
   bool want = opts.register_mcp;
   if (!want && opts.prompts) want = IsYes(Ask(p, "Register MCP server in ~/.claude.json? [y/N] "));
   if (want) {
     Error err = registerMCP(home, repo);
     if (!err) return true;
-    p.warn << "warn: MCP registration failed: " << err.text() << "\n";
+    p.warn << "warn: MCP registration failed: " << err.Text() << "\n";
   }
   if (env::GOOS() == "windows") {
     p.say << "MCP registration is POSIX-only on this version of nuv-cli.\n";
@@ -159,26 +159,26 @@ Result<InitResult> RunInit(const InitOptions& opts, const Progress& p) {
   auto home = env::Home();
   if (!home) return Error::Wrap("resolve home", home.error());
   InitResult res;
-  auto repo = installPath(opts, p, *home);
+  auto repo = InstallPath(opts, p, *home);
   if (!repo) return repo.error();
   res.repo = *repo;
   if (!config::ValidateWorkspace(*repo)) {
     res.already_initialized = true;
     return res;
   }
-  auto parent = projectParent(opts, p, *home);
+  auto parent = ProjectParent(opts, p, *home);
   if (!parent) return parent.error();
   res.project_parent = *parent;
   if (opts.prompts) {
     std::string answer = Ask(p, "I'll clone nuv repo to " + *repo + " — proceed? [Y/n] ");
     if (!answer.empty() && !IsYes(answer)) return Error::New("aborted by user");
   }
-  auto method = cloneAndMigrate(p, *repo, *home);
+  auto method = CloneAndMigrate(p, *repo, *home);
   if (!method) return method.error();
-  auto links = linkStep(opts, p, *repo, *home);
+  auto links = LinkStep(opts, p, *repo, *home);
   if (!links) return links.error();
   res.skills_linked = links->linked;
-  res.mcp_registered = mcpStep(opts, p, *repo, *home);
+  res.mcp_registered = McpStep(opts, p, *repo, *home);
 
   Flush(p);
   res.go_lint_hook = registerGoLintHook(p.warn);

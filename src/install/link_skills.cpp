@@ -13,7 +13,7 @@ struct Installed {
   std::string home;
 };
 
-Result<Installed> installed() {
+Result<Installed> FindInstallation() {
   Installed in;
   in.repo = config::ResolvedPath();
   if (config::ValidateWorkspace(in.repo)) {
@@ -25,16 +25,16 @@ Result<Installed> installed() {
   return in;
 }
 
-Result<config::Config> loadRecord() {
+Result<config::Config> LoadRecord() {
   auto cfg = config::Load();
   if (!cfg) {
-    return Error::WithCause("load config: " + cfg.error().text() + " (run `nuv init` to reinitialize)", cfg.error());
+    return Error::WithCause("load config: " + cfg.error().Text() + " (run `nuv init` to reinitialize)", cfg.error());
   }
   return cfg;
 }
 
 // Saves the record; when that fails the links go back to the snapshot.
-Error saveOrRestore(const config::Config& cfg, const skills::LinkSnapshot& before) {
+Error SaveOrRestore(const config::Config& cfg, const skills::LinkSnapshot& before) {
   Error err = cfg.Save();
   if (!err) return Error();
   before.Restore();
@@ -44,11 +44,11 @@ Error saveOrRestore(const config::Config& cfg, const skills::LinkSnapshot& befor
 }  // namespace
 
 Result<skills::LinkChoice> LinkSkills(const LinkSkillsOptions& opts) {
-  auto in = installed();
+  auto in = FindInstallation();
   if (!in) return in.error();
   auto manifest = skills::LoadSkillGroups(in->repo);
   if (!manifest) return manifest.error();
-  auto cfg = loadRecord();
+  auto cfg = LoadRecord();
   if (!cfg) return cfg.error();
 
   const auto before = skills::LinkSnapshot::Take(in->home);
@@ -61,30 +61,30 @@ Result<skills::LinkChoice> LinkSkills(const LinkSkillsOptions& opts) {
   cfg->LinkedGroups = choice->selection.Groups;
   cfg->LinkedSkills = choice->selection.Skills;
   cfg->LinkedWorkflows = choice->selection.Workflows;
-  if (Error err = saveOrRestore(*cfg, before)) return err;
+  if (Error err = SaveOrRestore(*cfg, before)) return err;
   return choice;
 }
 
 Result<UnlinkedSkills> UnlinkSkills() {
-  auto in = installed();
+  auto in = FindInstallation();
   if (!in) return in.error();
-  auto cfg = loadRecord();  // before any link goes: a missing record changes nothing
+  auto cfg = LoadRecord();  // before any link goes: a missing record changes nothing
   if (!cfg) return cfg.error();
 
   const auto before = skills::LinkSnapshot::Take(in->home);
   UnlinkedSkills out;
-  skills::Names skillLinks = skills::RemoveOurSymlinks(skills::skillClass, in->repo, in->home);
-  if (skillLinks.err) return skillLinks.err;
-  skills::Names workflowLinks = skills::RemoveOurSymlinks(skills::workflowClass, in->repo, in->home);
-  if (workflowLinks.err) return workflowLinks.err;
-  out.skills = std::move(skillLinks.names);
-  out.workflows = std::move(workflowLinks.names);
+  skills::Names skill_links = skills::RemoveOurSymlinks(skills::skillClass, in->repo, in->home);
+  if (skill_links.err) return skill_links.err;
+  skills::Names workflow_links = skills::RemoveOurSymlinks(skills::workflowClass, in->repo, in->home);
+  if (workflow_links.err) return workflow_links.err;
+  out.skills = std::move(skill_links.names);
+  out.workflows = std::move(workflow_links.names);
 
   cfg->SkillsLinked = false;
   cfg->LinkedGroups.clear();
   cfg->LinkedSkills.clear();
   cfg->LinkedWorkflows.clear();
-  if (Error err = saveOrRestore(*cfg, before)) return err;
+  if (Error err = SaveOrRestore(*cfg, before)) return err;
   return out;
 }
 

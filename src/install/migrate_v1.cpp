@@ -24,7 +24,7 @@ std::string Backup(const std::string& skills_dir, const std::string& name) {
 // The one folder beside the skills directory that keeps what a migration
 // replaced: nothing found there is ever deleted.
 std::string BackupFolder(const std::string& skills_dir) {
-  return path::Clean(skills_dir) + ".nuv-v1-backup-" + registrar::backupStamp();
+  return path::Clean(skills_dir) + ".nuv-v1-backup-" + registrar::BackupStamp();
 }
 
 // Moves the NAME.v1.bak directories into a new backup folder and says where
@@ -36,7 +36,7 @@ void KeepBackups(std::ostream& out, const std::string& skills_dir, const std::ve
   for (const std::string& name : names) {
     if (!err) err = fs::Rename(Backup(skills_dir, name), path::Join({folder, name}));
     if (err) {
-      out << "  kept " << Backup(skills_dir, name) << " (" << err.text() << ")\n";
+      out << "  kept " << Backup(skills_dir, name) << " (" << err.Text() << ")\n";
       err = Error();
       continue;
     }
@@ -48,7 +48,7 @@ void KeepBackups(std::ostream& out, const std::string& skills_dir, const std::ve
 Error SymlinkRetrying(const std::string& target, const std::string& link) {
   for (;;) {
     Error err = fs::Symlink(target, link);
-    if (!err || err.sys_errno() != EINTR) return err;
+    if (!err || err.SysErrno() != EINTR) return err;
   }
 }
 
@@ -62,7 +62,7 @@ void rollbackMigration(const std::string& skills_dir, const std::vector<std::str
 }
 
 // Removes ~/.config/orvane-nuv/metadata.json and ~/.config/orvane-nuv/workspace.
-void cleanupV1Artifacts() {
+void CleanupV1Artifacts() {
   auto home = env::Home();
   if (!home) return;
   (void)fs::Remove(path::Join({*home, ".config", "orvane-nuv", "metadata.json"}));
@@ -117,7 +117,7 @@ Error MigrateV1(std::ostream& out, const std::string& repo, const std::string& s
     done.push_back(name);
     out << "  " << name << " \u2192 " << target << "\n";
   }
-  cleanupV1Artifacts();
+  CleanupV1Artifacts();
   out << "Migration complete: " << done.size() << " skills converted to symlinks.\n";
   KeepBackups(out, skills_dir, done);
   return Error();

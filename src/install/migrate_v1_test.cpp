@@ -63,12 +63,12 @@ TEST_F(MigrateV1Test, LinkFailureForTheThirdRollsBackAll) {
   std::ostringstream out;
   Error err = MigrateV1(out, repo, skills_);
   ASSERT_TRUE(err);
-  EXPECT_THAT(err.text(), ::testing::StartsWith("symlink " + long_name + ": symlink "));
+  EXPECT_THAT(err.Text(), ::testing::StartsWith("symlink " + long_name + ": symlink "));
   EXPECT_THAT(out.str(), HasSubstr("Migrating 3 skill directories to symlinks...\n  a1 \u2192 "));
   for (const std::string& name : {std::string("a1"), std::string("a2"), long_name}) {
     EXPECT_TRUE(IsRealDir(name)) << name;
     EXPECT_EQ(fs::ReadFile(skills_ + "/" + name + "/SKILL.md").value_or(""), "v1 " + name + "\n");
-    EXPECT_FALSE(fs::Lstat(skills_ + "/" + name + ".v1.bak").ok());
+    EXPECT_FALSE(fs::Lstat(skills_ + "/" + name + ".v1.bak").Ok());
   }
   // Nothing is left beside the skills directory either.
   EXPECT_EQ(fs::ReadDir(dir_).value_or(std::vector<std::string>{}), (std::vector<std::string>{"file", "skills"}));

@@ -30,9 +30,9 @@ TEST(ReadLineTest, LineLimitIs64KiB) {
   EXPECT_EQ(readLine(ok), "next");
 
   // One byte more: the scanner gives up for good.
-  std::istringstream tooLong(longest + "b\nnext\n");
-  EXPECT_EQ(readLine(tooLong), "");
-  EXPECT_EQ(readLine(tooLong), "");
+  std::istringstream too_long(longest + "b\nnext\n");
+  EXPECT_EQ(readLine(too_long), "");
+  EXPECT_EQ(readLine(too_long), "");
 }
 
 TEST(ExpandHomeTest, Table) {

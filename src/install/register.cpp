@@ -39,7 +39,7 @@ std::string refuseHookBinaryReason(const std::string& p) {
 
 Result<std::string> hookExecutablePath() {
   // The seam gives the operating system's answer; tests replace it.
-  Result<std::string> exe = seams().hookExecutable();
+  Result<std::string> exe = ActiveSeams().hookExecutable();
   if (!exe) return Error::Wrap("cannot resolve nuv binary path", exe.error());
   if (exe->empty()) return Error::New("cannot resolve nuv binary path: empty path");
   if (std::string reason = refuseHookBinaryReason(*exe); !reason.empty()) {
@@ -86,7 +86,7 @@ bool BestEffort(std::ostream& err, const char* hook, Result<std::string> (*insta
   if (env::GOOS() == "windows") return false;
   Result<std::string> r = install();
   if (!r) {
-    err << "warn: " << hook << " hook registration failed: " << r.error().text() << "\n";
+    err << "warn: " << hook << " hook registration failed: " << r.error().Text() << "\n";
     return false;
   }
   return true;
@@ -115,7 +115,7 @@ void markMCPRegistered(config::Config& cfg) {
 namespace {
 
 // The outcome for the member as it stands, before any write.
-MCPOutcome decideMCP(const std::string& claude_json, const std::string& repo, bool force) {
+MCPOutcome DecideMcp(const std::string& claude_json, const std::string& repo, bool force) {
   if (force) return MCPOutcome::kForced;
   std::optional<json::Value> entry = registrar::readNUVEntry(claude_json);
   if (!entry) return MCPOutcome::kRegistered;
@@ -125,7 +125,7 @@ MCPOutcome decideMCP(const std::string& claude_json, const std::string& repo, bo
   auto args_it = entry->find("args");
   const std::vector<std::string> args =
       args_it != entry->end() ? registrar::stringSlice(*args_it) : std::vector<std::string>{};
-  if (registrar::isShellWrapperEntry(command, args)) {
+  if (registrar::IsShellWrapperEntry(command, args)) {
     if (args[1].find("cd " + registrar::shellQuote(repo)) != std::string::npos) return MCPOutcome::kAlreadyCurrent;
     return MCPOutcome::kRepointed;
   }
@@ -133,7 +133,7 @@ MCPOutcome decideMCP(const std::string& claude_json, const std::string& repo, bo
   return MCPOutcome::kMigrated;
 }
 
-bool writesMCP(MCPOutcome outcome) {
+bool WritesMcp(MCPOutcome outcome) {
   return outcome != MCPOutcome::kAlreadyCurrent && outcome != MCPOutcome::kRefused &&
          outcome != MCPOutcome::kUnsupported;
 }
@@ -148,8 +148,8 @@ Result<MCPOutcome> RegisterMCPForRepo(const std::string& repo, bool force) {
   }
   Result<std::string> home = env::Home();
   if (!home) return Error::Wrap("resolve home", home.error());
-  const MCPOutcome outcome = decideMCP(path::Join({*home, ".claude.json"}), repo, force);
-  if (!writesMCP(outcome)) return outcome;
+  const MCPOutcome outcome = DecideMcp(path::Join({*home, ".claude.json"}), repo, force);
+  if (!WritesMcp(outcome)) return outcome;
   if (Error err = registerMCP(*home, repo)) return err;
   return outcome;
 }
@@ -159,7 +159,7 @@ Result<MCPOutcome> RunRegisterMCP(bool force) {
   Result<config::Config> record = config::Load();
   const std::string repo = record ? record->RepoPath : "";
   Result<MCPOutcome> outcome = RegisterMCPForRepo(repo, force);
-  if (outcome && writesMCP(*outcome)) markMCPRegistered(*record);
+  if (outcome && WritesMcp(*outcome)) markMCPRegistered(*record);
   return outcome;
 }
 

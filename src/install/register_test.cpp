@@ -56,13 +56,13 @@ TEST_F(RegisterTest, RefuseHookBinaryReason) {
 
 TEST_F(RegisterTest, HookExecutablePathWrapsTheLookupAndAppliesTheRule) {
   EXPECT_EQ(hookExecutablePath().value_or(""), "/opt/nuv/bin/nuv");
-  seams().hookExecutable = []() -> Result<std::string> { return Error::New("readlink /proc/self/exe: gone"); };
-  EXPECT_EQ(hookExecutablePath().error().text(), "cannot resolve nuv binary path: readlink /proc/self/exe: gone");
-  seams().hookExecutable = []() -> Result<std::string> { return std::string("/tmp/go-build/nuv"); };
-  EXPECT_EQ(hookExecutablePath().error().text(),
+  ActiveSeams().hookExecutable = []() -> Result<std::string> { return Error::New("readlink /proc/self/exe: gone"); };
+  EXPECT_EQ(hookExecutablePath().error().Text(), "cannot resolve nuv binary path: readlink /proc/self/exe: gone");
+  ActiveSeams().hookExecutable = []() -> Result<std::string> { return std::string("/tmp/go-build/nuv"); };
+  EXPECT_EQ(hookExecutablePath().error().Text(),
             "refusing to register /tmp/go-build/nuv as a hook command: temp-dir binary will not survive cleanup");
-  seams().hookExecutable = []() -> Result<std::string> { return std::string("/opt/n\xffv/nuv"); };
-  EXPECT_EQ(hookExecutablePath().error().text(),
+  ActiveSeams().hookExecutable = []() -> Result<std::string> { return std::string("/opt/n\xffv/nuv"); };
+  EXPECT_EQ(hookExecutablePath().error().Text(),
             "refusing to register /opt/n\xffv/nuv as a hook command: path is not valid UTF-8");
   EXPECT_FALSE(registerGoLintHook(err_));
   EXPECT_FALSE(fs::Exists(home_ + "/.claude/settings.json"));  // nothing written
@@ -76,7 +76,7 @@ TEST_F(RegisterTest, BestEffortRegistrationWarnsAndReportsFalse) {
   EXPECT_EQ(doc["hooks"]["PostToolUse"][0]["hooks"][0]["command"], "/opt/nuv/bin/nuv hook go-lint-post");
   EXPECT_EQ(doc["hooks"]["PreToolUse"][0]["hooks"][0]["command"], "/opt/nuv/bin/nuv hook spec-context");
 
-  seams().hookExecutable = []() -> Result<std::string> { return std::string("/x/nuv.test"); };
+  ActiveSeams().hookExecutable = []() -> Result<std::string> { return std::string("/x/nuv.test"); };
   EXPECT_FALSE(registerGoLintHook(err_));
   EXPECT_FALSE(registerSpecContextHook(err_));
   EXPECT_EQ(
@@ -91,7 +91,7 @@ TEST_F(RegisterTest, WindowsRefusesEveryRegistration) {
   EXPECT_FALSE(registerGoLintHook(err_));
   EXPECT_FALSE(registerSpecContextHook(err_));
   EXPECT_EQ(err_.str(), "");
-  EXPECT_EQ(registerMCP(home_, home_).text(), "MCP registration is POSIX-only on this version of nuv-cli");
+  EXPECT_EQ(registerMCP(home_, home_).Text(), "MCP registration is POSIX-only on this version of nuv-cli");
   EXPECT_EQ(RunRegisterMCP(false).value_or(MCPOutcome::kRegistered), MCPOutcome::kUnsupported);
   EXPECT_FALSE(fs::Exists(home_ + "/.claude"));
 }

@@ -22,12 +22,12 @@ class RegisterEnvTest : public ::testing::Test {
       if (it == vars_.end()) return std::nullopt;
       return it->second;
     };
-    seams().hookExecutable = []() -> Result<std::string> { return std::string("/opt/nuv/bin/nuv"); };
+    ActiveSeams().hookExecutable = []() -> Result<std::string> { return std::string("/opt/nuv/bin/nuv"); };
   }
   void TearDown() override { ResetSeams(); }
 
   nuv::fixtures::TempHome home_dir_{"nuv-register-"};
-  const std::string& home_ = home_dir_.path();
+  const std::string& home_ = home_dir_.Path();
   std::map<std::string, std::string> vars_;
 };
 

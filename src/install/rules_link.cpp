@@ -44,7 +44,7 @@ Result<RulesLink> rulesLinkPath(const std::string& scope, const std::string& dir
   return Error::New("unknown scope " + text::Quote(scope));
 }
 
-std::vector<RulesLink> rulesLinkLocations(const std::string& dir) {
+std::vector<RulesLink> RulesLinkLocations(const std::string& dir) {
   std::vector<RulesLink> out;
   if (auto user = rulesLinkPath("user", dir)) out.push_back(std::move(*user));
   if (dir.empty()) return out;
@@ -95,7 +95,7 @@ Error ensureGitExcludeEntry(const std::string& toplevel) {
   std::string line = std::string(kExcludeEntry) + "\n";
   if (auto data = fs::ReadFile(p); data && !data->empty() && data->back() != '\n') line.insert(0, "\n");
   if (Error err = fs::AppendFile(p, line, 0644)) {
-    return Error::Wrap(text::HasPrefix(err.text(), "open ") ? "open exclude file" : "append exclude entry", err);
+    return Error::Wrap(text::HasPrefix(err.Text(), "open ") ? "open exclude file" : "append exclude entry", err);
   }
   return Error();
 }
@@ -156,10 +156,10 @@ void ensureRulesLink(const Progress& p, const EnsureRulesLinkOptions& opts, cons
   }
   const std::string cwd = fs::Getwd().value_or("");
   bool repaired = false;
-  for (const RulesLink& l : rulesLinkLocations(cwd)) {
+  for (const RulesLink& l : RulesLinkLocations(cwd)) {
     if (!IsSymlink(l.link)) continue;
     if (Error err = replaceRulesLink(l.link, target)) {
-      p.warn << "warn: rules link repair failed: " << err.text() << "\n";
+      p.warn << "warn: rules link repair failed: " << err.Text() << "\n";
     } else {
       repaired = true;
     }
@@ -167,7 +167,7 @@ void ensureRulesLink(const Progress& p, const EnsureRulesLinkOptions& opts, cons
   if (repaired || !opts.install_if_missing) return;
   auto linked = rulesInstall(p, "", cwd, opts.may_prompt, repo);
   if (!linked) {
-    p.warn << "warn: rules link install failed: " << linked.error().text() << "\n";
+    p.warn << "warn: rules link install failed: " << linked.error().Text() << "\n";
     return;
   }
   p.say << LinkedLine(*linked);

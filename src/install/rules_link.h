@@ -28,7 +28,7 @@ struct RulesLink {
 Result<RulesLink> rulesLinkPath(const std::string& scope, const std::string& dir);
 // The link paths of both scopes seen from dir, user first; a scope without
 // one (no home directory; dir empty or outside a git work tree) is left out.
-std::vector<RulesLink> rulesLinkLocations(const std::string& dir);
+std::vector<RulesLink> RulesLinkLocations(const std::string& dir);
 
 // "user" or "project"; empty asks (when may_prompt) or means "user".
 Result<std::string> resolveRulesScope(const Progress& p, const std::string& scope, bool may_prompt);

@@ -69,11 +69,11 @@ Seams Defaults() {
 
 }  // namespace
 
-Seams& seams() {
+Seams& ActiveSeams() {
   static Seams s = Defaults();
   return s;
 }
 
-void ResetSeams() { seams() = Defaults(); }
+void ResetSeams() { ActiveSeams() = Defaults(); }
 
 }  // namespace nuv::install

@@ -25,7 +25,7 @@ struct Seams {
 };
 
 // The seams in force; tests assign fields and restore with ResetSeams().
-Seams& seams();
+Seams& ActiveSeams();
 void ResetSeams();
 
 }  // namespace nuv::install

@@ -22,9 +22,9 @@ constexpr const char* kEnvTemplate = "api-test/env/test.yaml.example";
 
 }  // namespace
 
-std::string envFilePath(const std::string& repo) { return path::Join({repo, kEnvFile}); }
+std::string EnvFilePath(const std::string& repo) { return path::Join({repo, kEnvFile}); }
 
-std::string legacyMCPFile() {
+std::string LegacyMcpFile() {
   auto p = registrar::UserClaudeMCPJSONPath();
   if (!p || !fs::Exists(*p)) return "";
   return *p;
@@ -48,7 +48,7 @@ Result<std::string> ResolveOrvaneTestEntryPoint(const std::string& repo) {
   auto info = fs::Stat(exe);
   if (!info) {
     return Error::WithCause("orvane-test-mcp binary not found at " + exe +
-                                " — run `nuv update` to sync the nuv repo: " + info.error().text(),
+                                " — run `nuv update` to sync the nuv repo: " + info.error().Text(),
                             info.error());
   }
   if ((info->mode & 0111) == 0) {
@@ -81,7 +81,7 @@ Error validateTestYaml(const std::string& bytes) {
 Error WriteEnvFile(const std::string& repo, const std::string& bytes) {
   std::string dir = path::Join({repo, "api-test/env"});
   if (Error err = fs::MkdirAll(dir, 0755)) return Error::Wrap("create env dir", err);
-  std::string file = envFilePath(repo);
+  std::string file = EnvFilePath(repo);
   if (Error err = fs::WriteFile(file, bytes, 0600)) return Error::Wrap("write " + file, err);
   if (Error err = fs::Chmod(file, 0600)) return Error::Wrap("chmod " + file, err);
   return {};
@@ -95,7 +95,7 @@ Result<bool> ensureEnvFile(const std::string& repo, const std::string& from_file
     if (Error err = WriteEnvFile(repo, *data)) return err;
     return false;
   }
-  if (fs::Exists(envFilePath(repo))) return false;
+  if (fs::Exists(EnvFilePath(repo))) return false;
   auto example = fs::ReadFile(path::Join({repo, kEnvTemplate}));
   if (!example) return Error::Wrap("scaffold test.yaml: read example", example.error());
   if (Error err = WriteEnvFile(repo, *example)) return err;
@@ -103,7 +103,7 @@ Result<bool> ensureEnvFile(const std::string& repo, const std::string& from_file
 }
 
 Error shredEnvFile(const std::string& repo) {
-  std::string file = envFilePath(repo);
+  std::string file = EnvFilePath(repo);
   auto info = fs::Stat(file);
   if (!info) return info.error().IsNotExist() ? Error() : info.error();
   // One pass of zeros over the old contents, in place, so the bytes are gone
@@ -124,8 +124,8 @@ Result<std::string> InstallTestRunner(const std::string& from_file) {
   auto claude_json = registrar::UserClaudeJSONPath();
   if (!claude_json) return claude_json.error();
   if (Error err = registrar::RegisterOrvaneTest(*claude_json, *exe, {{"ORVANE_NUV_ROOT", *repo}})) return err;
-  if (std::string legacy = legacyMCPFile(); !legacy.empty()) registrar::UnregisterOrvaneTest(legacy);
-  return envFilePath(*repo);
+  if (std::string legacy = LegacyMcpFile(); !legacy.empty()) registrar::UnregisterOrvaneTest(legacy);
+  return EnvFilePath(*repo);
 }
 
 Result<EnvFileOutcome> UninstallTestRunner(bool keep_env_file) {
@@ -137,17 +137,17 @@ Result<EnvFileOutcome> UninstallTestRunner(bool keep_env_file) {
   EnvFileOutcome env_file = EnvFileOutcome::kKept;
   std::vector<Error> errs;
   if (!keep_env_file) {
-    env_file = fs::Lstat(envFilePath(*repo)) ? EnvFileOutcome::kShredded : EnvFileOutcome::kAbsent;
+    env_file = fs::Lstat(EnvFilePath(*repo)) ? EnvFileOutcome::kShredded : EnvFileOutcome::kAbsent;
     errs.push_back(shredEnvFile(*repo));
   }
   errs.push_back(registrar::UnregisterOrvaneTest(*claude_json));
-  if (std::string legacy = legacyMCPFile(); !legacy.empty()) errs.push_back(registrar::UnregisterOrvaneTest(legacy));
+  if (std::string legacy = LegacyMcpFile(); !legacy.empty()) errs.push_back(registrar::UnregisterOrvaneTest(legacy));
 
   std::string joined;
   for (const Error& e : errs) {
     if (!e) continue;
     if (!joined.empty()) joined += "\n";
-    joined += e.text();
+    joined += e.Text();
   }
   if (!joined.empty()) return Error::New(joined);
   return env_file;

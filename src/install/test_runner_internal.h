@@ -23,8 +23,8 @@ Error WriteEnvFile(const std::string& repo, const std::string& bytes);
 // Overwrites test.yaml with zero bytes of the same length, then removes it.
 Error shredEnvFile(const std::string& repo);
 // <repo>/api-test/env/test.yaml.
-std::string envFilePath(const std::string& repo);
+std::string EnvFilePath(const std::string& repo);
 // The older user-scope MCP file (~/.claude/.mcp.json) when it exists, else "".
-std::string legacyMCPFile();
+std::string LegacyMcpFile();
 
 }  // namespace nuv::install

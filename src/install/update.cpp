@@ -25,7 +25,7 @@ namespace {
 constexpr std::chrono::hours kMarkerMaxAge{30 * 24};
 
 // The top-level flags follow from the CLI and repo members.
-void finalize(UpdateResult* r) {
+void Finalize(UpdateResult* r) {
   r->UpgradeAvailable = r->CLI.UpgradeAvailable || r->Repo.UpdateAvailable;
   r->Upgraded = r->CLI.Upgraded;
   r->Changed = r->CLI.Upgraded || r->Repo.Changed;
@@ -64,7 +64,7 @@ namespace {
 
 // Re-applies the saved selection after a pull that moved HEAD and removes our
 // dangling links; with nothing linked, points at what could be.
-Error relinkSkills(const Progress& p, const std::string& repo, const Result<config::Config>& record, UpdateResult* r) {
+Error RelinkSkills(const Progress& p, const std::string& repo, const Result<config::Config>& record, UpdateResult* r) {
   // Without a home directory there is no place for links: those steps are skipped.
   const std::string home = env::Home().value_or("");
   if (home.empty()) return Error();
@@ -93,7 +93,7 @@ Error relinkSkills(const Progress& p, const std::string& repo, const Result<conf
 }
 
 // The pull and what follows a moved HEAD: links, changelog.
-Error pullRepo(const UpdateOptions& opts, const Progress& p, const std::string& repo,
+Error PullRepo(const UpdateOptions& opts, const Progress& p, const std::string& repo,
                const Result<config::Config>& record, UpdateResult* r) {
   const std::string old_rev = r->Repo.CurrentRev;
   p.say << "Pulling latest in " << repo << " ...\n";
@@ -101,7 +101,7 @@ Error pullRepo(const UpdateOptions& opts, const Progress& p, const std::string& 
   const workspace::GitOutput pull_output =
       opts.child_output == ChildOutput::kTerminal ? workspace::GitOutput::kTerminal : workspace::GitOutput::kQuiet;
   if (Error err = workspace::PullFastForward(repo, pull_output)) {
-    return Error::New("git pull failed: " + err.text() + "\n  Try: git -C " + repo + " stash && git -C " + repo +
+    return Error::New("git pull failed: " + err.Text() + "\n  Try: git -C " + repo + " stash && git -C " + repo +
                       " pull --ff-only");
   }
 
@@ -112,7 +112,7 @@ Error pullRepo(const UpdateOptions& opts, const Progress& p, const std::string& 
     p.say << "NUV repo is already up to date.\n";
     return Error();
   }
-  if (Error err = relinkSkills(p, repo, record, r)) return err;
+  if (Error err = RelinkSkills(p, repo, record, r)) return err;
   if (!old_rev.empty() && !new_rev.empty()) {
     r->Repo.Changelog = gitLog(repo, old_rev, new_rev);
     if (!r->Repo.Changelog.empty()) {
@@ -124,7 +124,7 @@ Error pullRepo(const UpdateOptions& opts, const Progress& p, const std::string& 
   return Error();
 }
 
-Error runSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
+Error RunSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
   // The record is read once: the steps below never write it.
   const Result<config::Config> record = config::Load();
   const std::string repo = record ? record->ResolvedRepoPath() : config::DefaultRepoPath();
@@ -149,7 +149,7 @@ Error runSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
     r->Repo.UpdateAvailable = !r->Repo.CurrentRev.empty() && !remote->empty() && r->Repo.CurrentRev != *remote;
     return Error();
   }
-  if (Error err = pullRepo(opts, p, repo, record, r)) return err;
+  if (Error err = PullRepo(opts, p, repo, record, r)) return err;
 
   if (registerGoLintHook(p.warn)) p.say << "Orvane Go lint post hook ensured (legacy PreToolUse entries removed).\n";
   if (registerSpecContextHook(p.warn)) p.say << "Orvane spec-context hook ensured.\n";
@@ -162,9 +162,9 @@ Error runSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
 
 UpdateResult RunUpdate(const UpdateOptions& opts, const Progress& p) {
   UpdateResult r;
-  r.err = runSteps(opts, p, &r);
-  if (r.err) r.Failure = r.err.text();
-  finalize(&r);
+  r.err = RunSteps(opts, p, &r);
+  if (r.err) r.failure = r.err.Text();
+  Finalize(&r);
   return r;
 }
 

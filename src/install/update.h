@@ -20,7 +20,7 @@ struct UpdateCLIResult {
   bool UpgradeAvailable = false;
   bool Upgraded = false;
   bool Skipped = false;  // an available upgrade was not installed
-  std::string Failure;   // JSON "error"
+  std::string failure;   // JSON "error"
 };
 
 struct UpdateRepoResult {
@@ -43,7 +43,7 @@ struct UpdateResult {
   bool Upgraded = false;
   bool Changed = false;
   std::string SkippedReason;
-  std::string Failure;  // JSON "error": the text of err
+  std::string failure;  // JSON "error": the text of err
   Error err;            // why the update stopped; empty when it ran to the end
   UpdateCLIResult CLI;
   UpdateRepoResult Repo;

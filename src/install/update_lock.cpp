@@ -22,17 +22,17 @@ char g_path[4096];
 volatile sig_atomic_t g_held = 0;
 struct sigaction g_saved[std::size(kSignals)];
 
-void onSignal(int sig) {
+void OnSignal(int sig) {
   if (g_held) ::unlink(g_path);
   g_held = 0;
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
 
-std::string content() { return "pid " + std::to_string(::getpid()) + "\nboot " + BootID() + "\n"; }
+std::string Content() { return "pid " + std::to_string(::getpid()) + "\nboot " + BootID() + "\n"; }
 
 // True when the lock's text names a creator that is certainly not running.
-bool creatorGone(const std::string& lock_text, long* pid) {
+bool CreatorGone(const std::string& lock_text, long* pid) {
   long found = 0;
   std::string boot;
   for (const std::string& line : text::Split(lock_text, "\n")) {
@@ -46,9 +46,9 @@ bool creatorGone(const std::string& lock_text, long* pid) {
   return ::kill(static_cast<pid_t>(found), 0) != 0 && errno == ESRCH;
 }
 
-Error create(const std::string& p) {
+Error Create(const std::string& p) {
   if (Error err = fs::CreateExclusive(p, 0600)) return err;
-  if (Error err = fs::AppendFile(p, content(), 0600)) {
+  if (Error err = fs::AppendFile(p, Content(), 0600)) {
     (void)fs::Remove(p);
     return err;
   }
@@ -57,7 +57,7 @@ Error create(const std::string& p) {
 
 // Moves a stale lock out of the way, checking that what moved is the lock
 // that was judged (another run may have taken it over meanwhile).
-bool takeOver(const std::string& p, const std::string& judged) {
+bool TakeOver(const std::string& p, const std::string& judged) {
   const std::string aside = p + ".stale-" + std::to_string(::getpid());
   if (fs::Rename(p, aside)) return false;
   if (fs::ReadFile(aside, 4096).value_or("") != judged) {
@@ -78,7 +78,7 @@ Result<std::unique_ptr<UpdateLock>> UpdateLock::Acquire(const std::string& p, st
   if (p.size() >= sizeof g_path) return Error::New("create update lock: path too long: " + p);
   std::memcpy(g_path, p.c_str(), p.size() + 1);
   struct sigaction sa {};
-  sa.sa_handler = onSignal;
+  sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], nullptr, &g_saved[i]);
@@ -86,17 +86,17 @@ Result<std::unique_ptr<UpdateLock>> UpdateLock::Acquire(const std::string& p, st
   }
   std::unique_ptr<UpdateLock> lock(new UpdateLock());  // restores the handlers on every way out
 
-  Error err = create(p);
-  if (err && err.sys_errno() == EEXIST) {
+  Error err = Create(p);
+  if (err && err.SysErrno() == EEXIST) {
     std::string held = fs::ReadFile(p, 4096).value_or("");
     long pid = 0;
-    if (creatorGone(held, &pid) && takeOver(p, held)) {
+    if (CreatorGone(held, &pid) && TakeOver(p, held)) {
       notice << "warn: took over " << p << " left by process " << pid << ", which is no longer running\n";
-      err = create(p);
+      err = Create(p);
     }
   }
   if (err) {
-    if (err.sys_errno() == EEXIST) {
+    if (err.SysErrno() == EEXIST) {
       return Error::New("another nuv update is already running (if stale, delete " + p + ")");
     }
     return Error::Wrap("create update lock", err);

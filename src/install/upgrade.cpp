@@ -15,8 +15,8 @@ namespace nuv::install {
 
 Result<UpgradeStatus> checkUpgradeStatus(std::chrono::milliseconds limit) {
   UpgradeStatus st;
-  st.current = seams().currentVersion();
-  auto latest = seams().latestReleaseLookup(limit);
+  st.current = ActiveSeams().currentVersion();
+  auto latest = ActiveSeams().latestReleaseLookup(limit);
   if (!latest) return latest.error();
   if (latest->empty()) return Error::New("npm registry returned empty version");
   st.latest = text::Printable(*latest);
@@ -25,7 +25,7 @@ Result<UpgradeStatus> checkUpgradeStatus(std::chrono::milliseconds limit) {
 }
 
 Error installNpmUpgrade(const Progress& p, ChildOutput npm_output) {
-  process::Command cmd = seams().npmInstallCommand();
+  process::Command cmd = ActiveSeams().npmInstallCommand();
   cmd.err = process::Stream::kInherit;
   if (npm_output == ChildOutput::kDiscard) {
     cmd.out = process::Stream::kDiscard;
@@ -44,8 +44,8 @@ namespace {
 // npm replaces only its own package: a nuv started from elsewhere (a copy on
 // PATH, a build) keeps its version after the install, and so do the hooks
 // that name it. Says so, and what to run.
-void warnIfNotReplaced(const Progress& p, const UpgradeStatus& st) {
-  auto exe = seams().hookExecutable();
+void WarnIfNotReplaced(const Progress& p, const UpgradeStatus& st) {
+  auto exe = ActiveSeams().hookExecutable();
   if (!exe) return;
   auto copy = HookCopyPath();
   if (InstalledByNpm(*exe) || (copy && *exe == *copy)) return;
@@ -58,7 +58,7 @@ void warnIfNotReplaced(const Progress& p, const UpgradeStatus& st) {
 }  // namespace
 
 Result<UpgradeResult> RunUpgrade(const UpgradeOptions& opts, const Progress& p) {
-  if (!opts.check_only && seams().npmLookPath()) {
+  if (!opts.check_only && ActiveSeams().npmLookPath()) {
     return Error::New("nuv upgrade requires npm. Install Node.js and re-run.");
   }
   auto st = checkUpgradeStatus(kUpgradeLookupLimit);
@@ -66,7 +66,7 @@ Result<UpgradeResult> RunUpgrade(const UpgradeOptions& opts, const Progress& p) 
   UpgradeResult r{*st, false};
   if (opts.check_only || !st->upgrade_available) return r;
   if (Error err = installNpmUpgrade(p, opts.npm_output)) return err;
-  warnIfNotReplaced(p, *st);
+  WarnIfNotReplaced(p, *st);
   // The new binary may live elsewhere: point the hooks and rules links at it.
   registerGoLintHook(p.warn);
   registerSpecContextHook(p.warn);
@@ -79,8 +79,8 @@ nuv::Error runCLIUpdateStep(const CLIUpdateStepOptions& opts, const Progress& p,
                             std::string* skipped_reason) {
   auto st = checkUpgradeStatus(kUpgradeLookupLimit);
   if (!st) {
-    cli->Failure = st.error().text();
-    p.say << "CLI version check failed: " << st.error().text() << "\n";
+    cli->failure = st.error().Text();
+    p.say << "CLI version check failed: " << st.error().Text() << "\n";
     if (opts.check) return nuv::Error::Wrap("fetch latest release", st.error());
     *skipped_reason = "cli version check failed";
     return nuv::Error();
@@ -111,16 +111,16 @@ nuv::Error runCLIUpdateStep(const CLIUpdateStepOptions& opts, const Progress& p,
     p.say << "Skipped CLI update.\n";
     return nuv::Error();
   }
-  if (seams().npmLookPath()) {
+  if (ActiveSeams().npmLookPath()) {
     return nuv::Error::New(
         "nuv update requires npm to upgrade the CLI. Install Node.js and re-run, or use `nuv update --check`");
   }
   if (nuv::Error err = installNpmUpgrade(p, opts.npm_output)) {
-    cli->Failure = err.text();
+    cli->failure = err.Text();
     return err;
   }
   cli->Upgraded = true;
-  warnIfNotReplaced(p, *st);
+  WarnIfNotReplaced(p, *st);
   p.say << "nuv upgraded via npm (" << st->current << " \u2192 " << st->latest << ").\n";
   return nuv::Error();
 }

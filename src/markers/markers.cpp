@@ -14,7 +14,7 @@ namespace {
 
 // The platform's per-user cache directory: $XDG_CACHE_HOME (absolute) or
 // $HOME/.cache on Linux, $HOME/Library/Caches on macOS.
-Result<std::string> userCacheDir() {
+Result<std::string> UserCacheDir() {
   if (env::GOOS() == "darwin") {
     std::string home = env::GetOr("HOME");
     if (home.empty()) return Error::New("$HOME is not defined");
@@ -30,14 +30,14 @@ Result<std::string> userCacheDir() {
   return path::Join({home, ".cache"});
 }
 
-Result<std::string> stateDirPath() {
-  auto cache = userCacheDir();
+Result<std::string> StateDirPath() {
+  auto cache = UserCacheDir();
   if (!cache) return cache.error();
   return path::Join({*cache, "nuv-hooks"});
 }
 
 // The store's path for key, without the empty-key test.
-Result<std::string> markerPath(const std::string& key) {
+Result<std::string> MarkerPath(const std::string& key) {
   auto dir = hookStateDir();
   if (!dir) return dir.error();
   return path::Join({*dir, sha256::Hex(key)});
@@ -45,7 +45,7 @@ Result<std::string> markerPath(const std::string& key) {
 
 // Decimal integer with an optional sign, as a counter file may hold it; 0 when
 // the text does not parse or overflows.
-int64_t parseCount(const std::string& contents) {
+int64_t ParseCount(const std::string& contents) {
   std::string s = text::TrimSpace(contents);
   size_t i = 0;
   bool neg = false;
@@ -63,21 +63,21 @@ int64_t parseCount(const std::string& contents) {
 }
 
 // count + 1 with two's-complement wrap-around (no undefined overflow).
-int64_t next(int64_t count) { return static_cast<int64_t>(static_cast<uint64_t>(count) + 1); }
+int64_t Next(int64_t count) { return static_cast<int64_t>(static_cast<uint64_t>(count) + 1); }
 
 // The value the counter file at p takes next: 1 when it is absent.
-Result<int64_t> nextCount(const std::string& p) {
+Result<int64_t> NextCount(const std::string& p) {
   auto data = fs::ReadFile(p, fs::kConfigFileMax);
   if (!data && !data.error().IsNotExist()) return data.error();
-  return next(data ? parseCount(*data) : 0);
+  return Next(data ? ParseCount(*data) : 0);
 }
 
-Error writeCount(const std::string& p, int64_t count) { return fs::WriteFile(p, std::to_string(count), 0600); }
+Error WriteCount(const std::string& p, int64_t count) { return fs::WriteFile(p, std::to_string(count), 0600); }
 
 }  // namespace
 
 Result<std::string> hookStateDir() {
-  auto dir = stateDirPath();
+  auto dir = StateDirPath();
   if (!dir) return dir.error();
   if (Error err = fs::MkdirAll(*dir, 0700)) return err;
   return dir;
@@ -85,15 +85,15 @@ Result<std::string> hookStateDir() {
 
 Result<std::string> hookMarkerPath(const std::string& key) {
   if (key.empty()) return Error::New("empty marker key");
-  return markerPath(key);
+  return MarkerPath(key);
 }
 
 Result<int64_t> markerCountIncr(const std::string& key) {
   auto p = hookMarkerPath(key);
   if (!p) return p.error();
-  Result<int64_t> count = nextCount(*p);
+  Result<int64_t> count = NextCount(*p);
   if (!count) return count.error();
-  if (Error err = writeCount(*p, *count)) return err;
+  if (Error err = WriteCount(*p, *count)) return err;
   return count;
 }
 
@@ -113,7 +113,7 @@ Error markerCreate(const std::string& key) {
 }
 
 int PruneStaleMarkers(std::chrono::nanoseconds max_age) {
-  auto dir = stateDirPath();
+  auto dir = StateDirPath();
   if (!dir) return 0;
   auto names = fs::ReadDir(*dir);
   if (!names) return 0;
@@ -134,12 +134,12 @@ int PruneStaleMarkers(std::chrono::nanoseconds max_age) {
 
 int64_t hookMarkerCountIncr(const std::string& key) {
   if (key.empty()) return 1;
-  auto p = markerPath(key);
+  auto p = MarkerPath(key);
   if (!p) return 1;
   // Unreadable contents count as none, and the count is the answer even when
   // it cannot be stored.
-  const int64_t count = nextCount(*p).value_or(1);
-  (void)writeCount(*p, count);
+  const int64_t count = NextCount(*p).value_or(1);
+  (void)WriteCount(*p, count);
   return count;
 }
 

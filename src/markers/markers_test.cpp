@@ -13,17 +13,17 @@ namespace {
 using fixtures::CacheHome;
 using fixtures::TempDir;
 
-std::string stateDir(const TempDir& d) { return d / "cache/nuv-hooks"; }
+std::string StateDir(const TempDir& d) { return d / "cache/nuv-hooks"; }
 
 TEST(Markers, CounterFileLayout) {
   TempDir dir;
-  CacheHome cache(dir.path());
-  const std::string file = stateDir(dir) + "/" + sha256::Hex("spec-context-deny|s|v");
+  CacheHome cache(dir.Path());
+  const std::string file = StateDir(dir) + "/" + sha256::Hex("spec-context-deny|s|v");
   EXPECT_EQ(*hookMarkerPath("spec-context-deny|s|v"), file);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(*markerCountIncr("spec-context-deny|s|v"), i);
   EXPECT_EQ(*fs::ReadFile(file), "4");
   EXPECT_EQ(fs::Stat(file)->mode & 07777, 0600u);
-  EXPECT_EQ(fs::Stat(stateDir(dir))->mode & 07777, 0700u);
+  EXPECT_EQ(fs::Stat(StateDir(dir))->mode & 07777, 0700u);
 
   ASSERT_FALSE(fs::WriteFile(file, " 7\n", 0600));
   EXPECT_EQ(*markerCountIncr("spec-context-deny|s|v"), 8);
@@ -38,7 +38,7 @@ TEST(Markers, CounterFileLayout) {
 
 TEST(Markers, ExistenceMarkers) {
   TempDir dir;
-  CacheHome cache(dir.path());
+  CacheHome cache(dir.Path());
   EXPECT_FALSE(*markerExists("spec-context-inject|s||git"));
   EXPECT_FALSE(markerCreate("spec-context-inject|s||git"));
   EXPECT_TRUE(*markerExists("spec-context-inject|s||git"));
@@ -47,18 +47,18 @@ TEST(Markers, ExistenceMarkers) {
 
 TEST(Markers, EmptyKey) {
   TempDir dir;
-  CacheHome cache(dir.path());
+  CacheHome cache(dir.Path());
   auto p = hookMarkerPath("");
-  ASSERT_FALSE(p.ok());
-  EXPECT_EQ(p.error().text(), "empty marker key");
-  EXPECT_FALSE(markerCountIncr("").ok());
+  ASSERT_FALSE(p.Ok());
+  EXPECT_EQ(p.error().Text(), "empty marker key");
+  EXPECT_FALSE(markerCountIncr("").Ok());
   EXPECT_EQ(hookMarkerCountIncr(""), 1);
-  EXPECT_FALSE(fs::Exists(stateDir(dir)));  // the command-side counter created nothing
+  EXPECT_FALSE(fs::Exists(StateDir(dir)));  // the command-side counter created nothing
 }
 
 TEST(Markers, CommandSideCounter) {
   TempDir dir;
-  CacheHome cache(dir.path());
+  CacheHome cache(dir.Path());
   EXPECT_EQ(hookMarkerCountIncr("go-lint-post|s|/f.go|h"), 1);
   EXPECT_EQ(hookMarkerCountIncr("go-lint-post|s|/f.go|h"), 2);
   EXPECT_EQ(*markerCountIncr("go-lint-post|s|/f.go|h"), 3);  // same file layout
@@ -70,51 +70,51 @@ TEST(Markers, UnusableCacheDirectory) {
     if (name == "HOME") return std::string("/nonexistent-home");
     return std::nullopt;
   };
-  EXPECT_FALSE(hookStateDir().ok());
-  EXPECT_FALSE(markerCountIncr("k").ok());
-  EXPECT_FALSE(markerExists("k").ok());
+  EXPECT_FALSE(hookStateDir().Ok());
+  EXPECT_FALSE(markerCountIncr("k").Ok());
+  EXPECT_FALSE(markerExists("k").Ok());
   EXPECT_TRUE(markerCreate("k"));
   EXPECT_EQ(hookMarkerCountIncr("k"), 1);
   EXPECT_EQ(hookMarkerCountIncr("k"), 1);
   EXPECT_EQ(PruneStaleMarkers(std::chrono::hours(720)), 0);
   env::Current().getenv = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  EXPECT_FALSE(hookStateDir().ok());  // neither XDG_CACHE_HOME nor HOME
+  EXPECT_FALSE(hookStateDir().Ok());  // neither XDG_CACHE_HOME nor HOME
   env::ResetPlatform();
 }
 
 TEST(Markers, ReadFailureIsReported) {
   TempDir dir;
-  CacheHome cache(dir.path());
+  CacheHome cache(dir.Path());
   // A directory where the counter file should be: reading fails with something other than absence.
   ASSERT_FALSE(fs::MkdirAll(*hookMarkerPath("k"), 0700));
-  EXPECT_FALSE(markerCountIncr("k").ok());
+  EXPECT_FALSE(markerCountIncr("k").Ok());
   EXPECT_TRUE(*markerExists("k"));
   EXPECT_EQ(hookMarkerCountIncr("k"), 1);
 }
 
-void setMtime(const std::string& p, time_t t) {
+void SetMtime(const std::string& p, time_t t) {
   struct timespec times[2] = {{t, 0}, {t, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 TEST(PruneStaleMarkers, RemovesOldFilesOnly) {
   TempDir dir;
-  CacheHome cache(dir.path());
+  CacheHome cache(dir.Path());
   EXPECT_EQ(PruneStaleMarkers(std::chrono::hours(720)), 0);
-  EXPECT_FALSE(fs::Exists(stateDir(dir)));  // creates nothing
+  EXPECT_FALSE(fs::Exists(StateDir(dir)));  // creates nothing
 
   ASSERT_FALSE(markerCreate("old"));
   ASSERT_FALSE(markerCreate("fresh"));
-  ASSERT_FALSE(fs::MkdirAll(stateDir(dir) + "/subdir", 0700));
+  ASSERT_FALSE(fs::MkdirAll(StateDir(dir) + "/subdir", 0700));
   time_t now = time(nullptr);
-  setMtime(*hookMarkerPath("old"), now - 31 * 24 * 3600);
-  setMtime(stateDir(dir) + "/subdir", now - 400 * 24 * 3600);
+  SetMtime(*hookMarkerPath("old"), now - 31 * 24 * 3600);
+  SetMtime(StateDir(dir) + "/subdir", now - 400 * 24 * 3600);
   EXPECT_EQ(PruneStaleMarkers(std::chrono::hours(720)), 1);
   EXPECT_FALSE(*markerExists("old"));
   EXPECT_TRUE(*markerExists("fresh"));
-  EXPECT_TRUE(fs::Exists(stateDir(dir) + "/subdir"));
+  EXPECT_TRUE(fs::Exists(StateDir(dir) + "/subdir"));
   // A file older than a tiny maximum age goes too.
-  setMtime(*hookMarkerPath("fresh"), now - 10);
+  SetMtime(*hookMarkerPath("fresh"), now - 10);
   EXPECT_EQ(PruneStaleMarkers(std::chrono::seconds(5)), 1);
 }
 

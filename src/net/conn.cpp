@@ -57,8 +57,8 @@ int Deadline::RemainingMs() const {
 }
 
 const Error& TimeoutError() {
-  static const Error timeout = Error::Sentinel("i/o timeout");
-  return timeout;
+  static const Error kTimeout = Error::Sentinel("i/o timeout");
+  return kTimeout;
 }
 
 TcpConn::~TcpConn() { close(fd_); }
@@ -107,7 +107,7 @@ Result<std::unique_ptr<TcpConn>> Dial(const std::string& host, int port, Deadlin
     if (fd) return std::make_unique<TcpConn>(*fd, deadline);
     if (!first) first = Error::Wrap("dial tcp " + (*addrs)[i].String(), fd.error());
   }
-  if (!first) first = Error::WithCause("dial tcp " + host + ": " + TimeoutError().text(), TimeoutError());
+  if (!first) first = Error::WithCause("dial tcp " + host + ": " + TimeoutError().Text(), TimeoutError());
   return first;
 }
 

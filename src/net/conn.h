@@ -41,7 +41,7 @@ class TcpConn : public Conn {
 
   Result<size_t> Read(char* buf, size_t n) override;
   Error WriteAll(std::string_view data) override;
-  Deadline deadline() const { return deadline_; }
+  Deadline Expiry() const { return deadline_; }
 
  private:
   int fd_;

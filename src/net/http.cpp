@@ -130,7 +130,7 @@ Result<Response> Get(const std::string& raw, const GetOptions& opts) {
       auto next = ResolveReference(u, location);
       if (!next) {
         return Error::WithCause("Get " + text::Quote(shown) + ": failed to parse Location header " +
-                                    text::Quote(location) + ": " + next.error().text(),
+                                    text::Quote(location) + ": " + next.error().Text(),
                                 next.error());
       }
       u = *next;

@@ -22,9 +22,9 @@ class Proxy : public ::testing::Test {
   // The proxy's "host:port" for url, "" for a direct connection.
   std::string For(const std::string& url) {
     auto u = ParseURL(url);
-    EXPECT_TRUE(u.ok());
+    EXPECT_TRUE(u.Ok());
     auto p = ProxyFor(*u);
-    if (!p) return "error: " + p.error().text();
+    if (!p) return "error: " + p.error().Text();
     return *p ? (*p)->HostPort() : "";
   }
 };

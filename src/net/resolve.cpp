@@ -114,7 +114,7 @@ Result<std::vector<Address>> Resolve(const std::string& host, int port, Deadline
   Wait(channel, &lookup, deadline);
   bool answered = lookup.done;
   ares_destroy(channel);  // cancels an unfinished lookup (its callback still runs)
-  if (!answered) return Error::WithCause(prefix + TimeoutError().text(), TimeoutError());
+  if (!answered) return Error::WithCause(prefix + TimeoutError().Text(), TimeoutError());
   if (lookup.status == ARES_ENOTFOUND || lookup.status == ARES_ENODATA ||
       (lookup.status == ARES_SUCCESS && lookup.found.empty())) {
     return Error::New(prefix + "no such host");

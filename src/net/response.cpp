@@ -16,8 +16,8 @@ Error UnexpectedEOF() { return Error::New("unexpected EOF"); }
 
 // The end of the stream before a line began.
 const Error& EndOfStream() {
-  static const Error eof = Error::Sentinel("EOF");
-  return eof;
+  static const Error kEof = Error::Sentinel("EOF");
+  return kEof;
 }
 
 // Inside a message, even the stream's end between lines is premature.

@@ -19,13 +19,13 @@ Outcome Read(const std::string& wire, size_t max = 65536) {
   Outcome o;
   auto head = r.ReadHead();
   if (!head) {
-    o.error = head.error().text();
+    o.error = head.error().Text();
     return o;
   }
   o.status = head->status;
   auto body = r.ReadBody(*head, max);
   if (!body) {
-    o.error = body.error().text();
+    o.error = body.error().Text();
     return o;
   }
   o.body = *body;
@@ -69,9 +69,9 @@ TEST(ResponseReader, BodyIsCutAtTheLimit) {
   BytesConn conn("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n5\r\ndefgh\r\nGARBAGE", 1);
   ResponseReader r(&conn);
   auto head = r.ReadHead();
-  ASSERT_TRUE(head.ok());
+  ASSERT_TRUE(head.Ok());
   auto body = r.ReadBody(*head, 5);
-  ASSERT_TRUE(body.ok()) << body.error().text();
+  ASSERT_TRUE(body.Ok()) << body.error().Text();
   EXPECT_EQ(*body, "abcde");
 }
 

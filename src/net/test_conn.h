@@ -23,7 +23,7 @@ class BytesConn : public Conn {
     written_ += data;
     return Error();
   }
-  size_t consumed() const { return pos_; }
+  size_t Consumed() const { return pos_; }
 
  private:
   std::string data_;

@@ -28,7 +28,7 @@ TEST(ParseURL, Parts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw);
     auto u = ParseURL(c.raw);
-    ASSERT_TRUE(u.ok()) << u.error().text();
+    ASSERT_TRUE(u.Ok()) << u.error().Text();
     EXPECT_EQ(u->scheme, c.scheme);
     EXPECT_EQ(u->host, c.host);
     EXPECT_EQ(u->port, c.port);
@@ -40,7 +40,7 @@ TEST(ParseURL, Parts) {
 
 TEST(ParseURL, UserInformation) {
   auto u = ParseURL("http://me%40corp:p%3Ass@proxy.test:3128");
-  ASSERT_TRUE(u.ok());
+  ASSERT_TRUE(u.Ok());
   EXPECT_TRUE(u->has_user);
   EXPECT_EQ(u->user, "me@corp");
   EXPECT_EQ(u->password, "p:ss");
@@ -65,14 +65,14 @@ TEST(ParseURL, Refusals) {
   };
   for (const Case& c : cases) {
     auto u = ParseURL(c.raw);
-    ASSERT_FALSE(u.ok()) << c.raw;
-    EXPECT_EQ(u.error().text(), c.error);
+    ASSERT_FALSE(u.Ok()) << c.raw;
+    EXPECT_EQ(u.error().Text(), c.error);
   }
 }
 
 TEST(ResolveReference, Forms) {
   auto base = ParseURL("https://registry.test:8443/a/b/latest?x=1");
-  ASSERT_TRUE(base.ok());
+  ASSERT_TRUE(base.Ok());
   struct Case {
     const char* ref;
     const char* want;
@@ -90,10 +90,10 @@ TEST(ResolveReference, Forms) {
   };
   for (const Case& c : cases) {
     auto u = ResolveReference(*base, c.ref);
-    ASSERT_TRUE(u.ok()) << c.ref << ": " << u.error().text();
+    ASSERT_TRUE(u.Ok()) << c.ref << ": " << u.error().Text();
     EXPECT_EQ(u->String(), c.want) << c.ref;
   }
-  EXPECT_FALSE(ResolveReference(*base, "/a\nb").ok());
+  EXPECT_FALSE(ResolveReference(*base, "/a\nb").Ok());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ Result<timefmt::Instant> GetTime(const json::Value& obj, const std::string& key)
   }
   auto t = timefmt::ParseRFC3339(it->get<std::string>());
   if (!t)
-    return Error::WithCause("parsing time " + json::EncodeString(it->get<std::string>()) + ": " + t.error().text(),
+    return Error::WithCause("parsing time " + json::EncodeString(it->get<std::string>()) + ": " + t.error().Text(),
                             t.error());
   return *t;
 }

@@ -20,7 +20,7 @@ TEST_F(ClaudePaths, UnderTheHomeDirectory) {
   env::Current().home = []() -> Result<std::string> { return Error::New("$HOME is not defined"); };
   for (auto r : {UserClaudeJSONPath(), UserClaudeSettingsPath(), UserClaudeMCPJSONPath()}) {
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "$HOME is not defined");
+    EXPECT_EQ(r.error().Text(), "$HOME is not defined");
   }
 }
 

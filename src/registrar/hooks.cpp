@@ -9,39 +9,39 @@ namespace nuv::registrar {
 
 namespace {
 
-bool commandEndsWith(std::string_view command, std::string_view suffix) {
+bool CommandEndsWith(std::string_view command, std::string_view suffix) {
   return text::HasSuffix(text::ToLower(text::TrimSpace(command)), suffix);
 }
 
 // The entry's command, or "" when the entry is not an object or its command not a string.
-std::string entryCommand(const json::Value& entry) {
+std::string EntryCommand(const json::Value& entry) {
   if (!entry.is_object()) return "";
   auto it = entry.find("command");
   return it != entry.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 // The group's entries (none when `hooks` is missing or not a list) without those the recogniser accepts.
-json::Value keptEntries(const json::Value& group, Recogniser recognise) {
+json::Value KeptEntries(const json::Value& group, Recogniser recognise) {
   json::Value kept = json::Value::array();
   auto it = group.find("hooks");
   if (it == group.end() || !it->is_array()) return kept;
   for (const json::Value& entry : *it) {
-    if (!recognise(entryCommand(entry))) kept.push_back(entry);
+    if (!recognise(EntryCommand(entry))) kept.push_back(entry);
   }
   return kept;
 }
 
-json::Value listOrEmpty(const json::Value& obj, const char* key) {
+json::Value ListOrEmpty(const json::Value& obj, const char* key) {
   auto it = obj.find(key);
   return it != obj.end() && it->is_array() ? *it : json::Value::array();
 }
 
 // Strips earlier entries of the kind under the matcher and appends the new group.
-Error injectHook(const std::string& settings_path, const char* event, const char* matcher, Recogniser recognise,
+Error InjectHook(const std::string& settings_path, const char* event, const char* matcher, Recogniser recognise,
                  const std::string& command) {
   return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
     json::Value hooks = getOrCreateMap(root, "hooks");
-    json::Value groups = stripHookCommand(listOrEmpty(hooks, event), matcher, recognise);
+    json::Value groups = stripHookCommand(ListOrEmpty(hooks, event), matcher, recognise);
     groups.push_back(json::Value{
         {"matcher", matcher},
         {"hooks", json::Value::array({json::Value{{"type", "command"}, {"command", command}}})},
@@ -54,27 +54,27 @@ Error injectHook(const std::string& settings_path, const char* event, const char
 
 // Applies a PreToolUse edit when the top-level `hooks` is an object; a
 // missing settings file is left missing.
-Error editPreToolUse(const std::string& settings_path, const std::function<json::Value(const json::Value&)>& edit) {
+Error EditPreToolUse(const std::string& settings_path, const std::function<json::Value(const json::Value&)>& edit) {
   if (Result<fs::FileInfo> st = fs::Stat(settings_path); !st && st.error().IsNotExist()) return {};
   return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
     auto it = root.find("hooks");
     if (it == root.end() || !it->is_object()) return {};
     json::Value& hooks = *it;
-    hooks["PreToolUse"] = edit(listOrEmpty(hooks, "PreToolUse"));
+    hooks["PreToolUse"] = edit(ListOrEmpty(hooks, "PreToolUse"));
     return {};
   });
 }
 
 // Removes the recognised entries from every PreToolUse group whatever its
 // matcher; object groups left without entries are dropped.
-json::Value stripEverywhere(const json::Value& groups, Recogniser recognise) {
+json::Value StripEverywhere(const json::Value& groups, Recogniser recognise) {
   json::Value out = json::Value::array();
   for (const json::Value& group : groups) {
     if (!group.is_object()) {
       out.push_back(group);
       continue;
     }
-    json::Value kept = keptEntries(group, recognise);
+    json::Value kept = KeptEntries(group, recognise);
     if (kept.empty()) continue;
     json::Value copy = group;
     copy["hooks"] = std::move(kept);
@@ -85,22 +85,22 @@ json::Value stripEverywhere(const json::Value& groups, Recogniser recognise) {
 
 }  // namespace
 
-bool isGoLintPostCommand(std::string_view command) { return commandEndsWith(command, "hook go-lint-post"); }
-bool isSpecContextCommand(std::string_view command) { return commandEndsWith(command, "hook spec-context"); }
-bool isGoLintCommand(std::string_view command) { return commandEndsWith(command, "hook go-lint"); }
-bool isGoRulesCommand(std::string_view command) { return commandEndsWith(command, "hook go-rules"); }
+bool isGoLintPostCommand(std::string_view command) { return CommandEndsWith(command, "hook go-lint-post"); }
+bool isSpecContextCommand(std::string_view command) { return CommandEndsWith(command, "hook spec-context"); }
+bool isGoLintCommand(std::string_view command) { return CommandEndsWith(command, "hook go-lint"); }
+bool isGoRulesCommand(std::string_view command) { return CommandEndsWith(command, "hook go-rules"); }
 
-std::string hookCommand(const std::string& executable, std::string_view subcommand) {
-  return shellQuoteIfNeeded(executable) + " " + std::string(subcommand);
+std::string HookCommand(const std::string& executable, std::string_view subcommand) {
+  return ShellQuoteIfNeeded(executable) + " " + std::string(subcommand);
 }
 
-std::string hookCommandExecutable(std::string_view command, std::string_view subcommand) {
+std::string HookCommandExecutable(std::string_view command, std::string_view subcommand) {
   std::string exe = text::TrimSpace(command);
   if (exe.size() >= subcommand.size() &&
       text::ToLower(std::string_view(exe).substr(exe.size() - subcommand.size())) == subcommand) {
     exe.resize(exe.size() - subcommand.size());
   }
-  return shellUnquote(text::TrimSpace(exe));
+  return ShellUnquote(text::TrimSpace(exe));
 }
 
 std::string FindHookCommand(const json::Value& settings, std::string_view event, Recogniser recognise) {
@@ -114,7 +114,7 @@ std::string FindHookCommand(const json::Value& settings, std::string_view event,
     auto entries = group.find("hooks");
     if (entries == group.end() || !entries->is_array()) continue;
     for (const json::Value& entry : *entries) {
-      std::string command = entryCommand(entry);
+      std::string command = EntryCommand(entry);
       if (!command.empty() && recognise(command)) return command;
     }
   }
@@ -130,7 +130,7 @@ json::Value stripHookCommand(const json::Value& groups, const std::string& match
       out.push_back(group);
       continue;
     }
-    json::Value kept = keptEntries(group, recognise);
+    json::Value kept = KeptEntries(group, recognise);
     if (kept.empty()) continue;
     json::Value copy = group;
     copy["hooks"] = std::move(kept);
@@ -140,30 +140,30 @@ json::Value stripHookCommand(const json::Value& groups, const std::string& match
 }
 
 Error InjectGoLintPostHook(const std::string& settings_path, const std::string& executable) {
-  return injectHook(settings_path, "PostToolUse", kGoLintPostMatcher, isGoLintPostCommand,
-                    hookCommand(executable, "hook go-lint-post"));
+  return InjectHook(settings_path, "PostToolUse", kGoLintPostMatcher, isGoLintPostCommand,
+                    HookCommand(executable, "hook go-lint-post"));
 }
 
 Error InjectSpecContextHook(const std::string& settings_path, const std::string& executable) {
-  return injectHook(settings_path, "PreToolUse", kSpecContextMatcher, isSpecContextCommand,
-                    hookCommand(executable, "hook spec-context"));
+  return InjectHook(settings_path, "PreToolUse", kSpecContextMatcher, isSpecContextCommand,
+                    HookCommand(executable, "hook spec-context"));
 }
 
 Error RemoveGoLintHook(const std::string& settings_path) {
   // Earlier releases registered "hook go-lint" before Edit, Write and MultiEdit.
-  return editPreToolUse(settings_path, [](const json::Value& groups) {
+  return EditPreToolUse(settings_path, [](const json::Value& groups) {
     return stripHookCommand(groups, "Edit|Write|MultiEdit", isGoLintCommand);
   });
 }
 
 Error RemoveGoRulesHook(const std::string& settings_path) {
-  return editPreToolUse(settings_path,
-                        [](const json::Value& groups) { return stripEverywhere(groups, isGoRulesCommand); });
+  return EditPreToolUse(settings_path,
+                        [](const json::Value& groups) { return StripEverywhere(groups, isGoRulesCommand); });
 }
 
 Error RemoveSpecContextHook(const std::string& settings_path) {
-  return editPreToolUse(settings_path,
-                        [](const json::Value& groups) { return stripEverywhere(groups, isSpecContextCommand); });
+  return EditPreToolUse(settings_path,
+                        [](const json::Value& groups) { return StripEverywhere(groups, isSpecContextCommand); });
 }
 
 }  // namespace nuv::registrar

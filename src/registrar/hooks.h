@@ -30,11 +30,11 @@ bool isGoRulesCommand(std::string_view command);      // "hook go-rules" (retire
 using Recogniser = bool (*)(std::string_view);
 
 // "<executable> <subcommand>", the executable quoted only when needed.
-std::string hookCommand(const std::string& executable, std::string_view subcommand);
+std::string HookCommand(const std::string& executable, std::string_view subcommand);
 
 // The executable a command names: the command trimmed, the subcommand dropped
 // from its end (ignoring case) when it is there, trimmed again and unquoted.
-std::string hookCommandExecutable(std::string_view command, std::string_view subcommand);
+std::string HookCommandExecutable(std::string_view command, std::string_view subcommand);
 
 // The first command under hooks.<event>[].hooks[].command, in document order,
 // that the recogniser accepts; "" when there is none. Groups and entries of

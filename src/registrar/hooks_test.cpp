@@ -42,13 +42,13 @@ TEST(Recognisers, MatchTheTrimmedLowerCasedEndOfTheCommand) {
 }
 
 TEST(HookCommand, QuotesOnlyUnusualExecutablePaths) {
-  EXPECT_EQ(hookCommand("/usr/local/bin/nuv", "hook spec-context"), "/usr/local/bin/nuv hook spec-context");
-  EXPECT_EQ(hookCommand("/home/u/.npm-global/lib/node_modules/@orvane/nuv+x,y=z%:1", "hook go-lint-post"),
+  EXPECT_EQ(HookCommand("/usr/local/bin/nuv", "hook spec-context"), "/usr/local/bin/nuv hook spec-context");
+  EXPECT_EQ(HookCommand("/home/u/.npm-global/lib/node_modules/@orvane/nuv+x,y=z%:1", "hook go-lint-post"),
             "/home/u/.npm-global/lib/node_modules/@orvane/nuv+x,y=z%:1 hook go-lint-post");
-  EXPECT_EQ(hookCommand("/Users/u/My Tools/nuv", "hook spec-context"), "'/Users/u/My Tools/nuv' hook spec-context");
-  EXPECT_EQ(hookCommand("/opt/it's/nuv", "hook go-lint-post"), "'/opt/it'\\''s/nuv' hook go-lint-post");
-  EXPECT_EQ(hookCommand("/opt/$(x)/nuv", "hook go-lint-post"), "'/opt/$(x)/nuv' hook go-lint-post");
-  EXPECT_TRUE(isSpecContextCommand(hookCommand("/Users/u/My Tools/nuv", "hook spec-context")));
+  EXPECT_EQ(HookCommand("/Users/u/My Tools/nuv", "hook spec-context"), "'/Users/u/My Tools/nuv' hook spec-context");
+  EXPECT_EQ(HookCommand("/opt/it's/nuv", "hook go-lint-post"), "'/opt/it'\\''s/nuv' hook go-lint-post");
+  EXPECT_EQ(HookCommand("/opt/$(x)/nuv", "hook go-lint-post"), "'/opt/$(x)/nuv' hook go-lint-post");
+  EXPECT_TRUE(isSpecContextCommand(HookCommand("/Users/u/My Tools/nuv", "hook spec-context")));
 }
 
 TEST(FindHookCommand, FindsWhatRegistrationRecognisesInDocumentOrder) {
@@ -68,10 +68,10 @@ TEST(FindHookCommand, FindsWhatRegistrationRecognisesInDocumentOrder) {
 
 TEST(HookCommandExecutable, UndoesHookCommand) {
   for (const std::string exe : {"/usr/bin/nuv", "/opt/my tools/nuv", "/home/u/it's/nuv"}) {
-    EXPECT_EQ(hookCommandExecutable(hookCommand(exe, "hook spec-context"), "hook spec-context"), exe);
+    EXPECT_EQ(HookCommandExecutable(HookCommand(exe, "hook spec-context"), "hook spec-context"), exe);
   }
-  EXPECT_EQ(hookCommandExecutable("  /x/NUV HOOK GO-LINT-POST \t", "hook go-lint-post"), "/x/NUV");
-  EXPECT_EQ(hookCommandExecutable("/x/nuv hook other", "hook go-lint-post"), "/x/nuv hook other");
+  EXPECT_EQ(HookCommandExecutable("  /x/NUV HOOK GO-LINT-POST \t", "hook go-lint-post"), "/x/NUV");
+  EXPECT_EQ(HookCommandExecutable("/x/nuv hook other", "hook go-lint-post"), "/x/nuv hook other");
 }
 
 TEST(StripHookCommand, FiltersOnlyGroupsOfTheExactMatcher) {
@@ -234,7 +234,7 @@ TEST(RemoveHooks, WithoutHooksObjectRewriteTheFileUnchangedWithABackup) {
       ASSERT_FALSE(remove(settings));
       EXPECT_EQ(ReadJSON(settings), J(doc));
       EXPECT_EQ(ReadText(settings), json::EncodeIndent(J(doc)) + "\n");
-      ASSERT_EQ(NamesWithPrefix(home.path(), "settings.json.nuv-backup-").size(), 1u);
+      ASSERT_EQ(NamesWithPrefix(home.Path(), "settings.json.nuv-backup-").size(), 1u);
     }
   }
 }
@@ -253,7 +253,7 @@ TEST(InjectHooks, InvalidSettingsFileIsReportedAndKept) {
   std::string settings = home / "settings.json";
   WriteText(settings, "{oops");
   Error err = InjectSpecContextHook(settings, "/n");
-  EXPECT_EQ(err.text(), settings + ": invalid JSON: invalid character 'o' looking for beginning of object key string");
+  EXPECT_EQ(err.Text(), settings + ": invalid JSON: invalid character 'o' looking for beginning of object key string");
   EXPECT_EQ(ReadText(settings), "{oops");
 }
 

@@ -21,7 +21,7 @@ namespace {
 constexpr std::chrono::milliseconds kFirstInterval{50};
 constexpr std::chrono::milliseconds kMaxInterval{400};
 
-bool bypassed() {
+bool Bypassed() {
   if (env::Get("NUV_INSTALL_NO_LOCK") != std::optional<std::string>("1")) return false;
   stdio::Err()
       << "nuv: NUV_INSTALL_NO_LOCK=1 \xE2\x80\x94 skipping advisory lock (concurrent installs may corrupt JSON)\n";
@@ -37,7 +37,7 @@ enum class Try { kTaken, kBusy, kAgain, kFailed };
 // sleeping; while the lock is busy the tries are spaced by the poll schedule,
 // and one more try is made after the sleep that crosses the deadline.
 template <typename TryOnce>
-Result<fileLock> poll(const std::string& lock_path, std::chrono::milliseconds timeout, TryOnce try_once) {
+Result<fileLock> Poll(const std::string& lock_path, std::chrono::milliseconds timeout, TryOnce try_once) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   auto interval = kFirstInterval;
   for (;;) {
@@ -48,7 +48,7 @@ Result<fileLock> poll(const std::string& lock_path, std::chrono::milliseconds ti
     if (t == Try::kFailed) return err;
     if (std::chrono::steady_clock::now() > deadline) {
       return Error::New("another nuv invocation is holding the install lock at " + lock_path + " (waited " +
-                        formatDuration(timeout) + ")");
+                        FormatDuration(timeout) + ")");
     }
     if (t == Try::kAgain) continue;
     std::this_thread::sleep_for(interval);
@@ -56,7 +56,7 @@ Result<fileLock> poll(const std::string& lock_path, std::chrono::milliseconds ti
   }
 }
 
-bool olderThanStaleLimit(const struct timespec& mtime) {
+bool OlderThanStaleLimit(const struct timespec& mtime) {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   const auto age =
@@ -94,7 +94,7 @@ void fileLock::Release() {
   }
 }
 
-std::string formatDuration(std::chrono::milliseconds d) {
+std::string FormatDuration(std::chrono::milliseconds d) {
   long long ms = d.count();
   if (ms == 0) return "0s";
   std::string sign = ms < 0 ? "-" : "";
@@ -119,13 +119,13 @@ std::string formatDuration(std::chrono::milliseconds d) {
 }
 
 Result<fileLock> acquireFlock(const std::string& lock_path, std::chrono::milliseconds timeout) {
-  if (bypassed()) return fileLock();
+  if (Bypassed()) return fileLock();
   // A symbolic link planted at the lock path is refused, never followed.
   int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd < 0) return Error::Wrap("open lock " + lock_path, Error::FromErrno("open", lock_path, errno));
   // Closed when this returns, unless the lock is taken and handed over.
   fileLock file(fd);
-  return poll(lock_path, timeout, [&](fileLock* taken, Error* err) {
+  return Poll(lock_path, timeout, [&](fileLock* taken, Error* err) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       *taken = std::move(file);
       return Try::kTaken;
@@ -140,20 +140,20 @@ Result<fileLock> acquireFlock(const std::string& lock_path, std::chrono::millise
   });
 }
 
-bool isLeftoverLockFile(const std::string& lock_path) {
+bool IsLeftoverLockFile(const std::string& lock_path) {
   struct stat st {};
   return lstat(lock_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
-Result<bool> removeLeftoverLockFile(const std::string& lock_path) {
-  if (!isLeftoverLockFile(lock_path)) return false;
+Result<bool> RemoveLeftoverLockFile(const std::string& lock_path) {
+  if (!IsLeftoverLockFile(lock_path)) return false;
   if (unlink(lock_path.c_str()) != 0 && errno != ENOENT) return Error::FromErrno("remove", lock_path, errno);
   return true;
 }
 
-Result<fileLock> acquireDirLock(const std::string& lock_path, std::chrono::milliseconds timeout) {
-  if (bypassed()) return fileLock();
-  return poll(lock_path, timeout, [&](fileLock* taken, Error* err) {
+Result<fileLock> AcquireDirLock(const std::string& lock_path, std::chrono::milliseconds timeout) {
+  if (Bypassed()) return fileLock();
+  return Poll(lock_path, timeout, [&](fileLock* taken, Error* err) {
     if (mkdir(lock_path.c_str(), 0755) == 0) {
       struct stat st {};
       if (lstat(lock_path.c_str(), &st) != 0) {
@@ -170,7 +170,7 @@ Result<fileLock> acquireDirLock(const std::string& lock_path, std::chrono::milli
     Result<fs::FileInfo> st = fs::Lstat(lock_path);
     if (!st) return Try::kAgain;  // released meanwhile
     if (st->is_regular && st->size == 0) {
-      Result<bool> removed = removeLeftoverLockFile(lock_path);
+      Result<bool> removed = RemoveLeftoverLockFile(lock_path);
       if (!removed) {
         *err = Error::Wrap("remove leftover lock file " + lock_path, removed.error());
         return Try::kFailed;
@@ -178,7 +178,7 @@ Result<fileLock> acquireDirLock(const std::string& lock_path, std::chrono::milli
       return Try::kAgain;
     }
     // Judged by its modification time alone, as Claude Code judges it.
-    if (!olderThanStaleLimit(st->mtime)) return Try::kBusy;
+    if (!OlderThanStaleLimit(st->mtime)) return Try::kBusy;
     if (rmdir(lock_path.c_str()) != 0 && errno != ENOENT) {
       *err = Error::Wrap("remove stale lock " + lock_path, Error::FromErrno("remove", lock_path, errno));
       return Try::kFailed;

@@ -41,7 +41,7 @@ class fileLock {
   // disk; or removes the lock directory, unless it is no longer the one this
   // lock made (a holder slower than the stale limit lost it to another).
   void Release();
-  bool held() const { return fd_ >= 0 || !dir_.empty(); }
+  bool Held() const { return fd_ >= 0 || !dir_.empty(); }
 
  private:
   int fd_ = -1;
@@ -60,18 +60,18 @@ Result<fileLock> acquireFlock(const std::string& lock_path, std::chrono::millise
 // earlier versions of nuv left) is removed. Errors: "create lock <p>: ...",
 // "remove stale lock <p>: ...", and after the time limit the lock-held
 // message of acquireFlock.
-Result<fileLock> acquireDirLock(const std::string& lock_path, std::chrono::milliseconds timeout);
+Result<fileLock> AcquireDirLock(const std::string& lock_path, std::chrono::milliseconds timeout);
 
 // Lock directories older than this are stale, as Claude Code judges them.
 inline constexpr std::chrono::milliseconds kDirLockStale{10000};
 
 // An empty regular file at lock_path: the flock file earlier versions of nuv
 // left where Claude Code makes its lock directory, which breaks its lock.
-bool isLeftoverLockFile(const std::string& lock_path);
+bool IsLeftoverLockFile(const std::string& lock_path);
 // Removes it when it is one; whether it did.
-Result<bool> removeLeftoverLockFile(const std::string& lock_path);
+Result<bool> RemoveLeftoverLockFile(const std::string& lock_path);
 
 // A duration written as Go writes time.Duration values ("3s", "1.5s", "250ms").
-std::string formatDuration(std::chrono::milliseconds d);
+std::string FormatDuration(std::chrono::milliseconds d);
 
 }  // namespace nuv::registrar

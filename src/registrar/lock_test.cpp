@@ -70,7 +70,7 @@ class LockHolder {
   int release_fd_ = -1;
 };
 
-Error touch(const std::string& path) {
+Error Touch(const std::string& path) {
   return mutateJSONAtomic(path, [](json::Value& root) -> Error {
     root["touched"] = true;
     return {};
@@ -83,13 +83,13 @@ TEST(AcquireFlock, FailsAfterTheWaitWhileAnotherProcessHoldsTheLock) {
   WriteText(t, "{\"user\":1}");
   LockHolder holder(t + ".lock", 0);
   auto start = Clock::now();
-  Error err = touch(t);
+  Error err = Touch(t);
   auto waited = Clock::now() - start;
-  EXPECT_EQ(err.text(), "another nuv invocation is holding the install lock at " + t + ".lock (waited 3s)");
+  EXPECT_EQ(err.Text(), "another nuv invocation is holding the install lock at " + t + ".lock (waited 3s)");
   EXPECT_GE(waited, std::chrono::milliseconds(3000));
   EXPECT_LT(waited, std::chrono::milliseconds(4500));
   EXPECT_EQ(ReadText(t), "{\"user\":1}");
-  EXPECT_THAT(testing::NamesWithPrefix(dir.path(), "settings.json.nuv-backup-"), ::testing::IsEmpty());
+  EXPECT_THAT(testing::NamesWithPrefix(dir.Path(), "settings.json.nuv-backup-"), ::testing::IsEmpty());
 }
 
 TEST(AcquireFlock, ProceedsWhenTheOtherProcessReleasesWithinTheWait) {
@@ -97,7 +97,7 @@ TEST(AcquireFlock, ProceedsWhenTheOtherProcessReleasesWithinTheWait) {
   std::string t = dir / "settings.json";
   LockHolder holder(t + ".lock", 700);
   auto start = Clock::now();
-  ASSERT_FALSE(touch(t));
+  ASSERT_FALSE(Touch(t));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(600));
   EXPECT_EQ(ReadText(t), "{\n  \"touched\": true\n}\n");
 }
@@ -106,8 +106,8 @@ TEST(AcquireFlock, ReportsALockFileThatCannotBeOpened) {
   TempDir dir;
   std::string lock = dir / "t.json.lock";
   ASSERT_EQ(mkdir(lock.c_str(), 0755), 0);
-  Error err = touch(dir / "t.json");
-  EXPECT_EQ(err.text(), "open lock " + lock + ": open " + lock + ": is a directory");
+  Error err = Touch(dir / "t.json");
+  EXPECT_EQ(err.Text(), "open lock " + lock + ": open " + lock + ": is a directory");
 }
 
 // A symbolic link planted at the lock path is not followed: nothing appears
@@ -116,8 +116,8 @@ TEST(AcquireFlock, RefusesASymbolicLinkAtTheLockPath) {
   TempDir dir;
   std::string lock = dir / "t.json.lock";
   ASSERT_EQ(symlink((dir / "planted").c_str(), lock.c_str()), 0);
-  Error err = touch(dir / "t.json");
-  EXPECT_EQ(err.text(), "open lock " + lock + ": open " + lock + ": too many levels of symbolic links");
+  Error err = Touch(dir / "t.json");
+  EXPECT_EQ(err.Text(), "open lock " + lock + ": open " + lock + ": too many levels of symbolic links");
   EXPECT_FALSE(testing::PathExists(dir / "planted"));
   EXPECT_FALSE(testing::PathExists(dir / "t.json"));
 }
@@ -126,7 +126,7 @@ TEST(AcquireFlock, LockFileIsNeverTruncated) {
   TempDir dir;
   std::string t = dir / "t.json";
   WriteText(t + ".lock", "left by someone");
-  ASSERT_FALSE(touch(t));
+  ASSERT_FALSE(Touch(t));
   EXPECT_EQ(ReadText(t + ".lock"), "left by someone");
 }
 
@@ -148,12 +148,12 @@ TEST(AcquireDirLock, ClaudeJSONIsLockedWithALockDirectoryThatIsRemovedAfter) {
   EXPECT_TRUE(mutateJSONAtomic(t, [](json::Value&) -> Error { return Error::New("no"); }));
   EXPECT_FALSE(testing::PathExists(t + ".lock"));
   // The other files keep their advisory lock file.
-  ASSERT_FALSE(touch(dir / "settings.json"));
+  ASSERT_FALSE(Touch(dir / "settings.json"));
   EXPECT_TRUE(fs::Lstat(dir / "settings.json.lock")->is_regular);
 }
 
 // Sets a path's modification time to now plus offset_ms.
-void setAge(const std::string& p, long offset_ms) {
+void SetAge(const std::string& p, long offset_ms) {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec + offset_ms * 1000000LL;
@@ -175,28 +175,28 @@ TEST(AcquireDirLock, ExistingLocks) {
       {"stale directory",
        [](const std::string& l) {
          ASSERT_EQ(mkdir(l.c_str(), 0755), 0);
-         setAge(l, -10500);
+         SetAge(l, -10500);
        },
        ""},
       // The flock file of earlier versions of nuv.
       {"empty regular file",
        [](const std::string& l) {
          WriteText(l, "");
-         setAge(l, -3600 * 1000L);
+         SetAge(l, -3600 * 1000L);
        },
        ""},
       {"fresh empty regular file", [](const std::string& l) { WriteText(l, ""); }, ""},
       {"stale file with content",
        [](const std::string& l) {
          WriteText(l, "x");
-         setAge(l, -60000);
+         SetAge(l, -60000);
        },
        "remove stale lock {lock}: remove {lock}: not a directory"},
       {"stale directory with content",
        [](const std::string& l) {
          ASSERT_EQ(mkdir(l.c_str(), 0755), 0);
          WriteText(l + "/x", "");
-         setAge(l, -60000);
+         SetAge(l, -60000);
        },
        "remove stale lock {lock}: remove {lock}: directory not empty"},
   };
@@ -207,17 +207,17 @@ TEST(AcquireDirLock, ExistingLocks) {
     WriteText(t, "{\"user\":1}");
     c.make(lock);
     auto start = Clock::now();
-    Error err = touch(t);
+    Error err = Touch(t);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << c.name;
     if (c.error.empty()) {
-      EXPECT_FALSE(err) << c.name << ": " << err.text();
+      EXPECT_FALSE(err) << c.name << ": " << err.Text();
       EXPECT_EQ(ReadText(t), "{\n  \"touched\": true,\n  \"user\": 1\n}\n") << c.name;
       EXPECT_FALSE(testing::PathExists(lock)) << c.name;
       continue;
     }
     std::string want = c.error;
     for (size_t at; (at = want.find("{lock}")) != std::string::npos;) want.replace(at, 6, lock);
-    EXPECT_EQ(err.text(), want) << c.name;
+    EXPECT_EQ(err.Text(), want) << c.name;
     EXPECT_EQ(ReadText(t), "{\"user\":1}") << c.name;
     EXPECT_TRUE(testing::PathExists(lock)) << c.name;
   }
@@ -233,14 +233,14 @@ TEST(AcquireDirLock, WaitsForALiveLockThenGivesUp) {
     std::string lock = t + ".lock";
     WriteText(t, "{\"user\":1}");
     ASSERT_EQ(mkdir(lock.c_str(), 0755), 0);
-    setAge(lock, age_ms);
+    SetAge(lock, age_ms);
     auto start = Clock::now();
-    Error err = touch(t);
+    Error err = Touch(t);
     auto waited = Clock::now() - start;
-    EXPECT_EQ(err.text(), "another nuv invocation is holding the install lock at " + lock + " (waited 3s)");
+    EXPECT_EQ(err.Text(), "another nuv invocation is holding the install lock at " + lock + " (waited 3s)");
     EXPECT_GE(waited, std::chrono::milliseconds(3000));
     EXPECT_LT(waited, std::chrono::milliseconds(4500));
-    ASSERT_TRUE(fs::Lstat(lock).ok());
+    ASSERT_TRUE(fs::Lstat(lock).Ok());
     EXPECT_TRUE(fs::Lstat(lock)->is_dir);
     EXPECT_EQ(ReadText(t), "{\"user\":1}");
   }
@@ -258,9 +258,9 @@ TEST(AcquireDirLock, ProceedsWhenTheHolderReleases) {
     rmdir(lock.c_str());
   });
   auto start = Clock::now();
-  Error err = touch(t);
+  Error err = Touch(t);
   holder.join();
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_FALSE(err) << err.Text();
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(350));
   EXPECT_FALSE(testing::PathExists(lock));
 }
@@ -292,7 +292,7 @@ TEST(AcquireDirLock, BypassTakesNoLockAndWaitsForNone) {
     return std::nullopt;
   };
   ::testing::internal::CaptureStderr();
-  Error err = touch(t);
+  Error err = Touch(t);
   std::string warning = ::testing::internal::GetCapturedStderr();
   env::ResetPlatform();
   EXPECT_FALSE(err);
@@ -302,12 +302,12 @@ TEST(AcquireDirLock, BypassTakesNoLockAndWaitsForNone) {
 
 TEST(FormatDuration, WritesGoDurations) {
   using std::chrono::milliseconds;
-  EXPECT_EQ(formatDuration(milliseconds(3000)), "3s");
-  EXPECT_EQ(formatDuration(milliseconds(1500)), "1.5s");
-  EXPECT_EQ(formatDuration(milliseconds(250)), "250ms");
-  EXPECT_EQ(formatDuration(milliseconds(0)), "0s");
-  EXPECT_EQ(formatDuration(milliseconds(90000)), "1m30s");
-  EXPECT_EQ(formatDuration(milliseconds(3600000)), "1h0m0s");
+  EXPECT_EQ(FormatDuration(milliseconds(3000)), "3s");
+  EXPECT_EQ(FormatDuration(milliseconds(1500)), "1.5s");
+  EXPECT_EQ(FormatDuration(milliseconds(250)), "250ms");
+  EXPECT_EQ(FormatDuration(milliseconds(0)), "0s");
+  EXPECT_EQ(FormatDuration(milliseconds(90000)), "1m30s");
+  EXPECT_EQ(FormatDuration(milliseconds(3600000)), "1h0m0s");
 }
 
 // 32 processes unregister and register both hooks concurrently against one
@@ -347,7 +347,7 @@ TEST(MutateJSONAtomicStress, ConcurrentRegistrationsLoseNothing) {
           !(err = InjectSpecContextHook(settings, exe))) {
         _exit(0);
       }
-      std::fprintf(stderr, "child %d: %s\n", i, err.text().c_str());
+      std::fprintf(stderr, "child %d: %s\n", i, err.Text().c_str());
       _exit(1);
     }
     pids.push_back(pid);
@@ -361,7 +361,7 @@ TEST(MutateJSONAtomicStress, ConcurrentRegistrationsLoseNothing) {
   EXPECT_EQ(failures, 0);
 
   auto doc = json::Parse(ReadText(settings));
-  ASSERT_TRUE(doc) << doc.error().text();
+  ASSERT_TRUE(doc) << doc.error().Text();
   int go_lint_post = 0;
   int spec_context = 0;
   std::vector<std::string> commands;

@@ -18,12 +18,12 @@ constexpr const char* kOrvaneTestServer = "orvane-test";
 namespace {
 
 // The executable candidates, in the order they are tried.
-std::vector<std::string> executableCandidates(const std::string& repo) {
+std::vector<std::string> ExecutableCandidates(const std::string& repo) {
   return {path::Join({repo, "nuv-mcp", "nuv-mcp"}), path::Join({repo, "nuv-mcp", "bin", "nuv-mcp"}),
           path::Join({repo, "nuv-mcp", "bin", "nuv"})};
 }
 
-std::string wrapperScript(const std::string& repo, const std::string& launch) {
+std::string WrapperScript(const std::string& repo, const std::string& launch) {
   return "cd " + shellQuote(repo) + " && exec " + launch + " serve --config nuv.yaml";
 }
 
@@ -31,12 +31,12 @@ std::string wrapperScript(const std::string& repo, const std::string& launch) {
 
 MCPEntryPoint ResolveMCPEntryPoint(const std::string& repo) {
   if (env::GOOS() == "windows") return {};
-  for (const std::string& candidate : executableCandidates(repo)) {
+  for (const std::string& candidate : ExecutableCandidates(repo)) {
     Result<fs::FileInfo> st = fs::Stat(candidate);
-    if (st && (st->mode & 0111) != 0) return {"/bin/sh", {"-c", wrapperScript(repo, shellQuote(candidate))}};
+    if (st && (st->mode & 0111) != 0) return {"/bin/sh", {"-c", WrapperScript(repo, shellQuote(candidate))}};
   }
   std::string script = path::Join({repo, "nuv-mcp", "index.js"});
-  if (fs::Exists(script)) return {"/bin/sh", {"-c", wrapperScript(repo, "node " + shellQuote(script))}};
+  if (fs::Exists(script)) return {"/bin/sh", {"-c", WrapperScript(repo, "node " + shellQuote(script))}};
   return {};
 }
 
@@ -77,12 +77,12 @@ std::optional<json::Value> readNUVEntry(const std::string& claude_json_path) {
   return *nuv;
 }
 
-bool isShellWrapperEntry(const std::string& command, const std::vector<std::string>& args) {
+bool IsShellWrapperEntry(const std::string& command, const std::vector<std::string>& args) {
   return command == "/bin/sh" && args.size() >= 2 && args[0] == "-c";
 }
 
 bool isLegacyNUVEntry(const std::string& command, const std::vector<std::string>& args, const std::string& repo) {
-  for (const std::string& candidate : executableCandidates(repo)) {
+  for (const std::string& candidate : ExecutableCandidates(repo)) {
     if (command == candidate) return true;
   }
   return command == "node" && !args.empty() && text::HasSuffix(args[0], "nuv-mcp/index.js");

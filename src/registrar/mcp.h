@@ -43,7 +43,7 @@ Error validateRepoPath(const std::string& repo);
 std::optional<json::Value> readNUVEntry(const std::string& claude_json_path);
 
 // The current shape: command "/bin/sh", at least two arguments, the first "-c".
-bool isShellWrapperEntry(const std::string& command, const std::vector<std::string>& args);
+bool IsShellWrapperEntry(const std::string& command, const std::vector<std::string>& args);
 
 // Shapes earlier releases wrote for this repo: a command equal to one of the
 // three executable candidates, or "node" whose first argument ends in nuv-mcp/index.js.

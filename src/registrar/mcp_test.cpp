@@ -79,7 +79,7 @@ TEST(ResolveMCPEntryPoint, QuotesSingleQuotesInTheRepoPath) {
   TempDir dir;
   std::string repo = dir / "it's";
   MakeFile(repo + "/nuv-mcp/nuv-mcp", 0755);
-  const std::string q = "'" + dir.path() + "/it'\\''s";
+  const std::string q = "'" + dir.Path() + "/it'\\''s";
   EXPECT_EQ(ResolveMCPEntryPoint(repo).args.at(1),
             "cd " + q + "' && exec " + q + "/nuv-mcp/nuv-mcp' serve --config nuv.yaml");
 }
@@ -88,7 +88,7 @@ TEST(ResolveMCPEntryPoint, FindsNothingOnWindows) {
   TempDir dir;
   MakeFile(dir / "nuv-mcp/nuv-mcp", 0755);
   env::Current().goos = "windows";
-  MCPEntryPoint ep = ResolveMCPEntryPoint(dir.path());
+  MCPEntryPoint ep = ResolveMCPEntryPoint(dir.Path());
   env::ResetPlatform();
   EXPECT_EQ(ep.command, "");
   EXPECT_TRUE(ep.args.empty());
@@ -105,7 +105,7 @@ TEST(RegisterMCPLiveRepo, ReplacesTheNuvMemberWholeAndKeepsEverythingElse) {
     "other": {"command": "npx", "args": ["x"]},
     "nuv": {"command": "/bin/sh", "args": ["-c", "cd '/r' && exec '/r/x' serve --config nuv.yaml"], "cwd": "/r"}}})"));
   EXPECT_NE(ReadText(file).find(R"("cd '/r' \u0026\u0026 exec '/r/x' serve --config nuv.yaml")"), std::string::npos);
-  EXPECT_EQ(NamesWithPrefix(home.path(), ".claude.json.nuv-backup-").size(), 1u);
+  EXPECT_EQ(NamesWithPrefix(home.Path(), ".claude.json.nuv-backup-").size(), 1u);
 }
 
 TEST(RegisterMCPLiveRepo, CreatesTheFileWhenMissing) {
@@ -123,9 +123,9 @@ TEST(RegisterMCPLiveRepo, RefusesAnMCPServersValueThatIsNotAnObject) {
     std::string file = home / ".claude.json";
     WriteText(file, doc);
     Error err = RegisterMCPLiveRepo(file, "/bin/sh", {"-c", "s"}, "/r");
-    EXPECT_EQ(err.text(), "~/.claude.json::mcpServers exists but is not an object \xE2\x80\x94 refusing to overwrite");
+    EXPECT_EQ(err.Text(), "~/.claude.json::mcpServers exists but is not an object \xE2\x80\x94 refusing to overwrite");
     EXPECT_EQ(ReadText(file), doc);
-    EXPECT_THAT(NamesWithPrefix(home.path(), ".claude.json.nuv-backup-"), ::testing::IsEmpty());
+    EXPECT_THAT(NamesWithPrefix(home.Path(), ".claude.json.nuv-backup-"), ::testing::IsEmpty());
   }
 }
 
@@ -134,16 +134,16 @@ TEST(ValidateRepoPath, FirstFailingTestWins) {
   fs::MkdirAll(dir / "repo", 0755);
   WriteText(dir / "file", "");
   ASSERT_EQ(symlink((dir / "repo").c_str(), (dir / "link").c_str()), 0);
-  ASSERT_EQ(symlink(dir.path().c_str(), (dir / "parent-link").c_str()), 0);
+  ASSERT_EQ(symlink(dir.Path().c_str(), (dir / "parent-link").c_str()), 0);
   EXPECT_FALSE(validateRepoPath(dir / "repo"));
   EXPECT_FALSE(validateRepoPath(dir / "parent-link/repo"));  // links above the last component are fine
-  EXPECT_EQ(validateRepoPath(dir / "re\npo").text(), "repo path contains illegal characters");
-  EXPECT_EQ(validateRepoPath(dir / "re\rpo").text(), "repo path contains illegal characters");
-  EXPECT_EQ(validateRepoPath(std::string("/x\0y", 4)).text(), "repo path contains illegal characters");
-  EXPECT_EQ(validateRepoPath(dir / "missing").text(),
+  EXPECT_EQ(validateRepoPath(dir / "re\npo").Text(), "repo path contains illegal characters");
+  EXPECT_EQ(validateRepoPath(dir / "re\rpo").Text(), "repo path contains illegal characters");
+  EXPECT_EQ(validateRepoPath(std::string("/x\0y", 4)).Text(), "repo path contains illegal characters");
+  EXPECT_EQ(validateRepoPath(dir / "missing").Text(),
             "repo path not accessible: lstat " + dir / "missing" + ": no such file or directory");
-  EXPECT_EQ(validateRepoPath(dir / "link").text(), "repo path not a regular directory (symlinks rejected)");
-  EXPECT_EQ(validateRepoPath(dir / "file").text(), "repo path is not a directory");
+  EXPECT_EQ(validateRepoPath(dir / "link").Text(), "repo path not a regular directory (symlinks rejected)");
+  EXPECT_EQ(validateRepoPath(dir / "file").Text(), "repo path is not a directory");
 }
 
 TEST(ValidateRepoPath, RefusesADirectoryOwnedByAnotherUser) {
@@ -152,7 +152,7 @@ TEST(ValidateRepoPath, RefusesADirectoryOwnedByAnotherUser) {
   std::string repo = dir / "repo";
   fs::MkdirAll(repo, 0755);
   ASSERT_EQ(chown(repo.c_str(), 4242, 4242), 0);
-  EXPECT_EQ(validateRepoPath(repo).text(), "repo path not owned by current user");
+  EXPECT_EQ(validateRepoPath(repo).Text(), "repo path not owned by current user");
 }
 
 TEST(ReadNUVEntry, ReturnsTheMemberOnlyWhenBothLevelsAreObjects) {
@@ -188,11 +188,11 @@ TEST(EntryShapes, LegacyShapesAreThoseOfTheCurrentRepo) {
   };
   for (const Case& c : cases) EXPECT_EQ(isLegacyNUVEntry(c.command, c.args, repo), c.legacy) << c.command;
 
-  EXPECT_TRUE(isShellWrapperEntry("/bin/sh", {"-c", "x"}));
-  EXPECT_TRUE(isShellWrapperEntry("/bin/sh", {"-c", "x", "y"}));
-  EXPECT_FALSE(isShellWrapperEntry("/bin/sh", {"-c"}));
-  EXPECT_FALSE(isShellWrapperEntry("/bin/sh", {"-e", "x"}));
-  EXPECT_FALSE(isShellWrapperEntry("sh", {"-c", "x"}));
+  EXPECT_TRUE(IsShellWrapperEntry("/bin/sh", {"-c", "x"}));
+  EXPECT_TRUE(IsShellWrapperEntry("/bin/sh", {"-c", "x", "y"}));
+  EXPECT_FALSE(IsShellWrapperEntry("/bin/sh", {"-c"}));
+  EXPECT_FALSE(IsShellWrapperEntry("/bin/sh", {"-e", "x"}));
+  EXPECT_FALSE(IsShellWrapperEntry("sh", {"-c", "x"}));
 }
 
 TEST(StringSlice, NonStringsBecomeEmpty) {

@@ -26,14 +26,14 @@ constexpr int kWriteAttempts = 5;
 constexpr const char* kHostLockedName = ".claude.json";
 
 // The files this process (one command invocation) has written.
-std::set<std::string>& backedUp() {
+std::set<std::string>& BackedUp() {
   static std::set<std::string> paths;
   return paths;
 }
 
 }  // namespace
 
-std::string backupStamp() {
+std::string BackupStamp() {
   timefmt::Instant now = timefmt::Now();
   std::time_t sec = static_cast<std::time_t>(now.sec);
   std::tm tm{};
@@ -55,15 +55,15 @@ json::Value getOrCreateMap(const json::Value& obj, const std::string& key) {
 namespace {
 
 // The document of a file as read: {} when it is missing or empty (or only null).
-Result<json::Value> parseObject(const std::string& path, const std::string& data) {
+Result<json::Value> ParseObject(const std::string& path, const std::string& data) {
   if (data.empty()) return json::Value::object();
   Result<json::Value> v = json::Parse(data);
-  if (!v) return Error::WithCause(path + ": invalid JSON: " + v.error().text(), v.error());
+  if (!v) return Error::WithCause(path + ": invalid JSON: " + v.error().Text(), v.error());
   // A document that is only `null` holds no members: treat it as empty.
   if (v->is_null()) return json::Value::object();
   if (!v->is_object()) {
     return Error::New(
-        path + ": invalid JSON: " + json::UnmarshalTypeError(*v, "Go value of type map[string]interface {}").text());
+        path + ": invalid JSON: " + json::UnmarshalTypeError(*v, "Go value of type map[string]interface {}").Text());
   }
   return v;
 }
@@ -73,7 +73,7 @@ Result<json::Value> parseObject(const std::string& path, const std::string& data
 Result<json::Value> readJSONOrEmpty(const std::string& path) {
   Result<fs::Snapshot> snap = fs::ReadSnapshot(path, fs::kClaudeFileMax);
   if (!snap) return snap.error();
-  return parseObject(path, snap->bytes);
+  return ParseObject(path, snap->bytes);
 }
 
 void pruneBackups(const std::string& path, size_t keep, const std::string& just_written) {
@@ -106,13 +106,13 @@ void pruneBackups(const std::string& path, size_t keep, const std::string& just_
   for (size_t i = 0; i + room < others.size(); ++i) fs::Remove(path::Join({dir, others[i]}));
 }
 
-void forgetBackups() { backedUp().clear(); }
+void ForgetBackups() { BackedUp().clear(); }
 
 namespace {
 
 // Encodes, validates, backs up and replaces the file, provided it is still
 // the file of the snapshot when the new text is about to take its place.
-Error writeSnapshot(const std::string& path, const json::Value& root, const fs::Snapshot& read) {
+Error WriteSnapshot(const std::string& path, const json::Value& root, const fs::Snapshot& read) {
   std::string text = json::EncodeIndent(root);
   text += '\n';
   if (Result<json::Value> check = json::Parse(text); !check) {
@@ -122,8 +122,8 @@ Error writeSnapshot(const std::string& path, const json::Value& root, const fs::
   // The backup is written as the target is (temporary file, fsync, rename),
   // once per file and invocation: it holds the file as it was before the command.
   std::string backup;
-  if (!read.bytes.empty() && backedUp().count(path) == 0) {
-    backup = path + kBackupInfix + backupStamp();
+  if (!read.bytes.empty() && BackedUp().count(path) == 0) {
+    backup = path + kBackupInfix + BackupStamp();
     if (Error err = fs::WriteFileAtomic(backup, read.bytes, 0600, /*sync=*/true))
       return Error::Wrap("backup " + path, err);
   }
@@ -133,7 +133,7 @@ Error writeSnapshot(const std::string& path, const json::Value& root, const fs::
     if (!backup.empty()) fs::Remove(backup);
     return err;
   }
-  backedUp().insert(path);
+  BackedUp().insert(path);
   if (!backup.empty()) pruneBackups(path, kBackupsKept, backup);
   return {};
 }
@@ -145,7 +145,7 @@ Error writeUnderLock(const std::string& path, const json::Value& root) {
   if (!target) return target.error();
   Result<fs::Snapshot> read = fs::ReadSnapshot(*target, fs::kClaudeFileMax);
   if (!read) read = fs::Snapshot{};
-  return writeSnapshot(*target, root, *read);
+  return WriteSnapshot(*target, root, *read);
 }
 
 Error mutateJSONAtomic(const std::string& path, const Mutation& mutation) {
@@ -162,7 +162,7 @@ Error mutateJSONAtomic(const std::string& path, const Mutation& mutation) {
   // (which Claude Code does not lock) with an advisory lock file.
   const bool host_locked = path::Base(path) == kHostLockedName;
   Result<fileLock> lock =
-      host_locked ? acquireDirLock(target + ".lock", kLockWait) : acquireFlock(target + ".lock", kLockWait);
+      host_locked ? AcquireDirLock(target + ".lock", kLockWait) : acquireFlock(target + ".lock", kLockWait);
   if (!lock) return lock.error();
   // From here the lock is released when `lock` goes out of scope, on every path.
   // A writer that takes no lock (Claude Code on settings.json) may replace
@@ -172,7 +172,7 @@ Error mutateJSONAtomic(const std::string& path, const Mutation& mutation) {
     // Read through the path as given, so that messages name it.
     Result<fs::Snapshot> read = fs::ReadSnapshot(path, fs::kClaudeFileMax);
     if (!read) return read.error();
-    Result<json::Value> root = parseObject(path, read->bytes);
+    Result<json::Value> root = ParseObject(path, read->bytes);
     if (!root) return root.error();
     Error err;
     try {
@@ -181,7 +181,7 @@ Error mutateJSONAtomic(const std::string& path, const Mutation& mutation) {
       err = Error::New(ex.what());
     }
     if (err) return err;
-    err = writeSnapshot(target, *root, *read);
+    err = WriteSnapshot(target, *root, *read);
     if (!Is(err, fs::ErrChangedSinceRead)) return err;
   }
   return Error::New("another program kept changing " + target + " while nuv wrote it (tried " +

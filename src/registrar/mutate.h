@@ -58,13 +58,13 @@ Error writeUnderLock(const std::string& path, const json::Value& root);
 // Starts a new invocation as far as backups go: the next write of each file
 // backs it up again. The program never calls it (one process is one command);
 // tests that play several commands in one process do.
-void forgetBackups();
+void ForgetBackups();
 
 // Keeps `keep` of the "<path>.nuv-backup-*" files: just_written (a backup's
 // path, when given) and the newest of the others by name.
 void pruneBackups(const std::string& path, size_t keep, const std::string& just_written = "");
 
 // "YYYYMMDDTHHMMSS.nnnnnnnnnZ" in UTC: the suffix of a backup's name.
-std::string backupStamp();
+std::string BackupStamp();
 
 }  // namespace nuv::registrar

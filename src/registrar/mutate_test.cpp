@@ -24,14 +24,14 @@ using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
 
-Error setKey(const std::string& path, const std::string& key, json::Value value) {
+Error SetKey(const std::string& path, const std::string& key, json::Value value) {
   return mutateJSONAtomic(path, [&](json::Value& root) -> Error {
     root[key] = value;
     return {};
   });
 }
 
-struct timespec mtimeOf(const std::string& p) {
+struct timespec MtimeOf(const std::string& p) {
   struct stat st {};
   stat(p.c_str(), &st);
   return st.st_mtim;
@@ -40,7 +40,7 @@ struct timespec mtimeOf(const std::string& p) {
 TEST(MutateJSONAtomic, CreatesMissingDirectoryAndFileWithPrivateModesAndNoBackup) {
   TempDir dir;
   std::string settings = dir / ".claude/settings.json";
-  ASSERT_FALSE(setKey(settings, "a", 1));
+  ASSERT_FALSE(SetKey(settings, "a", 1));
   EXPECT_EQ(testing::ModeOf(dir / ".claude"), 0755u);
   EXPECT_EQ(testing::ModeOf(settings), 0600u);
   EXPECT_EQ(testing::ModeOf(settings + ".lock"), 0600u);
@@ -50,23 +50,23 @@ TEST(MutateJSONAtomic, CreatesMissingDirectoryAndFileWithPrivateModesAndNoBackup
 }
 
 // Each mutation here stands for one command.
-Error setKeyAlone(const std::string& path, const std::string& key, json::Value value) {
-  forgetBackups();
-  return setKey(path, key, std::move(value));
+Error SetKeyAlone(const std::string& path, const std::string& key, json::Value value) {
+  ForgetBackups();
+  return SetKey(path, key, std::move(value));
 }
 
 TEST(MutateJSONAtomic, BacksUpPreviousBytesOncePerCommandAndKeepsThreeNewest) {
   TempDir dir;
   std::string t = dir / "t.json";
   WriteText(t, "{\"n\":0}");
-  ASSERT_FALSE(setKeyAlone(t, "n", 1));
-  auto backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  ASSERT_FALSE(SetKeyAlone(t, "n", 1));
+  auto backups = NamesWithPrefix(dir.Path(), "t.json.nuv-backup-");
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(ReadText(dir / backups[0]), "{\"n\":0}");
   EXPECT_EQ(testing::ModeOf(dir / backups[0]), 0600u);
 
-  for (int n = 2; n <= 5; ++n) ASSERT_FALSE(setKeyAlone(t, "n", n));
-  backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  for (int n = 2; n <= 5; ++n) ASSERT_FALSE(SetKeyAlone(t, "n", n));
+  backups = NamesWithPrefix(dir.Path(), "t.json.nuv-backup-");
   ASSERT_EQ(backups.size(), 3u);
   // The newest three hold the bytes written by the 2nd, 3rd and 4th mutations.
   EXPECT_EQ(ReadText(dir / backups[0]), "{\n  \"n\": 2\n}\n");
@@ -82,9 +82,9 @@ TEST(MutateJSONAtomic, OneCommandBacksUpEachFileOnce) {
   TempDir dir;
   std::string t = dir / "t.json";
   WriteText(t, "{\"mine\":  true}");
-  forgetBackups();
-  for (int n = 1; n <= 4; ++n) ASSERT_FALSE(setKey(t, "n", n));
-  auto backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  ForgetBackups();
+  for (int n = 1; n <= 4; ++n) ASSERT_FALSE(SetKey(t, "n", n));
+  auto backups = NamesWithPrefix(dir.Path(), "t.json.nuv-backup-");
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(ReadText(dir / backups[0]), "{\"mine\":  true}");
   EXPECT_EQ(ReadText(t), "{\n  \"mine\": true,\n  \"n\": 4\n}\n");
@@ -99,17 +99,17 @@ TEST(MutateJSONAtomic, UnchangedBytesAreNotWritten) {
   WriteText(t, canonical);
   struct stat before {};
   ASSERT_EQ(stat(t.c_str(), &before), 0);
-  forgetBackups();
-  ASSERT_FALSE(setKey(t, "a", 1));
+  ForgetBackups();
+  ASSERT_FALSE(SetKey(t, "a", 1));
   struct stat after {};
   ASSERT_EQ(stat(t.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(ReadText(t), canonical);
-  EXPECT_THAT(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
+  EXPECT_THAT(NamesWithPrefix(dir.Path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
   // A hand-formatted file with the same members is rewritten (its bytes change).
   WriteText(t, "{\"a\":1}");
-  ASSERT_FALSE(setKey(t, "a", 1));
+  ASSERT_FALSE(SetKey(t, "a", 1));
   EXPECT_EQ(ReadText(t), canonical);
 }
 
@@ -126,14 +126,14 @@ TEST(MutateJSONAtomic, FailedWriteLeavesTheBackupsAsTheyWere) {
   // A non-empty directory at the temporary name makes the target's write fail.
   ASSERT_EQ(mkdir((dir / "t.json.tmp").c_str(), 0755), 0);
   WriteText(dir / "t.json.tmp/x", "");
-  forgetBackups();
-  EXPECT_TRUE(setKey(t, "n", 1));
-  EXPECT_EQ(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), old);
+  ForgetBackups();
+  EXPECT_TRUE(SetKey(t, "n", 1));
+  EXPECT_EQ(NamesWithPrefix(dir.Path(), "t.json.nuv-backup-"), old);
   EXPECT_EQ(ReadText(t), "{\"n\":0}");
 
   ASSERT_FALSE(fs::RemoveAll(dir / "t.json.tmp"));
-  ASSERT_FALSE(setKey(t, "n", 1));
-  auto backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  ASSERT_FALSE(SetKey(t, "n", 1));
+  auto backups = NamesWithPrefix(dir.Path(), "t.json.nuv-backup-");
   ASSERT_EQ(backups.size(), 3u);
   EXPECT_EQ(backups[0], old[1]);
   EXPECT_EQ(backups[1], old[2]);
@@ -149,7 +149,7 @@ TEST(PruneBackups, RemovesLeftoverTemporariesAndDoesNotCountThem) {
     WriteText(dir / b, "x");
   }
   pruneBackups(t, 3);
-  EXPECT_EQ(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"),
+  EXPECT_EQ(NamesWithPrefix(dir.Path(), "t.json.nuv-backup-"),
             (std::vector<std::string>{"t.json.nuv-backup-1", "t.json.nuv-backup-2", "t.json.nuv-backup-3"}));
 }
 
@@ -163,9 +163,9 @@ TEST(MutateJSONAtomic, KeepsTheBackupJustWrittenWhenOthersAreStampedLater) {
                                            "t.json.nuv-backup-20990101T000000.000000002Z",
                                            "t.json.nuv-backup-20990101T000000.000000003Z"};
   for (const std::string& b : future) WriteText(dir / b, b);
-  forgetBackups();
-  ASSERT_FALSE(setKey(t, "n", 1));
-  auto backups = NamesWithPrefix(dir.path(), "t.json.nuv-backup-");
+  ForgetBackups();
+  ASSERT_FALSE(SetKey(t, "n", 1));
+  auto backups = NamesWithPrefix(dir.Path(), "t.json.nuv-backup-");
   ASSERT_EQ(backups.size(), 3u);
   EXPECT_EQ(ReadText(dir / backups[0]), "{\"n\":0}");  // the new one, stamped today
   EXPECT_EQ(backups[1], future[1]);
@@ -190,13 +190,13 @@ TEST(PruneBackups, KeepsTheNamedBackupAndTheNewestOthers) {
     for (const std::string& b : c.present) WriteText(t + ".nuv-backup-" + b, b);
     pruneBackups(t, 3, c.just_written.empty() ? "" : t + ".nuv-backup-" + c.just_written);
     std::vector<std::string> left;
-    for (const std::string& n : NamesWithPrefix(dir.path(), "t.json.nuv-backup-")) left.push_back(n.substr(18));
+    for (const std::string& n : NamesWithPrefix(dir.Path(), "t.json.nuv-backup-")) left.push_back(n.substr(18));
     EXPECT_EQ(left, c.left) << c.just_written;
   }
 }
 
 TEST(MutateJSONAtomic, BackupNamesCarryAFixedWidthUTCStamp) {
-  EXPECT_TRUE(std::regex_match(backupStamp(), std::regex(R"(\d{8}T\d{6}\.\d{9}Z)"))) << backupStamp();
+  EXPECT_TRUE(std::regex_match(BackupStamp(), std::regex(R"(\d{8}T\d{6}\.\d{9}Z)"))) << BackupStamp();
 }
 
 TEST(MutateJSONAtomic, ZeroByteFileIsAnEmptyObjectWithoutBackup) {
@@ -210,14 +210,14 @@ TEST(MutateJSONAtomic, ZeroByteFileIsAnEmptyObjectWithoutBackup) {
   }));
   EXPECT_EQ(seen, json::Value::object());
   EXPECT_EQ(ReadText(t), "{}\n");
-  EXPECT_THAT(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
+  EXPECT_THAT(NamesWithPrefix(dir.Path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
 }
 
 TEST(MutateJSONAtomic, NullDocumentIsAnEmptyObject) {
   TempDir dir;
   std::string t = dir / "t.json";
   WriteText(t, "null\n");
-  ASSERT_FALSE(setKey(t, "k", "v"));
+  ASSERT_FALSE(SetKey(t, "k", "v"));
   EXPECT_EQ(ReadText(t), "{\n  \"k\": \"v\"\n}\n");
 }
 
@@ -241,10 +241,10 @@ TEST(MutateJSONAtomic, RefusesNonObjectsAndMalformedTextLeavingTheFileUntouched)
       called = true;
       return {};
     });
-    EXPECT_EQ(err.text(), t + ": invalid JSON: " + c.cause) << c.content;
+    EXPECT_EQ(err.Text(), t + ": invalid JSON: " + c.cause) << c.content;
     EXPECT_FALSE(called);
     EXPECT_EQ(ReadText(t), c.content);
-    EXPECT_THAT(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
+    EXPECT_THAT(NamesWithPrefix(dir.Path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
     EXPECT_FALSE(PathExists(t + ".tmp"));
   }
 }
@@ -253,19 +253,19 @@ TEST(MutateJSONAtomic, MutationErrorIsReturnedUnchangedAndNothingIsWritten) {
   TempDir dir;
   std::string t = dir / "t.json";
   WriteText(t, "{\"keep\": true}");
-  const struct timespec before = mtimeOf(t);
-  static const Error refusal = Error::Sentinel("no thanks");
+  const struct timespec before = MtimeOf(t);
+  static const Error kRefusal = Error::Sentinel("no thanks");
   Error err = mutateJSONAtomic(t, [](json::Value& root) -> Error {
     root["changed"] = 1;
-    return refusal;
+    return kRefusal;
   });
-  EXPECT_TRUE(Is(err, refusal));
-  EXPECT_EQ(err.text(), "no thanks");
+  EXPECT_TRUE(Is(err, kRefusal));
+  EXPECT_EQ(err.Text(), "no thanks");
   EXPECT_EQ(ReadText(t), "{\"keep\": true}");
-  const struct timespec after = mtimeOf(t);
+  const struct timespec after = MtimeOf(t);
   EXPECT_EQ(before.tv_sec, after.tv_sec);
   EXPECT_EQ(before.tv_nsec, after.tv_nsec);
-  EXPECT_THAT(NamesWithPrefix(dir.path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
+  EXPECT_THAT(NamesWithPrefix(dir.Path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
 }
 
 TEST(MutateJSONAtomic, RewritesHandEditedJSONInTheOneCanonicalForm) {
@@ -296,7 +296,7 @@ TEST(MutateJSONAtomic, MakesTheFilePrivate) {
   std::string plain = dir / "plain.json";
   WriteText(plain, "{}");
   chmod(plain.c_str(), 0644);
-  ASSERT_FALSE(setKey(plain, "k", 1));
+  ASSERT_FALSE(SetKey(plain, "k", 1));
   EXPECT_EQ(testing::ModeOf(plain), 0600u);
 }
 
@@ -312,7 +312,7 @@ TEST(MutateJSONAtomic, WritesThroughASymbolicLink) {
   WriteText(target, "{\"x\":1}");
   chmod(target.c_str(), 0644);
   ASSERT_EQ(symlink("../dotfiles/claude.json", link.c_str()), 0);
-  forgetBackups();
+  ForgetBackups();
   bool locked_beside_target = false;
   ASSERT_FALSE(mutateJSONAtomic(link, [&](json::Value& root) -> Error {
     auto lock = fs::Lstat(target + ".lock");
@@ -338,11 +338,11 @@ TEST(MutateJSONAtomic, RefusesADanglingLink) {
   TempDir dir;
   std::string link = dir / "settings.json";
   ASSERT_EQ(symlink("dotfiles/settings.json", link.c_str()), 0);
-  Error err = setKey(link, "k", 1);
-  EXPECT_EQ(err.text(), link +
+  Error err = SetKey(link, "k", 1);
+  EXPECT_EQ(err.Text(), link +
                             " is a dangling symbolic link (to dotfiles/settings.json) "
                             "\xE2\x80\x94 create its target or remove the link");
-  EXPECT_THAT(NamesWithPrefix(dir.path(), ""), ::testing::ElementsAre("settings.json"));
+  EXPECT_THAT(NamesWithPrefix(dir.Path(), ""), ::testing::ElementsAre("settings.json"));
   EXPECT_TRUE(fs::Lstat(link)->is_symlink);
 }
 
@@ -379,18 +379,18 @@ TEST(MutateJSONAtomic, ReappliesTheMutationWhenAnotherWriterChangedTheFile) {
     std::string t = dir / "settings.json";
     WriteText(t, "{\"host\":0}");
     int calls = 0;
-    forgetBackups();
+    ForgetBackups();
     Error err = mutateJSONAtomic(t, [&](json::Value& root) -> Error {
       if (++calls == 1) c.change(t);
       root["nuv"] = true;
       return {};
     });
-    ASSERT_FALSE(err) << c.name << ": " << err.text();
+    ASSERT_FALSE(err) << c.name << ": " << err.Text();
     EXPECT_EQ(calls, 2) << c.name;
     EXPECT_EQ(ReadText(t), c.want) << c.name;
     EXPECT_FALSE(PathExists(t + ".tmp"));
     // One backup, of the bytes the write replaced.
-    auto backups = NamesWithPrefix(dir.path(), "settings.json.nuv-backup-");
+    auto backups = NamesWithPrefix(dir.Path(), "settings.json.nuv-backup-");
     if (c.want.find("host") != std::string::npos) {
       ASSERT_EQ(backups.size(), 1u) << c.name;
       EXPECT_THAT(ReadText(dir / backups[0]), HasSubstr("\"host\""));
@@ -412,7 +412,7 @@ TEST(MutateJSONAtomic, GivesUpWhenAnotherWriterKeepsChangingTheFile) {
     root["nuv"] = true;
     return {};
   });
-  EXPECT_EQ(err.text(), "another program kept changing " + t + " while nuv wrote it (tried 5 times)");
+  EXPECT_EQ(err.Text(), "another program kept changing " + t + " while nuv wrote it (tried 5 times)");
   EXPECT_EQ(calls, 5);
   EXPECT_EQ(ReadText(t), "{\"host\":5}");
   EXPECT_FALSE(PathExists(t + ".tmp"));
@@ -422,12 +422,12 @@ TEST(MutateJSONAtomic, UnreadableTargetFailsAndReleasesTheLock) {
   TempDir dir;
   std::string t = dir / "t.json";
   ASSERT_EQ(mkdir(t.c_str(), 0755), 0);  // a directory cannot be read as a file
-  Error err = setKey(t, "k", 1);
+  Error err = SetKey(t, "k", 1);
   ASSERT_TRUE(err);
-  EXPECT_THAT(err.text(), HasSubstr(t));
+  EXPECT_THAT(err.Text(), HasSubstr(t));
   // The lock was released: another locked mutation of a sibling path through the same lock works.
   rmdir(t.c_str());
-  EXPECT_FALSE(setKey(t, "k", 1));
+  EXPECT_FALSE(SetKey(t, "k", 1));
 }
 
 TEST(MutateJSONAtomic, BypassVariableSkipsTheLockOnlyForExactlyOne) {
@@ -439,8 +439,8 @@ TEST(MutateJSONAtomic, BypassVariableSkipsTheLockOnlyForExactlyOne) {
       return std::nullopt;
     };
     ::testing::internal::CaptureStderr();
-    Error err1 = setKey(t, "a", 1);
-    Error err2 = setKey(t, "b", 2);
+    Error err1 = SetKey(t, "a", 1);
+    Error err2 = SetKey(t, "b", 2);
     std::string err = ::testing::internal::GetCapturedStderr();
     env::ResetPlatform();
     ASSERT_FALSE(err1);

@@ -15,7 +15,7 @@ std::string shellQuote(std::string_view text) {
   return out;
 }
 
-std::string shellQuoteIfNeeded(std::string_view text) {
+std::string ShellQuoteIfNeeded(std::string_view text) {
   auto plain = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            std::string_view("_./+@%:,=-").find(c) != std::string_view::npos;
@@ -27,7 +27,7 @@ std::string shellQuoteIfNeeded(std::string_view text) {
   return std::string(text);
 }
 
-std::string shellUnquote(std::string_view word) {
+std::string ShellUnquote(std::string_view word) {
   if (word.empty() || word.front() != '\'') return std::string(word);
   std::string out;
   size_t i = 0;

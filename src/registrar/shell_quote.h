@@ -11,10 +11,10 @@ std::string shellQuote(std::string_view text);
 
 // The text itself when every character is in A-Za-z0-9_./+@%:,=- (a word the
 // shell takes literally), otherwise shellQuote(text).
-std::string shellQuoteIfNeeded(std::string_view text);
+std::string ShellQuoteIfNeeded(std::string_view text);
 
 // The inverse of shellQuoteIfNeeded: a word made of single-quoted runs and
 // '\'' escapes is unquoted; any other text comes back unchanged.
-std::string shellUnquote(std::string_view word);
+std::string ShellUnquote(std::string_view word);
 
 }  // namespace nuv::registrar

@@ -9,7 +9,7 @@ namespace nuv::skills {
 
 const Error ErrSelectionAborted = Error::Sentinel("selection aborted");
 
-std::vector<picker::Page> buildPages(const std::string& repo, const GroupedSkills& gs, const Selection& prefill) {
+std::vector<picker::Page> BuildPages(const std::string& repo, const GroupedSkills& gs, const Selection& prefill) {
   const Selection::Sets tick = prefill.Filter(gs);
   std::vector<const SkillGroup*> groups;
   for (const auto& g : gs.Groups) {
@@ -19,7 +19,7 @@ std::vector<picker::Page> buildPages(const std::string& repo, const GroupedSkill
   for (const SkillGroup* g : groups) {
     parts.push_back(g->Name + " (" + std::to_string(gs.ItemsOf(*g).size()) + ")");
   }
-  const std::string groupsLine = "Groups: " + text::JoinStrings(parts, " · ");
+  const std::string groups_line = "Groups: " + text::JoinStrings(parts, " · ");
 
   std::vector<picker::Page> pages;
   const size_t n = groups.size();
@@ -31,7 +31,7 @@ std::vector<picker::Page> buildPages(const std::string& repo, const GroupedSkill
     page.title = "[" + std::to_string(p + 1) + "/" + std::to_string(n) + "] " + g.Name + " (" +
                  std::to_string(items.size()) + ")";
     page.description =
-        g.Description + "\n" + groupsLine + "\n" + "space toggle · ctrl+a all · ←/→ pages · enter confirm";
+        g.Description + "\n" + groups_line + "\n" + "space toggle · ctrl+a all · ←/→ pages · enter confirm";
     for (const auto& item : items) {
       const std::string summary = g.Workflows ? workflowSummary(repo, item) : skillSummary(repo, item);
       page.options.push_back(
@@ -49,7 +49,7 @@ Result<Selection> promptSkillSelection(const std::string& repo, const GroupedSki
     if (!gs.ItemsOf(g).empty()) groups.push_back(&g);
   }
   if (groups.empty()) return Selection{};
-  picker::Form form(buildPages(repo, gs, prefill));
+  picker::Form form(BuildPages(repo, gs, prefill));
   auto state = run(form);
   if (!state) return state.error();
   if (*state != picker::Form::State::kConfirmed) return ErrSelectionAborted;
@@ -61,15 +61,15 @@ Result<Selection> promptSkillSelection(const std::string& repo, const GroupedSki
   return NormalizeSelection(gs, picked);
 }
 
-Result<Selection> resolveSelection(const std::string& repo, const GroupedSkills& gs, const std::string& groupsFlag,
+Result<Selection> resolveSelection(const std::string& repo, const GroupedSkills& gs, const std::string& groups_flag,
                                    bool prompt, const config::Config* cfg, const FormRunner& run) {
-  if (!groupsFlag.empty()) {
+  if (!groups_flag.empty()) {
     Selection sel;
-    if (text::ToLower(text::TrimSpace(groupsFlag)) == "all") {
+    if (text::ToLower(text::TrimSpace(groups_flag)) == "all") {
       sel.Groups = gs.AllGroupIDs();
       return sel;
     }
-    for (const auto& piece : text::Split(groupsFlag, ",")) {
+    for (const auto& piece : text::Split(groups_flag, ",")) {
       std::string id = text::TrimSpace(piece);
       if (!id.empty()) sel.Groups.push_back(std::move(id));
     }

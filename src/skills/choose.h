@@ -26,7 +26,7 @@ using FormRunner = std::function<Result<picker::Form::State>(picker::Form&)>;
 
 // The pages of the picker for a pre-fill: one per group with items, in
 // manifest order, with summaries beside the items.
-std::vector<picker::Page> buildPages(const std::string& repo, const GroupedSkills& gs, const Selection& prefill);
+std::vector<picker::Page> BuildPages(const std::string& repo, const GroupedSkills& gs, const Selection& prefill);
 
 // Shows the picker with the pre-fill ticked and returns the ticked items in
 // normalised form. ErrSelectionAborted when the person aborts. A repo whose
@@ -37,7 +37,7 @@ Result<Selection> promptSkillSelection(const std::string& repo, const GroupedSki
 // The --groups text when given ("all", or comma-separated IDs, which must
 // exist); else the picker when prompting is allowed (pre-filled with the
 // saved selection or every group); else the saved selection or the defaults.
-Result<Selection> resolveSelection(const std::string& repo, const GroupedSkills& gs, const std::string& groupsFlag,
+Result<Selection> resolveSelection(const std::string& repo, const GroupedSkills& gs, const std::string& groups_flag,
                                    bool prompt, const config::Config* cfg, const FormRunner& run = picker::RunForm);
 
 }  // namespace nuv::skills

@@ -12,15 +12,15 @@ namespace {
 
 constexpr const char* kManifestRel = ".claude/skill-groups.json";
 
-Error typeError(const json::Value& v, const std::string& where, const std::string& type) {
+Error TypeError(const json::Value& v, const std::string& where, const std::string& type) {
   return json::UnmarshalTypeError(v, where + " of type " + type);
 }
 
-Result<SkillGroup> decodeGroup(const json::Value& obj) {
+Result<SkillGroup> DecodeGroup(const json::Value& obj) {
   SkillGroup g;
   if (obj.is_null()) return g;
   if (!obj.is_object()) {
-    return typeError(obj, "Go struct field skillGroupManifest.groups", "cli.SkillGroup");
+    return TypeError(obj, "Go struct field skillGroupManifest.groups", "cli.SkillGroup");
   }
   const std::string rec = "skillGroupManifest.groups";
   const auto& [kID, kName, kDescription, kDefault, kSkills, kWorkflows] = kSkillGroupFields;
@@ -46,20 +46,20 @@ Result<SkillGroup> decodeGroup(const json::Value& obj) {
 }
 
 // Decodes the manifest document into its groups, with the decoder's texts.
-Result<std::vector<SkillGroup>> decodeManifest(std::string_view data) {
+Result<std::vector<SkillGroup>> DecodeManifest(std::string_view data) {
   auto doc = json::Parse(data);
   if (!doc) return doc.error();
   std::vector<SkillGroup> groups;
   if (doc->is_null()) return groups;
-  if (!doc->is_object()) return typeError(*doc, "Go value", "cli.skillGroupManifest");
+  if (!doc->is_object()) return TypeError(*doc, "Go value", "cli.skillGroupManifest");
   const auto& [kGroups] = kSkillGroupManifestFields;
   auto it = doc->find(kGroups);
   if (it == doc->end() || it->is_null()) return groups;
   if (!it->is_array()) {
-    return typeError(*it, "Go struct field skillGroupManifest.groups", "[]cli.SkillGroup");
+    return TypeError(*it, "Go struct field skillGroupManifest.groups", "[]cli.SkillGroup");
   }
   for (const auto& el : *it) {
-    auto g = decodeGroup(el);
+    auto g = DecodeGroup(el);
     if (!g) return g.error();
     groups.push_back(std::move(*g));
   }
@@ -67,7 +67,7 @@ Result<std::vector<SkillGroup>> decodeManifest(std::string_view data) {
 }
 
 // The entries of a source directory that are of the class, in listing order.
-std::vector<std::string> linkableEntries(const linkClass& cls, const std::string& dir,
+std::vector<std::string> LinkableEntries(const linkClass& cls, const std::string& dir,
                                          const std::vector<std::string>& names) {
   std::vector<std::string> out;
   for (const auto& name : names) {
@@ -125,7 +125,7 @@ Result<std::vector<std::string>> listSkillDirs(const std::string& repo) {
   const std::string dir = skillClass.sourceDir(repo);
   auto names = fs::ReadDir(dir);
   if (!names) return Error::Wrap("read skills dir " + dir, names.error());
-  return linkableEntries(skillClass, dir, *names);
+  return LinkableEntries(skillClass, dir, *names);
 }
 
 std::vector<std::string> listWorkflowNames(const std::string& repo) {
@@ -133,7 +133,7 @@ std::vector<std::string> listWorkflowNames(const std::string& repo) {
   auto names = fs::ReadDir(dir);
   if (!names) return {};
   std::vector<std::string> out;
-  for (auto& name : linkableEntries(workflowClass, dir, *names)) {
+  for (auto& name : LinkableEntries(workflowClass, dir, *names)) {
     out.push_back(name.substr(0, name.size() - 3));
   }
   return out;
@@ -146,7 +146,7 @@ Result<std::optional<GroupedSkills>> LoadSkillGroups(const std::string& repo) {
     if (data.error().IsNotExist()) return std::optional<GroupedSkills>();
     return Error::Wrap("read " + manifest, data.error());
   }
-  auto groups = decodeManifest(*data);
+  auto groups = DecodeManifest(*data);
   if (!groups) return Error::Wrap("parse " + manifest, groups.error());
   if (groups->empty()) return Error::New(manifest + ": no groups defined");
 
@@ -157,11 +157,11 @@ Result<std::optional<GroupedSkills>> LoadSkillGroups(const std::string& repo) {
   gs.Groups = std::move(*groups);
   gs.WorkflowNames = listWorkflowNames(repo);
 
-  std::map<std::string, std::string> groupOf;  // skill name -> first group listing it
+  std::map<std::string, std::string> group_of;  // skill name -> first group listing it
   for (const auto& g : gs.Groups) {
     if (g.Workflows) continue;
     for (const auto& name : g.Skills) {
-      auto [it, inserted] = groupOf.emplace(name, g.ID);
+      auto [it, inserted] = group_of.emplace(name, g.ID);
       if (!inserted && it->second != g.ID) {
         return Error::New(manifest + ": skill " + text::Quote(name) + " listed in both " + text::Quote(it->second) +
                           " and " + text::Quote(g.ID));
@@ -169,8 +169,8 @@ Result<std::optional<GroupedSkills>> LoadSkillGroups(const std::string& repo) {
     }
   }
   for (const auto& name : *skills) {
-    auto it = groupOf.find(name);
-    gs.SkillsByGroup[it == groupOf.end() ? kTaskGroupID : it->second].push_back(name);
+    auto it = group_of.find(name);
+    gs.SkillsByGroup[it == group_of.end() ? kTaskGroupID : it->second].push_back(name);
   }
   return std::optional<GroupedSkills>(std::move(gs));
 }

@@ -20,7 +20,7 @@ constexpr const char* kTwoGroups = R"({"groups":[
 TEST(LoadSkillGroups, NoManifestIsNoGroupsAndNoError) {
   Sandbox sb;  // not even a skills directory
   auto gs = LoadSkillGroups(sb.repo);
-  ASSERT_TRUE(gs.ok()) << gs.error().text();
+  ASSERT_TRUE(gs.Ok()) << gs.error().Text();
   EXPECT_FALSE(gs->has_value());
 }
 
@@ -41,8 +41,8 @@ TEST(LoadSkillGroups, ManifestErrors) {
     sb.Skill("x");
     sb.Manifest(c.manifest);
     auto gs = LoadSkillGroups(sb.repo);
-    ASSERT_FALSE(gs.ok()) << c.manifest;
-    EXPECT_EQ(gs.error().text(), sb.repo + "/.claude/skill-groups.json" + c.suffix) << c.manifest;
+    ASSERT_FALSE(gs.Ok()) << c.manifest;
+    EXPECT_EQ(gs.error().Text(), sb.repo + "/.claude/skill-groups.json" + c.suffix) << c.manifest;
   }
 }
 
@@ -64,8 +64,8 @@ TEST(LoadSkillGroups, ParseErrorsCarryTheDecoderText) {
     sb.Skill("x");
     sb.Manifest(c.manifest);
     auto gs = LoadSkillGroups(sb.repo);
-    ASSERT_FALSE(gs.ok()) << c.manifest;
-    EXPECT_EQ(gs.error().text(), "parse " + sb.repo + "/.claude/skill-groups.json: " + c.cause) << c.manifest;
+    ASSERT_FALSE(gs.Ok()) << c.manifest;
+    EXPECT_EQ(gs.error().Text(), "parse " + sb.repo + "/.claude/skill-groups.json: " + c.cause) << c.manifest;
   }
 }
 
@@ -73,17 +73,17 @@ TEST(LoadSkillGroups, UnreadableManifest) {
   Sandbox sb;
   testing::stdfs::create_directories(sb.repo + "/.claude/skill-groups.json");
   auto gs = LoadSkillGroups(sb.repo);
-  ASSERT_FALSE(gs.ok());
-  EXPECT_THAT(gs.error().text(), StartsWith("read " + sb.repo + "/.claude/skill-groups.json: "));
+  ASSERT_FALSE(gs.Ok());
+  EXPECT_THAT(gs.error().Text(), StartsWith("read " + sb.repo + "/.claude/skill-groups.json: "));
 }
 
 TEST(LoadSkillGroups, ManifestWithoutSkillsDirectory) {
   Sandbox sb;
   sb.Manifest(kTwoGroups);
   auto gs = LoadSkillGroups(sb.repo);
-  ASSERT_FALSE(gs.ok());
+  ASSERT_FALSE(gs.Ok());
   const std::string dir = sb.repo + "/.claude/skills";
-  EXPECT_EQ(gs.error().text(), "read skills dir " + dir + ": open " + dir + ": no such file or directory");
+  EXPECT_EQ(gs.error().Text(), "read skills dir " + dir + ": open " + dir + ": no such file or directory");
 }
 
 TEST(LoadSkillGroups, FilesSkillsByGroupInListingOrder) {
@@ -94,7 +94,7 @@ TEST(LoadSkillGroups, FilesSkillsByGroupInListingOrder) {
     {"id":"w","name":"W","workflows":true,"skills":["wfonly"]},
     {"id":"b","name":"B","default":true,"skills":["z"]}]})");
   auto gs = LoadSkillGroups(sb.repo);
-  ASSERT_TRUE(gs.ok()) << gs.error().text();
+  ASSERT_TRUE(gs.Ok()) << gs.error().Text();
   ASSERT_TRUE(gs->has_value());
   const GroupedSkills& g = **gs;
   EXPECT_THAT(g.SkillsByGroup.at("a"), ElementsAre("x", "y"));  // directory order, ghost absent
@@ -116,7 +116,7 @@ TEST(ListSkillDirs, FollowsLinksAndSkipsDanglingOnesAndFiles) {
   Sandbox::Link(sb.repo + "/nowhere", sb.SkillSrc("dangling"));
   sb.Write(sb.SkillSrc("file"), "");
   auto names = listSkillDirs(sb.repo);
-  ASSERT_TRUE(names.ok());
+  ASSERT_TRUE(names.Ok());
   EXPECT_THAT(*names, ElementsAre(".hidden", "linked", "real"));
 }
 
@@ -136,8 +136,8 @@ TEST(ValidateGroupIDs, NamesTheFirstUnknownAndListsAvailable) {
   gs.Groups = {SkillGroup{"a", "A", "", false, {}, false}, SkillGroup{"b", "B", "", false, {}, false}};
   EXPECT_FALSE(gs.ValidateGroupIDs({}));
   EXPECT_FALSE(gs.ValidateGroupIDs({"b", "a", "a"}));
-  EXPECT_EQ(gs.ValidateGroupIDs({"a", "zz", "yy"}).text(), R"(unknown skill group "zz" (available: a, b))");
-  EXPECT_EQ(gs.ValidateGroupIDs({"A"}).text(), R"(unknown skill group "A" (available: a, b))");
+  EXPECT_EQ(gs.ValidateGroupIDs({"a", "zz", "yy"}).Text(), R"(unknown skill group "zz" (available: a, b))");
+  EXPECT_EQ(gs.ValidateGroupIDs({"A"}).Text(), R"(unknown skill group "A" (available: a, b))");
 }
 
 }  // namespace

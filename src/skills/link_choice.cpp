@@ -33,7 +33,7 @@ std::string SkippedLine(const std::string& name) { return "skipped " + name + ":
 namespace {
 
 // The symlinks of dir: link path -> target text.
-void readLinks(const std::string& dir, std::map<std::string, std::string>& into) {
+void ReadLinks(const std::string& dir, std::map<std::string, std::string>& into) {
   auto names = fs::ReadDir(dir);
   if (!names) return;
   for (const auto& name : *names) {
@@ -50,15 +50,15 @@ LinkSnapshot LinkSnapshot::Take(const std::string& home) {
   LinkSnapshot s;
   s.skills_ = skillClass.targetDir(home);
   s.workflows_ = workflowClass.targetDir(home);
-  readLinks(s.skills_, s.links_);
-  readLinks(s.workflows_, s.links_);
+  ReadLinks(s.skills_, s.links_);
+  ReadLinks(s.workflows_, s.links_);
   return s;
 }
 
 void LinkSnapshot::Restore() const {
   std::map<std::string, std::string> now;
-  readLinks(skills_, now);
-  readLinks(workflows_, now);
+  ReadLinks(skills_, now);
+  ReadLinks(workflows_, now);
   for (const auto& [link, target] : now) {
     auto was = links_.find(link);
     if (was == links_.end() || was->second != target) (void)fs::Remove(link);

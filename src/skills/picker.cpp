@@ -8,7 +8,7 @@ namespace nuv::skills::picker {
 
 namespace {
 
-int runeWidth(char32_t r) {
+int RuneWidth(char32_t r) {
   if (r == 0) return 0;
   if ((r >= 0x0300 && r <= 0x036F) || (r >= 0x200B && r <= 0x200F) || (r >= 0xFE00 && r <= 0xFE0F) ||
       (r >= 0x20D0 && r <= 0x20FF)) {
@@ -24,7 +24,7 @@ int runeWidth(char32_t r) {
 }
 
 // The longest prefix of s that fits in width columns; a cut text ends in "…".
-std::string fit(std::string_view s, int width) {
+std::string Fit(std::string_view s, int width) {
   if (width <= 0) return "";
   if (DisplayWidth(s) <= width) return std::string(s);
   std::string out;
@@ -32,7 +32,7 @@ std::string fit(std::string_view s, int width) {
   for (size_t i = 0; i < s.size();) {
     size_t size = 0;
     const char32_t r = text::DecodeRune(s, i, &size);
-    const int w = runeWidth(r);
+    const int w = RuneWidth(r);
     if (used + w > width - 1) break;
     out.append(s.substr(i, size));
     used += w;
@@ -42,7 +42,7 @@ std::string fit(std::string_view s, int width) {
 }
 
 // Breaks a line of text into lines of at most width columns at spaces.
-std::vector<std::string> wrap(std::string_view s, int width) {
+std::vector<std::string> Wrap(std::string_view s, int width) {
   std::vector<std::string> out;
   std::string line;
   for (const auto& word : text::Split(s, " ")) {
@@ -53,12 +53,12 @@ std::vector<std::string> wrap(std::string_view s, int width) {
     line += line.empty() ? word : " " + word;
   }
   out.push_back(line);
-  for (auto& l : out) l = fit(l, width);
+  for (auto& l : out) l = Fit(l, width);
   return out;
 }
 
 // Fits a styled line into width columns, cutting the span that overflows.
-Line fitLine(Line line, int width) {
+Line FitLine(Line line, int width) {
   Line out;
   int used = 0;
   for (auto& span : line) {
@@ -68,13 +68,13 @@ Line fitLine(Line line, int width) {
       out.push_back(std::move(span));
       continue;
     }
-    out.push_back(Span{fit(span.text, width - used), span.style});
+    out.push_back(Span{Fit(span.text, width - used), span.style});
     break;
   }
   return out;
 }
 
-bool containsFold(const std::string& haystack, const std::string& needle) {
+bool ContainsFold(const std::string& haystack, const std::string& needle) {
   return text::ToLower(haystack).find(text::ToLower(needle)) != std::string::npos;
 }
 
@@ -84,7 +84,7 @@ int DisplayWidth(std::string_view s) {
   int w = 0;
   for (size_t i = 0; i < s.size();) {
     size_t size = 0;
-    w += runeWidth(text::DecodeRune(s, i, &size));
+    w += RuneWidth(text::DecodeRune(s, i, &size));
     i += size;
   }
   return w;
@@ -94,12 +94,12 @@ Form::Form(std::vector<Page> pages) : pages_(std::move(pages)), states_(pages_.s
   if (pages_.empty()) state_ = State::kConfirmed;  // nothing to ask
 }
 
-std::vector<int> Form::shown(int page) const {
+std::vector<int> Form::Shown(int page) const {
   std::vector<int> idx;
   const auto& opts = pages_[page].options;
   const std::string& filter = states_[page].filter;
   for (int i = 0; i < static_cast<int>(opts.size()); ++i) {
-    if (filter.empty() || containsFold(opts[i].label, filter)) idx.push_back(i);
+    if (filter.empty() || ContainsFold(opts[i].label, filter)) idx.push_back(i);
   }
   return idx;
 }
@@ -112,24 +112,24 @@ std::vector<std::string> Form::Ticked(int page) const {
   return out;
 }
 
-void Form::moveTo(int index) {
+void Form::MoveTo(int index) {
   PageState& st = states_[page_];
-  const int n = static_cast<int>(shown(page_).size());
+  const int n = static_cast<int>(Shown(page_).size());
   st.cursor = std::clamp(index, 0, std::max(0, n - 1));
   if (st.cursor < st.offset) st.offset = st.cursor;
   if (st.cursor >= st.offset + kVisibleRows) st.offset = st.cursor - kVisibleRows + 1;
 }
 
-void Form::move(int delta) { moveTo(states_[page_].cursor + delta); }
+void Form::Move(int delta) { MoveTo(states_[page_].cursor + delta); }
 
-void Form::toggleAll() {
+void Form::ToggleAll() {
   auto& opts = pages_[page_].options;
-  const auto idx = shown(page_);
+  const auto idx = Shown(page_);
   const bool all = std::all_of(idx.begin(), idx.end(), [&](int i) { return opts[i].ticked; });
   for (int i : idx) opts[i].ticked = !all;
 }
 
-void Form::setFilter(std::string filter) {
+void Form::SetFilter(std::string filter) {
   PageState& st = states_[page_];
   st.filter = std::move(filter);
   st.cursor = 0;
@@ -146,23 +146,23 @@ Form::State Form::Handle(Key key) {
       case KeyKind::kEnter: st.editing = false; break;
       case KeyKind::kEsc:
         st.editing = false;
-        setFilter("");
+        SetFilter("");
         break;
       case KeyKind::kBackspace:
         if (!st.filter.empty()) {
           std::string f = st.filter;
           size_t cut = f.size() - 1;
           while (cut > 0 && (static_cast<unsigned char>(f[cut]) & 0xC0) == 0x80) --cut;
-          setFilter(f.substr(0, cut));
+          SetFilter(f.substr(0, cut));
         }
         break;
-      case KeyKind::kUp: move(-1); break;
-      case KeyKind::kDown: move(1); break;
-      case KeyKind::kCtrlA: toggleAll(); break;
+      case KeyKind::kUp: Move(-1); break;
+      case KeyKind::kDown: Move(1); break;
+      case KeyKind::kCtrlA: ToggleAll(); break;
       case KeyKind::kChar: {
         std::string f = st.filter;
         text::AppendRune(&f, key.ch);
-        setFilter(std::move(f));
+        SetFilter(std::move(f));
         break;
       }
       default: break;
@@ -170,7 +170,7 @@ Form::State Form::Handle(Key key) {
     return state_;
   }
 
-  const auto idx = shown(page_);
+  const auto idx = Shown(page_);
   switch (key.kind) {
     case KeyKind::kEnter:
     case KeyKind::kTab:
@@ -182,22 +182,22 @@ Form::State Form::Handle(Key key) {
     case KeyKind::kLeft:
       if (page_ > 0) --page_;
       break;
-    case KeyKind::kUp: move(-1); break;
-    case KeyKind::kDown: move(1); break;
-    case KeyKind::kHome: moveTo(0); break;
-    case KeyKind::kEnd: moveTo(static_cast<int>(idx.size()) - 1); break;
-    case KeyKind::kPageUp: move(-kVisibleRows); break;
-    case KeyKind::kPageDown: move(kVisibleRows); break;
-    case KeyKind::kCtrlA: toggleAll(); break;
+    case KeyKind::kUp: Move(-1); break;
+    case KeyKind::kDown: Move(1); break;
+    case KeyKind::kHome: MoveTo(0); break;
+    case KeyKind::kEnd: MoveTo(static_cast<int>(idx.size()) - 1); break;
+    case KeyKind::kPageUp: Move(-kVisibleRows); break;
+    case KeyKind::kPageDown: Move(kVisibleRows); break;
+    case KeyKind::kCtrlA: ToggleAll(); break;
     case KeyKind::kEsc:
-      if (!st.filter.empty()) setFilter("");
+      if (!st.filter.empty()) SetFilter("");
       break;
     case KeyKind::kChar:
       switch (key.ch) {
-        case 'k': move(-1); break;
-        case 'j': move(1); break;
-        case 'g': moveTo(0); break;
-        case 'G': moveTo(static_cast<int>(idx.size()) - 1); break;
+        case 'k': Move(-1); break;
+        case 'j': Move(1); break;
+        case 'g': MoveTo(0); break;
+        case 'G': MoveTo(static_cast<int>(idx.size()) - 1); break;
         case '/': st.editing = true; break;
         case ' ':
         case 'x':
@@ -214,13 +214,13 @@ Form::State Form::Handle(Key key) {
   return state_;
 }
 
-std::vector<std::pair<std::string, std::string>> Form::helpBindings() const {
+std::vector<std::pair<std::string, std::string>> Form::HelpBindings() const {
   const PageState& st = states_[page_];
   if (st.editing) {
     return {{"enter", "set filter"}, {"esc", "clear filter"}, {"↑/↓", "move"}, {"ctrl+c", "quit"}};
   }
   const auto& opts = pages_[page_].options;
-  const auto idx = shown(page_);
+  const auto idx = Shown(page_);
   const bool all = !idx.empty() && std::all_of(idx.begin(), idx.end(), [&](int i) { return opts[i].ticked; });
   std::vector<std::pair<std::string, std::string>> b = {
       {"↑/↓", "move"}, {"space/x", "toggle"}, {"ctrl+a", all ? "select none" : "select all"}, {"/", "filter"}};
@@ -236,24 +236,24 @@ std::vector<Line> Form::Render(int width, int height) const {
   if (pages_.empty() || width <= 0 || height <= 0) return lines;
   const Page& pg = pages_[page_];
   const PageState& st = states_[page_];
-  const auto idx = shown(page_);
+  const auto idx = Shown(page_);
 
   std::vector<Line> head;
-  head.push_back({Span{fit(pg.title, width), Style::kTitle}});
+  head.push_back({Span{Fit(pg.title, width), Style::kTitle}});
   for (const auto& d : text::Split(pg.description, "\n")) {
-    for (auto& l : wrap(d, width)) head.push_back({Span{l, Style::kDescription}});
+    for (auto& l : Wrap(d, width)) head.push_back({Span{l, Style::kDescription}});
   }
   head.push_back({});
   if (st.editing || !st.filter.empty()) {
     Line f = {Span{"/ ", Style::kFilter}, Span{st.filter, Style::kPlain}};
     if (st.editing) f.push_back(Span{"▏", Style::kFilter});
-    head.push_back(fitLine(std::move(f), width));
+    head.push_back(FitLine(std::move(f), width));
   }
 
   // Help: bindings joined with " • ", broken into lines that fit.
   std::vector<Line> help(1);
   int used = 0;
-  for (const auto& [keys, what] : helpBindings()) {
+  for (const auto& [keys, what] : HelpBindings()) {
     const int w = DisplayWidth(keys) + 1 + DisplayWidth(what);
     if (used > 0 && used + 3 + w > width) {
       help.emplace_back();
@@ -267,7 +267,7 @@ std::vector<Line> Form::Render(int width, int height) const {
     help.back().push_back(Span{" " + what, Style::kHelpText});
     used += w;
   }
-  for (auto& l : help) l = fitLine(std::move(l), width);
+  for (auto& l : help) l = FitLine(std::move(l), width);
 
   const int n = static_cast<int>(idx.size());
   const bool scrolls = n > kVisibleRows;
@@ -276,7 +276,7 @@ std::vector<Line> Form::Render(int width, int height) const {
 
   lines = std::move(head);
   if (n == 0) {
-    lines.push_back({Span{fit("  no matches", width), Style::kDim}});
+    lines.push_back({Span{Fit("  no matches", width), Style::kDim}});
   } else {
     int offset = std::clamp(st.offset, 0, std::max(0, n - rows));
     if (st.cursor < offset) offset = st.cursor;
@@ -287,12 +287,12 @@ std::vector<Line> Form::Render(int width, int height) const {
       Line l = {Span{here ? "> " : "  ", Style::kCursor},
                 Span{o.ticked ? "[x] " : "[ ] ", o.ticked ? Style::kTicked : Style::kPlain},
                 Span{o.label, here ? Style::kCursor : Style::kPlain}};
-      lines.push_back(fitLine(std::move(l), width));
+      lines.push_back(FitLine(std::move(l), width));
     }
     if (scrolls) {
       const std::string where = "  ↑↓ " + std::to_string(offset + 1) + "–" +
                                 std::to_string(std::min(n, offset + rows)) + " of " + std::to_string(n);
-      lines.push_back({Span{fit(where, width), Style::kDim}});
+      lines.push_back({Span{Fit(where, width), Style::kDim}});
     }
   }
   lines.push_back({});

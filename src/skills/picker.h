@@ -81,9 +81,9 @@ class Form {
   explicit Form(std::vector<Page> pages);
 
   State Handle(Key key);
-  State state() const { return state_; }
-  const std::vector<Page>& pages() const { return pages_; }
-  int page() const { return page_; }
+  State CurrentState() const { return state_; }
+  const std::vector<Page>& Pages() const { return pages_; }
+  int CurrentPage() const { return page_; }
   // The ticked values of a page, in option order.
   std::vector<std::string> Ticked(int page) const;
 
@@ -98,12 +98,12 @@ class Form {
     bool editing = false;
   };
 
-  std::vector<int> shown(int page) const;  // option indices passing the filter
-  void move(int delta);
-  void moveTo(int index);
-  void toggleAll();
-  void setFilter(std::string filter);
-  std::vector<std::pair<std::string, std::string>> helpBindings() const;
+  std::vector<int> Shown(int page) const;  // option indices passing the filter
+  void Move(int delta);
+  void MoveTo(int index);
+  void ToggleAll();
+  void SetFilter(std::string filter);
+  std::vector<std::pair<std::string, std::string>> HelpBindings() const;
 
   std::vector<Page> pages_;
   std::vector<PageState> states_;

@@ -33,14 +33,14 @@ Restore g_restore;
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-extern "C" void onFatalSignal(int sig) {
+extern "C" void OnFatalSignal(int sig) {
   if (g_restore.len > 0) (void)!write(g_restore.fd, g_restore.seq, g_restore.len);
   tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.modes);
   std::signal(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once the handler returns
 }
 
-void appendCap(const char* name) {
+void AppendCap(const char* name) {
   char* cap = tigetstr(name);
   if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
   const size_t n = std::strlen(cap);
@@ -90,12 +90,12 @@ class Screen {
     if (screen_ == nullptr) return Error::New(std::string("picker: cannot use terminal type ") + term);
     set_term(screen_);
     g_restore.len = 0;
-    appendCap("sgr0");
-    appendCap("cnorm");
-    appendCap("rmkx");
-    appendCap("rmcup");
+    AppendCap("sgr0");
+    AppendCap("cnorm");
+    AppendCap("rmkx");
+    AppendCap("rmcup");
     struct sigaction sa {};
-    sa.sa_handler = onFatalSignal;
+    sa.sa_handler = OnFatalSignal;
     sigemptyset(&sa.sa_mask);
     for (int sig : kSignals) sigaction(sig, &sa, nullptr);
 
@@ -135,7 +135,7 @@ class Screen {
     for (int y = 0; y < static_cast<int>(lines.size()) && y < h; ++y) {
       move(y, 0);
       for (const auto& span : lines[y]) {
-        const attr_t a = attrOf(span.style);
+        const attr_t a = AttrOf(span.style);
         attron(a);
         addstr(span.text.c_str());
         attroff(a);
@@ -188,7 +188,7 @@ class Screen {
   void Size(int* h, int* w) const { getmaxyx(stdscr, *h, *w); }
 
  private:
-  static attr_t attrOf(Style s) {
+  static attr_t AttrOf(Style s) {
     const bool color = has_colors();
     switch (s) {
       case Style::kTitle: return A_BOLD | (color ? COLOR_PAIR(1) : 0);
@@ -217,14 +217,14 @@ class Screen {
 Result<Form::State> RunForm(Form& form) {
   Screen screen;
   if (Error err = screen.Open()) return err;
-  while (form.state() == Form::State::kRunning) {
+  while (form.CurrentState() == Form::State::kRunning) {
     int h = 0, w = 0;
     screen.Size(&h, &w);
     // One column is kept free so no line ever touches the right margin.
     screen.Draw(form.Render(w - 1, h));
     form.Handle(screen.Read());
   }
-  return form.state();
+  return form.CurrentState();
 }
 
 }  // namespace nuv::skills::picker

@@ -19,7 +19,7 @@ Selection::Sets Selection::Filter(const GroupedSkills& gs) const {
   return sets;
 }
 
-Selection savedSelection(const config::Config& cfg) {
+Selection SavedSelection(const config::Config& cfg) {
   return Selection{cfg.LinkedGroups, cfg.LinkedSkills, cfg.LinkedWorkflows};
 }
 
@@ -30,9 +30,10 @@ Selection NormalizeSelection(const GroupedSkills& gs, const std::map<std::string
     if (it == picked.end() || it->second.empty()) continue;
     const auto& picks = it->second;
     const auto& items = gs.ItemsOf(g);
-    const NameSet pickedSet(picks.begin(), picks.end());
-    const bool whole = !items.empty() && std::all_of(items.begin(), items.end(),
-                                                     [&](const auto& item) { return pickedSet.count(item) > 0; });
+    const NameSet picked_set(picks.begin(), picks.end());
+    const bool whole = !items.empty() && std::all_of(items.begin(), items.end(), [picked_set](const auto& item) {
+      return picked_set.count(item) > 0;
+    });
     if (whole) {
       sel.Groups.push_back(g.ID);
     } else {
@@ -43,13 +44,13 @@ Selection NormalizeSelection(const GroupedSkills& gs, const std::map<std::string
   return sel;
 }
 
-Selection selectionPrefill(const GroupedSkills& gs, const config::Config* cfg, bool allGroups) {
+Selection selectionPrefill(const GroupedSkills& gs, const config::Config* cfg, bool all_groups) {
   if (cfg != nullptr) {
-    Selection saved = savedSelection(*cfg);
+    Selection saved = SavedSelection(*cfg);
     if (!saved.IsEmpty() && !gs.ValidateGroupIDs(saved.Groups)) return saved;
   }
   Selection sel;
-  sel.Groups = allGroups ? gs.AllGroupIDs() : gs.DefaultGroupIDs();
+  sel.Groups = all_groups ? gs.AllGroupIDs() : gs.DefaultGroupIDs();
   return sel;
 }
 

@@ -38,7 +38,7 @@ struct Selection {
 };
 
 // The selection saved in the installation record.
-Selection savedSelection(const config::Config& cfg);
+Selection SavedSelection(const config::Config& cfg);
 
 // Turns per-group picks (group ID -> picked items) into a Selection: a group
 // whose every item is picked becomes its ID, otherwise its picks are listed
@@ -47,6 +47,6 @@ Selection NormalizeSelection(const GroupedSkills& gs, const std::map<std::string
 
 // The selection to start from: the saved one when it is non-empty and names
 // only existing groups; else every group (allGroups) or the default groups.
-Selection selectionPrefill(const GroupedSkills& gs, const config::Config* cfg, bool allGroups);
+Selection selectionPrefill(const GroupedSkills& gs, const config::Config* cfg, bool all_groups);
 
 }  // namespace nuv::skills

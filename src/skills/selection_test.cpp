@@ -32,10 +32,10 @@ TEST(SelectionFilter, ExpandsGroupsAndAddsSingles) {
   EXPECT_THAT(sets.workflows, ElementsAre("build", "deploy"));
   EXPECT_THAT(sets.skills, IsEmpty());  // "task" is no group of this manifest
 
-  GroupedSkills withTask = gs;
-  withTask.Groups.push_back(SkillGroup{"task", "T", "", false, {}, false});
+  GroupedSkills with_task = gs;
+  with_task.Groups.push_back(SkillGroup{"task", "T", "", false, {}, false});
   const Selection task{{"task"}, {}, {}};
-  EXPECT_THAT(task.Filter(withTask).skills, ElementsAre("t"));
+  EXPECT_THAT(task.Filter(with_task).skills, ElementsAre("t"));
 
   const Selection mixed{{"b"}, {"x", "ghost"}, {"deploy", "ghostwf"}};
   sets = mixed.Filter(gs);
@@ -79,9 +79,9 @@ TEST(SelectionPrefill, SavedSelectionOrFallback) {
   cfg.LinkedGroups = {"b"};
   EXPECT_EQ(selectionPrefill(gs, &cfg, false), (Selection{{"b"}, {"x"}, {"build"}}));
 
-  GroupedSkills noDefaults = gs;
-  for (auto& g : noDefaults.Groups) g.Default = false;
-  EXPECT_TRUE(selectionPrefill(noDefaults, nullptr, false).IsEmpty());
+  GroupedSkills no_defaults = gs;
+  for (auto& g : no_defaults.Groups) g.Default = false;
+  EXPECT_TRUE(selectionPrefill(no_defaults, nullptr, false).IsEmpty());
 }
 
 }  // namespace

@@ -17,25 +17,25 @@ constexpr size_t kHeadBytes = 4096;
 // byte, so a multi-byte character cut at the end of the head still matches
 // the negated classes.
 struct WorkflowPatterns {
-  RE2 blockComment, lineComment, singleQuoted, doubleQuoted;
-  static RE2::Options opts() {
+  RE2 block_comment, line_comment, single_quoted, double_quoted;
+  static RE2::Options Opts() {
     RE2::Options o;
     o.set_encoding(RE2::Options::EncodingLatin1);
     return o;
   }
   WorkflowPatterns()
-      : blockComment(R"re((?s)/\*.*?\*/)re", opts()),
-        lineComment(R"re((?m)^\s*//.*$)re", opts()),
-        singleQuoted(R"re(description:\s*'((?:[^'\\]|\\.)*)')re", opts()),
-        doubleQuoted(R"re(description:\s*"((?:[^"\\]|\\.)*)")re", opts()) {}
+      : block_comment(R"re((?s)/\*.*?\*/)re", Opts()),
+        line_comment(R"re((?m)^\s*//.*$)re", Opts()),
+        single_quoted(R"re(description:\s*'((?:[^'\\]|\\.)*)')re", Opts()),
+        double_quoted(R"re(description:\s*"((?:[^"\\]|\\.)*)")re", Opts()) {}
 };
 
-const WorkflowPatterns& patterns() {
-  static const WorkflowPatterns p;
-  return p;
+const WorkflowPatterns& Patterns() {
+  static const WorkflowPatterns kPatterns;
+  return kPatterns;
 }
 
-bool isBlockMarker(const std::string& v) { return v.empty() || v == ">" || v == "|" || v == ">-" || v == "|-"; }
+bool IsBlockMarker(const std::string& v) { return v.empty() || v == ">" || v == "|" || v == ">-" || v == "|-"; }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ std::string frontmatterDescription(std::string_view content) {
     if (text::TrimSpace(lines[i]) == "---") return "";
     if (!text::HasPrefix(lines[i], "description:")) continue;
     const std::string value = text::TrimSpace(std::string_view(lines[i]).substr(12));
-    if (!isBlockMarker(value)) return unquoteYAML(value);
+    if (!IsBlockMarker(value)) return unquoteYAML(value);
     for (size_t j = i + 1; j < lines.size(); ++j) {
       const std::string t = text::TrimSpace(lines[j]);
       if (t == "---") return "";
@@ -98,14 +98,14 @@ std::string skillSummary(const std::string& repo, const std::string& name) {
 
 std::string workflowSummary(const std::string& repo, const std::string& name) {
   std::string head = readHead(path::Join({repo, ".claude", "workflows", name + ".js"}));
-  const auto& re = patterns();
-  RE2::GlobalReplace(&head, re.blockComment, "");
-  RE2::GlobalReplace(&head, re.lineComment, "");
+  const auto& re = Patterns();
+  RE2::GlobalReplace(&head, re.block_comment, "");
+  RE2::GlobalReplace(&head, re.line_comment, "");
   const size_t at = head.find("export const meta");
   if (at == std::string::npos) return "";
   re2::StringPiece rest(head.data() + at, head.size() - at);
   std::string captured;
-  if (RE2::PartialMatch(rest, re.singleQuoted, &captured) || RE2::PartialMatch(rest, re.doubleQuoted, &captured)) {
+  if (RE2::PartialMatch(rest, re.single_quoted, &captured) || RE2::PartialMatch(rest, re.double_quoted, &captured)) {
     return truncateSummary(captured);
   }
   return "";

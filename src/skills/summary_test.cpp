@@ -13,7 +13,7 @@ TEST(TruncateSummary, Table) {
   const std::string thirty = "This sentence has thirty cps.";  // 29 + "." = 30 code points
   ASSERT_EQ(thirty.size(), 29u);
   const std::string long200(200, 'a');
-  const std::string firstLong = std::string(85, 'b') + ". Short.";
+  const std::string first_long = std::string(85, 'b') + ". Short.";
   struct Case {
     std::string in, want;
   };
@@ -27,7 +27,7 @@ TEST(TruncateSummary, Table) {
       {"Version 1.2 is out. More.", "Version 1.2 is out."},  // a dot before a digit ends nothing
       {"Trailing dot at end.", "Trailing dot at end."},
       {long200, std::string(80, 'a') + "…"},
-      {firstLong, std::string(80, 'b') + "…"},                       // first sentence longer than 80
+      {first_long, std::string(80, 'b') + "…"},                      // first sentence longer than 80
       {std::string(79, 'c') + " dddd", std::string(79, 'c') + "…"},  // cut then trailing space dropped
       {std::string(80, 'e'), std::string(80, 'e')},
       // Code points, not bytes: 81 two-byte letters are cut to 80.
@@ -107,12 +107,12 @@ TEST(SkillSummary, ReadsTheFrontMatterOfSkillMD) {
 
 TEST(ReadHead, ReadsAtMost4096Bytes) {
   Sandbox sb;
-  sb.Write(sb.root() + "/big", std::string(5000, 'x'));
-  EXPECT_EQ(readHead(sb.root() + "/big"), std::string(4096, 'x'));
-  sb.Write(sb.root() + "/small", "abc");
-  EXPECT_EQ(readHead(sb.root() + "/small"), "abc");
-  EXPECT_EQ(readHead(sb.root() + "/none"), "");
-  EXPECT_EQ(readHead(sb.root()), "");  // a directory
+  sb.Write(sb.Root() + "/big", std::string(5000, 'x'));
+  EXPECT_EQ(readHead(sb.Root() + "/big"), std::string(4096, 'x'));
+  sb.Write(sb.Root() + "/small", "abc");
+  EXPECT_EQ(readHead(sb.Root() + "/small"), "abc");
+  EXPECT_EQ(readHead(sb.Root() + "/none"), "");
+  EXPECT_EQ(readHead(sb.Root()), "");  // a directory
 }
 
 }  // namespace

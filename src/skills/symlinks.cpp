@@ -10,15 +10,15 @@ namespace nuv::skills {
 namespace {
 
 // True when the link target text points into the class's source directory.
-bool pointsInto(const std::string& target, const std::string& src) { return text::HasPrefix(target, src + "/"); }
+bool PointsInto(const std::string& target, const std::string& src) { return text::HasPrefix(target, src + "/"); }
 
 // True when the symlink at link (with target text target) points at the
 // entry name of a kit: this repo's, or another checkout's
 // <root>/.claude/<dir>/<name> whose root holds the kit marker nuv.yaml or is
 // gone. Anything else (a user's own ~/my-skills/x, a project's skill of the
 // same name) is not the program's to replace.
-bool intoKit(const linkClass& cls, const std::string& link, const std::string& target, const std::string& src) {
-  if (pointsInto(target, src)) return true;
+bool IntoKit(const linkClass& cls, const std::string& link, const std::string& target, const std::string& src) {
+  if (PointsInto(target, src)) return true;
   const std::string abs = path::IsAbs(target) ? path::Clean(target) : path::Join({path::Dir(link), target});
   const std::string tail = std::string("/.claude/") + cls.dir + "/" + path::Base(link);
   if (!text::HasSuffix(abs, tail)) return false;
@@ -30,7 +30,7 @@ bool intoKit(const linkClass& cls, const std::string& link, const std::string& t
 
 }  // namespace
 
-std::optional<NameSet> entryNames(const linkClass& cls, const NameSet* names) {
+std::optional<NameSet> EntryNames(const linkClass& cls, const NameSet* names) {
   if (names == nullptr) return std::nullopt;
   if (!cls.jsFiles) return *names;
   NameSet files;
@@ -40,7 +40,7 @@ std::optional<NameSet> entryNames(const linkClass& cls, const NameSet* names) {
 
 Names createSymlinks(const linkClass& cls, const std::string& repo, const std::string& home, const NameSet* items) {
   Names out;
-  const std::optional<NameSet> filter = entryNames(cls, items);
+  const std::optional<NameSet> filter = EntryNames(cls, items);
   const std::string src = cls.sourceDir(repo);
   const std::string dst = cls.targetDir(home);
   auto entries = fs::ReadDir(src);
@@ -66,7 +66,7 @@ Names createSymlinks(const linkClass& cls, const std::string& repo, const std::s
       }
       auto current = fs::Readlink(link);
       if (!current || *current == target) continue;
-      if (!intoKit(cls, link, *current, src)) {
+      if (!IntoKit(cls, link, *current, src)) {
         out.skipped.push_back(name);
         continue;
       }
@@ -86,7 +86,7 @@ Names createSymlinks(const linkClass& cls, const std::string& repo, const std::s
 Names RemoveOurSymlinks(const linkClass& cls, const std::string& repo, const std::string& home,
                         const NameSet* keep_items) {
   Names out;
-  const std::optional<NameSet> keep = entryNames(cls, keep_items);
+  const std::optional<NameSet> keep = EntryNames(cls, keep_items);
   const std::string src = cls.sourceDir(repo);
   const std::string dst = cls.targetDir(home);
   auto entries = fs::ReadDir(dst);
@@ -101,7 +101,7 @@ Names RemoveOurSymlinks(const linkClass& cls, const std::string& repo, const std
     auto info = fs::Lstat(link);
     if (!info || !info->is_symlink) continue;
     auto target = fs::Readlink(link);
-    if (!target || !(pointsInto(*target, src) || *target == src)) continue;
+    if (!target || !(PointsInto(*target, src) || *target == src)) continue;
     auto again = fs::Readlink(link);
     if (!again || *again != *target) continue;
     if (fs::Remove(link)) continue;
@@ -122,7 +122,7 @@ std::vector<std::string> RemoveOrphanedSymlinks(const linkClass& cls, const std:
     auto info = fs::Lstat(link);
     if (!info || !info->is_symlink) continue;
     auto target = fs::Readlink(link);
-    if (!target || !pointsInto(*target, src)) continue;
+    if (!target || !PointsInto(*target, src)) continue;
     auto resolved = fs::Stat(*target);
     if (resolved || !resolved.error().IsNotExist()) continue;
     if (fs::Remove(link)) continue;
@@ -166,7 +166,7 @@ std::vector<Error> validateSymlinks(const linkClass& cls, const std::string& rep
       problems.push_back(Error::Wrap(link + ": unreadable symlink", target.error()));
       continue;
     }
-    if (!pointsInto(*target, src)) continue;
+    if (!PointsInto(*target, src)) continue;
     auto resolved = fs::Stat(*target);
     if (!resolved && resolved.error().IsNotExist()) {
       problems.push_back(Error::New(link + ": broken symlink → " + *target));
@@ -222,7 +222,7 @@ Linked applySelection(const std::string& repo, const std::string& home, const Gr
 }
 
 Linked LinkSkillArtifactsForSelection(const std::string& repo, const std::string& home, const config::Config& cfg) {
-  Selection saved = savedSelection(cfg);
+  Selection saved = SavedSelection(cfg);
   if (saved.IsEmpty()) return LinkSkillArtifacts(repo, home);
   auto gs = LoadSkillGroups(repo);
   if (!gs) return Linked{{}, {}, {}, gs.error()};

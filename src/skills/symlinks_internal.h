@@ -12,7 +12,7 @@ namespace nuv::skills {
 
 // The entry names of items: skills as they are, workflows with ".js";
 // nullptr stays nullptr.
-std::optional<NameSet> entryNames(const linkClass& cls, const NameSet* items);
+std::optional<NameSet> EntryNames(const linkClass& cls, const NameSet* items);
 
 // Links every linkable source entry of the items (nullptr: all). Links
 // already correct are left and not listed; other links into a kit are

@@ -31,15 +31,15 @@ class Sandbox {
     dir_.Mkdir("home");
   }
 
-  const std::string& root() const { return dir_.path(); }
+  const std::string& Root() const { return dir_.Path(); }
 
   // Writes a file (creating parents) below the sandbox root.
   void Write(const std::string& path, const std::string& content) const {
     stdfs::create_directories(stdfs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
   }
-  void Skill(const std::string& name, const std::string& skillMD = "---\nname: x\n---\n") const {
-    Write(repo + "/.claude/skills/" + name + "/SKILL.md", skillMD);
+  void Skill(const std::string& name, const std::string& skill_md = "---\nname: x\n---\n") const {
+    Write(repo + "/.claude/skills/" + name + "/SKILL.md", skill_md);
   }
   void Workflow(const std::string& name, const std::string& js = "export const meta = {};\n") const {
     Write(repo + "/.claude/workflows/" + name + ".js", js);

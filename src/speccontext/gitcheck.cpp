@@ -20,35 +20,35 @@ constexpr const char* kBranchRule =
     "Branch names must match ^(feature|bugfix|hotfix)/<JIRA-ID>-<short-description>$ "
     "(kebab-case) — e.g. feature/VYR-1234-add-user-notifications";
 
-Denial branchDenial() {
+Denial BranchDenial() {
   return {"git-branch-create", "Branch name violates the Orvane git branch convention", "git-workflow", kBranchRule};
 }
 
-Denial commitDenial() {
+Denial CommitDenial() {
   return {"git-commit-msg", "Commit message is missing the JIRA ticket prefix", "git-workflow",
           "Every commit message must be prefixed with the JIRA ID — e.g. \"VYR-1234: add retry to "
           "dispatch\""};
 }
 
-Denial pushDenial() {
+Denial PushDenial() {
   return {"git-push-branch",
           "Push blocked: the current branch name violates the Orvane git branch convention — "
           "rename it first with `git branch -m <new-name>`",
           "git-workflow", kBranchRule};
 }
 
-bool isGitActivity(const std::string& sub) {
+bool IsGitActivity(const std::string& sub) {
   return sub == "commit" || sub == "push" || sub == "merge" || sub == "rebase" || sub == "tag";
 }
 
-bool isCommitExemption(const std::string& w) {
+bool IsCommitExemption(const std::string& w) {
   return w == "--amend" || text::HasPrefix(w, "--fixup") || text::HasPrefix(w, "--squash") || w == "-F" ||
          w == "--file" || text::HasPrefix(w, "--file=") || w == "-C" || w == "-c" ||
          text::HasPrefix(w, "--reuse-message") || text::HasPrefix(w, "--reedit-message");
 }
 
 // The name given to `git checkout -b` / `git switch -c`, when it can be known.
-std::optional<std::string> newBranchOption(std::span<const ShellToken> rest, const char* option) {
+std::optional<std::string> NewBranchOption(std::span<const ShellToken> rest, const char* option) {
   for (size_t i = 0; i + 1 < rest.size(); ++i) {
     if (rest[i].subst || rest[i].val != option) continue;
     if (rest[i + 1].subst) return std::nullopt;
@@ -73,7 +73,7 @@ GitScan scanGitCommand(std::string_view command, const std::string& cwd, bool en
     const std::string& sub = found.first;
     std::span<const ShellToken> rest = found.second;
     if (sub.empty()) continue;
-    if (isGitActivity(sub)) scan.git_activity = true;
+    if (IsGitActivity(sub)) scan.git_activity = true;
     if (sub == "push") {
       check([&] { return checkPushBranch(cwd); });
     } else if (sub == "branch") {
@@ -86,7 +86,7 @@ GitScan scanGitCommand(std::string_view command, const std::string& cwd, bool en
     } else if (sub == "commit") {
       check([&] { return checkCommitSegment(rest, cwd); });
     } else if (sub == "checkout" || sub == "switch") {
-      auto name = newBranchOption(rest, sub == "checkout" ? "-b" : "-c");
+      auto name = NewBranchOption(rest, sub == "checkout" ? "-b" : "-c");
       if (!name) continue;
       scan.git_activity = true;
       check([&] { return checkBranchName(*name); });
@@ -110,19 +110,19 @@ std::pair<std::string, std::span<const ShellToken>> gitSubcommand(std::span<cons
 }
 
 std::optional<Denial> checkBranchName(const std::string& name) {
-  if (name.empty() || isConformingBranch(name)) return std::nullopt;
-  return branchDenial();
+  if (name.empty() || IsConformingBranch(name)) return std::nullopt;
+  return BranchDenial();
 }
 
 std::optional<Denial> checkCommitSegment(std::span<const ShellToken> words, const std::string& cwd) {
   for (const ShellToken& w : words) {
-    if (isCommitExemption(w.val)) return std::nullopt;
+    if (IsCommitExemption(w.val)) return std::nullopt;
   }
   auto message = extractCommitMessage(words);
   if (!message || message->empty()) return std::nullopt;
   if (midGitOperation(cwd)) return std::nullopt;
-  if (hasIssuePrefix(*message)) return std::nullopt;
-  return commitDenial();
+  if (HasIssuePrefix(*message)) return std::nullopt;
+  return CommitDenial();
 }
 
 bool midGitOperation(const std::string& cwd) {
@@ -151,8 +151,8 @@ std::string findDotGit(const std::string& dir) {
 std::optional<Denial> checkPushBranch(const std::string& cwd) {
   auto branch = currentBranch(cwd);
   if (!branch) return std::nullopt;
-  if (*branch == "main" || isConformingBranch(*branch)) return std::nullopt;
-  return pushDenial();
+  if (*branch == "main" || IsConformingBranch(*branch)) return std::nullopt;
+  return PushDenial();
 }
 
 std::optional<std::string> currentBranch(const std::string& cwd) { return workspace::CurrentBranch(cwd); }
@@ -161,7 +161,7 @@ bool emitDeny(std::ostream& out, const std::string& session_id, const std::strin
   auto count = markers::markerCountIncr("spec-context-deny|" + session_id + "|" + d.validatorID);
   if (!count || *count > kMaxReminders) return false;
   std::string reason = d.violation + ". Rule: " + ruleQuote(repo, d.feature, d.fallback);
-  writeLine(out, denyLine(reason));
+  WriteLine(out, DenyLine(reason));
   return true;  // a failed write is not detected: the decision counts as given
 }
 
@@ -172,7 +172,7 @@ std::string ruleQuote(const std::string& repo, const std::string& feature, const
     std::string line = text::TrimSpace(raw);
     if (!text::HasPrefix(line, kMustPrefix)) continue;
     if (containsInjectionMarker(line)) return fallback;
-    std::string rule = removeWhySuffix(line);
+    std::string rule = RemoveWhySuffix(line);
     if (text::HasPrefix(rule, kMustPrefix)) rule.erase(0, kMustPrefix.size());
     return text::TrimSpace(rule);
   }

@@ -13,7 +13,7 @@ namespace nuv::speccontext {
 
 namespace {
 
-std::vector<std::string> topicStems(const std::string& topic) {
+std::vector<std::string> TopicStems(const std::string& topic) {
   if (topic == "git") return {"git-workflow", "repo-hygiene"};
   if (topic == "db") return {"mongodb-schema", "redis-usage"};
   return {};
@@ -27,7 +27,7 @@ std::optional<std::string> detectTopic(const ToolCall& call, const std::string& 
   if (!sw.db_inject) return std::nullopt;
   if (call.bash) {
     if (bashInvokesDBCLI(call.command)) return "db";
-  } else if (isDataLayerPath(gate_path)) {
+  } else if (IsDataLayerPath(gate_path)) {
     return "db";
   }
   return std::nullopt;
@@ -56,7 +56,7 @@ std::string truncateAtBullet(const std::string& text, long long limit) {
 
 std::optional<std::string> buildInjectPayload(const std::string& repo, const std::string& topic) {
   std::string text;
-  for (const std::string& stem : topicStems(topic)) {
+  for (const std::string& stem : TopicStems(topic)) {
     auto conventions = readMustConventions(repo, stem);
     if (!conventions) return std::nullopt;
     std::string block = "## File: " + stem + ".conventions.md\n" + *conventions + "\n\n";
@@ -82,7 +82,7 @@ void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::
   if (exists && *exists) return;
   auto payload = buildInjectPayload(repo, *topic);
   if (!payload) return;
-  if (writeLine(out, injectLine(*payload))) (void)markers::markerCreate(key);
+  if (WriteLine(out, InjectLine(*payload))) (void)markers::markerCreate(key);
 }
 
 }  // namespace nuv::speccontext

@@ -21,11 +21,11 @@ struct Call {
   operator ToolCall() const { return {bash, command, "/w", session, agent}; }
 };
 
-Call bash(const std::string& command, const std::string& session = "s", const std::string& agent = "") {
+Call Bash(const std::string& command, const std::string& session = "s", const std::string& agent = "") {
   return {true, command, session, agent};
 }
 
-Call edit(const std::string&) { return {}; }
+Call Edit(const std::string&) { return {}; }
 
 TEST(TruncateAtBullet, Cases) {
   const std::string t = "## File: a\n- one\n- two\n- three\n";  // bullets at 10, 16, 22
@@ -53,10 +53,10 @@ TEST(BashInvokesDBCLI, CommandWords) {
 TEST(DetectTopic, GitBeforeDbAndDataLayerPaths) {
   Switches all{true, true, true};
   Switches db_only{false, false, true};
-  EXPECT_EQ(detectTopic(bash("git commit -m x && psql"), "/w", all, true), "git");
-  EXPECT_EQ(detectTopic(bash("git commit -m x && psql"), "/w", db_only, true), "db");
-  EXPECT_EQ(detectTopic(bash("git status"), "/w", all, false), std::nullopt);
-  EXPECT_EQ(detectTopic(bash("psql"), "/w", Switches{true, true, false}, false), std::nullopt);
+  EXPECT_EQ(detectTopic(Bash("git commit -m x && psql"), "/w", all, true), "git");
+  EXPECT_EQ(detectTopic(Bash("git commit -m x && psql"), "/w", db_only, true), "db");
+  EXPECT_EQ(detectTopic(Bash("git status"), "/w", all, false), std::nullopt);
+  EXPECT_EQ(detectTopic(Bash("psql"), "/w", Switches{true, true, false}, false), std::nullopt);
   struct Case {
     std::string path;
     bool db;
@@ -70,7 +70,7 @@ TEST(DetectTopic, GitBeforeDbAndDataLayerPaths) {
       {"core/model/user.go", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(detectTopic(edit(c.path), c.path, all, false).has_value(), c.db) << c.path;
+    EXPECT_EQ(detectTopic(Edit(c.path), c.path, all, false).has_value(), c.db) << c.path;
   }
 }
 
@@ -79,22 +79,22 @@ TEST(BuildInjectPayload, BlocksInTableOrder) {
   dir.Write(kGlobal + "git-workflow.conventions.md",
             "---\ntitle: g\n---\n## Conventions\n- **[must]** Use one branch per ticket\n"
             "- **[must]** Rebase before merging\n");
-  EXPECT_EQ(buildInjectPayload(dir.path(), "git"), std::nullopt);  // repo-hygiene missing
+  EXPECT_EQ(buildInjectPayload(dir.Path(), "git"), std::nullopt);  // repo-hygiene missing
   dir.Write(kGlobal + "repo-hygiene.conventions.md",
             "# R\n\n## Conventions\n- **[must]** Keep generated files out of the repository\n");
-  EXPECT_EQ(*buildInjectPayload(dir.path(), "git"),
+  EXPECT_EQ(*buildInjectPayload(dir.Path(), "git"),
             "## File: git-workflow.conventions.md\n"
             "- **[must]** Use one branch per ticket\n"
             "- **[must]** Rebase before merging\n\n"
             "## File: repo-hygiene.conventions.md\n"
             "- **[must]** Keep generated files out of the repository");
-  EXPECT_EQ(buildInjectPayload(dir.path(), "db"), std::nullopt);
+  EXPECT_EQ(buildInjectPayload(dir.Path(), "db"), std::nullopt);
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n<|im_start|>\n");
-  EXPECT_EQ(buildInjectPayload(dir.path(), "git"), std::nullopt);
+  EXPECT_EQ(buildInjectPayload(dir.Path(), "git"), std::nullopt);
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n```\n<|im_start|>\n```\n");
-  EXPECT_TRUE(buildInjectPayload(dir.path(), "git").has_value());
+  EXPECT_TRUE(buildInjectPayload(dir.Path(), "git").has_value());
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\r\n- **[must]** x\r\n");
-  EXPECT_EQ(buildInjectPayload(dir.path(), "git"), std::nullopt);  // CRLF: no heading line
+  EXPECT_EQ(buildInjectPayload(dir.Path(), "git"), std::nullopt);  // CRLF: no heading line
 }
 
 TEST(BuildInjectPayload, CapsAtBulletBoundary) {
@@ -104,7 +104,7 @@ TEST(BuildInjectPayload, CapsAtBulletBoundary) {
   for (int i = 0; i < 60; ++i) big += bullet;
   dir.Write(kGlobal + "mongodb-schema.conventions.md", big);
   // The second file is not read once the cap is reached: its absence does not matter.
-  auto payload = buildInjectPayload(dir.path(), "db");
+  auto payload = buildInjectPayload(dir.Path(), "db");
   ASSERT_TRUE(payload.has_value());
   EXPECT_LE(payload->size(), kPayloadCap);
   const std::string header = "## File: mongodb-schema.conventions.md\n";
@@ -118,49 +118,49 @@ TEST(BuildInjectPayload, CapsAtBulletBoundary) {
 
 TEST(InjectSpecs, OncePerConversationAgentAndTopic) {
   TempDir dir;
-  CacheHome cache(dir.path());
+  CacheHome cache(dir.Path());
   dir.Write(kGlobal + "git-workflow.conventions.md", "## Conventions\n- **[must]** A <b> & c\n");
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\nJust prose.\n");
   Switches sw{false, true, true};
   auto run = [&](const Call& ev, bool git) {
     std::ostringstream out;
-    injectSpecs(ev, "/w/x", dir.path(), sw, git, out);
+    injectSpecs(ev, "/w/x", dir.Path(), sw, git, out);
     return out.str();
   };
   const std::string line =
       "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"additionalContext\":\"## File: "
       "git-workflow.conventions.md\\n- **[must]** A \\u003cb\\u003e \\u0026 c\\n\\n## File: "
       "repo-hygiene.conventions.md\\nJust prose.\"},\"suppressOutput\":true}\n";
-  EXPECT_EQ(run(bash("git commit -m x", "s1", "a1"), true), line);
-  EXPECT_EQ(run(bash("git push", "s1", "a1"), true), "");
-  EXPECT_EQ(run(bash("git push", "s1", "a2"), true), line);
-  EXPECT_EQ(run(bash("git push", "s2", "a1"), true), line);
-  EXPECT_EQ(run(bash("ls", "s3", ""), false), "");  // no topic
+  EXPECT_EQ(run(Bash("git commit -m x", "s1", "a1"), true), line);
+  EXPECT_EQ(run(Bash("git push", "s1", "a1"), true), "");
+  EXPECT_EQ(run(Bash("git push", "s1", "a2"), true), line);
+  EXPECT_EQ(run(Bash("git push", "s2", "a1"), true), line);
+  EXPECT_EQ(run(Bash("ls", "s3", ""), false), "");  // no topic
   // db topic: its spec files are missing, so nothing is written and no marker made.
-  EXPECT_EQ(run(bash("psql", "s1", "a1"), false), "");
+  EXPECT_EQ(run(Bash("psql", "s1", "a1"), false), "");
   dir.Write(kGlobal + "mongodb-schema.conventions.md", "## Conventions\n- **[must]** m\n");
   dir.Write(kGlobal + "redis-usage.conventions.md", "## Conventions\n- **[must]** r\n");
-  EXPECT_NE(run(bash("psql", "s1", "a1"), false), "");
-  EXPECT_EQ(run(bash("psql", "s1", "a1"), false), "");
+  EXPECT_NE(run(Bash("psql", "s1", "a1"), false), "");
+  EXPECT_EQ(run(Bash("psql", "s1", "a1"), false), "");
 }
 
 // A stream buffer that accepts nothing, as a closed standard output.
-struct rejectingBuf : std::streambuf {
+struct RejectingBuf : std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
   int_type overflow(int_type) override { return traits_type::eof(); }
 };
 
 TEST(InjectSpecs, FailedWriteLeavesNoMarker) {
   TempDir dir;
-  CacheHome cache(dir.path());
+  CacheHome cache(dir.Path());
   dir.Write(kGlobal + "git-workflow.conventions.md", "## Conventions\n- **[must]** A\n");
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n- **[must]** B\n");
   Switches sw{false, true, false};
-  rejectingBuf rejecting;
+  RejectingBuf rejecting;
   std::ostream closed(&rejecting);
-  injectSpecs(bash("git push"), "/w", dir.path(), sw, true, closed);
+  injectSpecs(Bash("git push"), "/w", dir.Path(), sw, true, closed);
   std::ostringstream out;
-  injectSpecs(bash("git push"), "/w", dir.path(), sw, true, out);
+  injectSpecs(Bash("git push"), "/w", dir.Path(), sw, true, out);
   EXPECT_NE(out.str(), "");  // the failed injection is tried again
 }
 

@@ -4,22 +4,22 @@ namespace nuv::speccontext {
 
 namespace {
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || isDigit(c); }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || IsDigit(c); }
 // \s of RE2 and Go: ASCII blanks only.
-bool isRegexSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool IsRegexSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // [A-Z][A-Z0-9]+-[0-9]+ at s[*i]; advances *i past it. No backtracking is
 // needed: neither class contains the byte that follows it.
-bool issueKey(std::string_view s, size_t* i) {
+bool IssueKey(std::string_view s, size_t* i) {
   size_t j = *i;
-  if (j >= s.size() || !isUpper(s[j])) return false;
+  if (j >= s.size() || !IsUpper(s[j])) return false;
   size_t start = ++j;
-  while (j < s.size() && (isUpper(s[j]) || isDigit(s[j]))) ++j;
+  while (j < s.size() && (IsUpper(s[j]) || IsDigit(s[j]))) ++j;
   if (j == start || j >= s.size() || s[j] != '-') return false;
   start = ++j;
-  while (j < s.size() && isDigit(s[j])) ++j;
+  while (j < s.size() && IsDigit(s[j])) ++j;
   if (j == start) return false;
   *i = j;
   return true;
@@ -27,7 +27,7 @@ bool issueKey(std::string_view s, size_t* i) {
 
 }  // namespace
 
-bool isConformingBranch(std::string_view name) {
+bool IsConformingBranch(std::string_view name) {
   size_t i;
   if (name.starts_with("feature/")) {
     i = 8;
@@ -36,24 +36,24 @@ bool isConformingBranch(std::string_view name) {
   } else {
     return false;
   }
-  if (!issueKey(name, &i)) return false;
+  if (!IssueKey(name, &i)) return false;
   // (-[a-z0-9]+)+ up to the end.
   if (i >= name.size()) return false;
   while (i < name.size()) {
     if (name[i] != '-') return false;
     size_t start = ++i;
-    while (i < name.size() && isLowerAlnum(name[i])) ++i;
+    while (i < name.size() && IsLowerAlnum(name[i])) ++i;
     if (i == start) return false;
   }
   return true;
 }
 
-bool hasIssuePrefix(std::string_view message) {
+bool HasIssuePrefix(std::string_view message) {
   size_t i = 0;
-  return issueKey(message, &i) && message.substr(i, 2) == ": ";
+  return IssueKey(message, &i) && message.substr(i, 2) == ": ";
 }
 
-bool isDataLayerPath(std::string_view path) {
+bool IsDataLayerPath(std::string_view path) {
   // ".*" cannot cross a newline: the directory must stand after the last one.
   if (!path.ends_with(".go")) return false;
   size_t nl = path.rfind('\n');
@@ -66,13 +66,13 @@ bool isDataLayerPath(std::string_view path) {
   return false;
 }
 
-std::string removeWhySuffix(std::string_view line) {
+std::string RemoveWhySuffix(std::string_view line) {
   // The match ends in ")*" followed only by blanks; the body between "*(why:"
   // and that ")*" holds no newline; before "*(why:" come spaces, one optional
   // em dash and spaces. The leftmost "*(why:" that qualifies gives the
   // leftmost match.
   size_t end = line.size();
-  while (end > 0 && isRegexSpace(line[end - 1])) --end;
+  while (end > 0 && IsRegexSpace(line[end - 1])) --end;
   if (end < 2 || line.substr(end - 2, 2) != ")*") return std::string(line);
   size_t close = end - 2;
   size_t nl = line.rfind('\n', close);

@@ -16,13 +16,13 @@ inline constexpr const char* kDataLayerPattern = R"((/core/model/|/core/dto/|/in
 inline constexpr const char* kWhySuffixPattern = R"( *(?:—)? *\*\(why:.*\)\*\s*$)";
 
 // feature/VYR-1234-add-user-notifications
-bool isConformingBranch(std::string_view name);
+bool IsConformingBranch(std::string_view name);
 // "VYR-1234: " at the start of a commit message.
-bool hasIssuePrefix(std::string_view message);
+bool HasIssuePrefix(std::string_view message);
 // A .go file below a core/model, core/dto or infra/repository directory.
-bool isDataLayerPath(std::string_view path);
+bool IsDataLayerPath(std::string_view path);
 // line with its trailing " — *(why: ...)*" removed (the leftmost match of the
 // why-suffix pattern, which always runs to the end of the line).
-std::string removeWhySuffix(std::string_view line);
+std::string RemoveWhySuffix(std::string_view line);
 
 }  // namespace nuv::speccontext

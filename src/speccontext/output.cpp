@@ -6,7 +6,7 @@
 
 namespace nuv::speccontext {
 
-std::string denyLine(const std::string& reason) {
+std::string DenyLine(const std::string& reason) {
   json::Record specific;
   specific["hookEventName"] = "PreToolUse";
   specific["permissionDecision"] = "deny";
@@ -16,7 +16,7 @@ std::string denyLine(const std::string& reason) {
   return json::Encode(out) + "\n";
 }
 
-std::string injectLine(const std::string& context) {
+std::string InjectLine(const std::string& context) {
   json::Record specific;
   specific["hookEventName"] = "PreToolUse";
   specific["additionalContext"] = context;
@@ -26,7 +26,7 @@ std::string injectLine(const std::string& context) {
   return json::Encode(out) + "\n";
 }
 
-bool writeLine(std::ostream& out, const std::string& line) {
+bool WriteLine(std::ostream& out, const std::string& line) {
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
   out.flush();
   return static_cast<bool>(out);

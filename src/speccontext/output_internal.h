@@ -10,10 +10,10 @@
 
 namespace nuv::speccontext {
 
-std::string denyLine(const std::string& reason);
-std::string injectLine(const std::string& context);
+std::string DenyLine(const std::string& reason);
+std::string InjectLine(const std::string& context);
 
 // Writes line in one write and flushes; false when the stream reports a failure.
-bool writeLine(std::ostream& out, const std::string& line);
+bool WriteLine(std::ostream& out, const std::string& line);
 
 }  // namespace nuv::speccontext

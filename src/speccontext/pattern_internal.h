@@ -9,7 +9,7 @@
 namespace nuv::speccontext {
 
 // A pattern compiled once and never freed (no destructor runs at exit).
-inline const RE2* compileBytePattern(const char* pattern) {
+inline const RE2* CompileBytePattern(const char* pattern) {
   RE2::Options opts;
   opts.set_encoding(RE2::Options::EncodingLatin1);
   opts.set_log_errors(false);

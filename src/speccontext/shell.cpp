@@ -11,7 +11,7 @@ namespace {
 // Calls fn(rune, bytes) for each code point of s. ASCII is passed through;
 // other valid sequences keep their bytes; an invalid byte becomes U+FFFD.
 template <typename Fn>
-void forEachRune(std::string_view s, Fn fn) {
+void ForEachRune(std::string_view s, Fn fn) {
   std::string enc;
   for (size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
@@ -29,24 +29,24 @@ void forEachRune(std::string_view s, Fn fn) {
   }
 }
 
-bool isSeparator(char32_t r) { return r == ';' || r == '|' || r == '&' || r == '\n'; }
+bool IsSeparator(char32_t r) { return r == ';' || r == '|' || r == '&' || r == '\n'; }
 
-bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
-bool isAssignment(const ShellToken& t) {
+bool IsAssignment(const ShellToken& t) {
   if (t.subst) return false;
   size_t eq = t.val.find('=');
   if (eq == std::string::npos || eq == 0) return false;
-  if (!isNameStart(t.val[0])) return false;
+  if (!IsNameStart(t.val[0])) return false;
   for (size_t i = 1; i < eq; ++i) {
-    if (!isNameChar(t.val[i])) return false;
+    if (!IsNameChar(t.val[i])) return false;
   }
   return true;
 }
 
 // -am, -vam, -sm: a cluster of lower-case short options ending in m.
-bool isMessageCluster(const std::string& w) {
+bool IsMessageCluster(const std::string& w) {
   if (w.size() < 3 || w[0] != '-' || w[1] == '-' || w.back() != 'm') return false;
   for (size_t i = 1; i < w.size(); ++i) {
     if (w[i] < 'a' || w[i] > 'z') return false;
@@ -54,8 +54,8 @@ bool isMessageCluster(const std::string& w) {
   return true;
 }
 
-const RE2& heredocPattern() {
-  static const RE2* re = compileBytePattern(R"((?s)^\$\(\s*cat\s+<<-?'?"?EOF'?"?\s*\n(.*)\nEOF\s*\)$)");
+const RE2& HeredocPattern() {
+  static const RE2* re = CompileBytePattern(R"((?s)^\$\(\s*cat\s+<<-?'?"?EOF'?"?\s*\n(.*)\nEOF\s*\)$)");
   return *re;
 }
 
@@ -70,7 +70,7 @@ std::vector<std::string> splitSegments(std::string_view command) {
     if (!seg.empty()) segments.push_back(std::move(seg));
     cur.clear();
   };
-  forEachRune(command, [&](char32_t r, std::string_view bytes) {
+  ForEachRune(command, [&](char32_t r, std::string_view bytes) {
     if (escape) {
       escape = false;
     } else if (r == '\\' && !single) {
@@ -79,7 +79,7 @@ std::vector<std::string> splitSegments(std::string_view command) {
       single = !single;
     } else if (r == '"' && !single) {
       dbl = !dbl;
-    } else if (isSeparator(r) && !single && !dbl) {
+    } else if (IsSeparator(r) && !single && !dbl) {
       flush();
       return;
     }
@@ -93,7 +93,7 @@ std::optional<std::vector<ShellToken>> tokenizeSegment(std::string_view segment)
   std::vector<ShellToken> words;
   ShellToken word;
   bool started = false, single = false, dbl = false, escape = false;
-  forEachRune(segment, [&](char32_t r, std::string_view bytes) {
+  ForEachRune(segment, [&](char32_t r, std::string_view bytes) {
     if (escape) {
       word.val.append(bytes);
       escape = false;
@@ -123,14 +123,14 @@ std::optional<std::vector<ShellToken>> tokenizeSegment(std::string_view segment)
 
 std::span<const ShellToken> commandTokens(std::span<const ShellToken> words) {
   size_t i = 0;
-  while (i < words.size() && isAssignment(words[i])) ++i;
+  while (i < words.size() && IsAssignment(words[i])) ++i;
   return words.subspan(i);
 }
 
 std::optional<std::string> extractCommitMessage(std::span<const ShellToken> words) {
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i].val;
-    if (w == "-m" || w == "--message" || isMessageCluster(w)) {
+    if (w == "-m" || w == "--message" || IsMessageCluster(w)) {
       if (i + 1 >= words.size()) return std::nullopt;
       return staticMessage(words[i + 1].val, words[i + 1].subst);
     }
@@ -145,7 +145,7 @@ std::optional<std::string> extractCommitMessage(std::span<const ShellToken> word
 std::optional<std::string> staticMessage(const std::string& val, bool subst) {
   if (!subst) return val;
   std::string body;
-  if (RE2::PartialMatch(val, heredocPattern(), &body)) return body;
+  if (RE2::PartialMatch(val, HeredocPattern(), &body)) return body;
   return std::nullopt;
 }
 

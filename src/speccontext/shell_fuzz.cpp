@@ -25,16 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto words = tokenizeSegment(input)) (void)extractCommitMessage(*words);
   (void)staticMessage(std::string(input), true);
 
-  static const RE2* branch = compileBytePattern(kBranchPattern);
-  static const RE2* prefix = compileBytePattern(kCommitPrefixPattern);
-  static const RE2* layer = compileBytePattern(kDataLayerPattern);
-  static const RE2* why = compileBytePattern(kWhySuffixPattern);
+  static const RE2* branch = CompileBytePattern(kBranchPattern);
+  static const RE2* prefix = CompileBytePattern(kCommitPrefixPattern);
+  static const RE2* layer = CompileBytePattern(kDataLayerPattern);
+  static const RE2* why = CompileBytePattern(kWhySuffixPattern);
   re2::StringPiece text(input.data(), input.size());
-  if (isConformingBranch(input) != RE2::PartialMatch(text, *branch)) abort();
-  if (hasIssuePrefix(input) != RE2::PartialMatch(text, *prefix)) abort();
-  if (isDataLayerPath(input) != RE2::PartialMatch(text, *layer)) abort();
+  if (IsConformingBranch(input) != RE2::PartialMatch(text, *branch)) abort();
+  if (HasIssuePrefix(input) != RE2::PartialMatch(text, *prefix)) abort();
+  if (IsDataLayerPath(input) != RE2::PartialMatch(text, *layer)) abort();
   std::string want(input);
   RE2::Replace(&want, *why, "");
-  if (removeWhySuffix(input) != want) abort();
+  if (RemoveWhySuffix(input) != want) abort();
   return 0;
 }

@@ -10,13 +10,13 @@ namespace {
 
 using Words = std::vector<std::pair<std::string, bool>>;
 
-Words wordsOf(const std::vector<ShellToken>& tokens) {
+Words WordsOf(const std::vector<ShellToken>& tokens) {
   Words out;
   for (const auto& t : tokens) out.emplace_back(t.val, t.subst);
   return out;
 }
 
-std::vector<ShellToken> toks(const Words& w) {
+std::vector<ShellToken> Toks(const Words& w) {
   std::vector<ShellToken> out;
   for (const auto& [v, s] : w) out.push_back({v, s});
   return out;
@@ -68,7 +68,7 @@ TEST(TokenizeSegment, Examples) {
   for (const auto& c : cases) {
     auto got = tokenizeSegment(c.in);
     ASSERT_TRUE(got.has_value()) << c.in;
-    EXPECT_EQ(wordsOf(*got), c.want) << c.in;
+    EXPECT_EQ(WordsOf(*got), c.want) << c.in;
   }
   for (const char* bad : {"echo 'unterminated", "git commit -m x \\", "a \"b", "'a\"b"}) {
     EXPECT_FALSE(tokenizeSegment(bad).has_value()) << bad;
@@ -90,7 +90,7 @@ TEST(CommandTokens, SkipsLeadingAssignments) {
       {{}, 0},
   };
   for (const auto& c : cases) {
-    auto in = toks(c.in);
+    auto in = Toks(c.in);
     auto got = commandTokens(in);
     EXPECT_EQ(got.size(), in.size() - c.skipped);
     if (!got.empty()) {
@@ -126,7 +126,7 @@ TEST(ExtractCommitMessage, Forms) {
       {{{"-Am", false}, {"x", false}}, std::nullopt},  // upper case: no cluster, no -m<text>
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(extractCommitMessage(toks(cases[i].in)), cases[i].want) << "case " << i;
+    EXPECT_EQ(extractCommitMessage(Toks(cases[i].in)), cases[i].want) << "case " << i;
   }
 }
 

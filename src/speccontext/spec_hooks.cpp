@@ -19,7 +19,7 @@ struct Loaded {
   std::string min_version;
 };
 
-Loaded load(const std::string& repo, const std::string& version) {
+Loaded Load(const std::string& repo, const std::string& version) {
   Loaded l;
   auto data = fs::ReadFile(path::Join({repo, "nuv-mcp/spec-hooks.json"}), fs::kConfigFileMax);
   if (!data) return l;
@@ -46,7 +46,7 @@ Loaded load(const std::string& repo, const std::string& version) {
 }
 
 // A decimal integer with an optional sign, within 64 bits.
-std::optional<long long> parseInt(const std::string& s) {
+std::optional<long long> ParseInt(const std::string& s) {
   size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
@@ -61,13 +61,13 @@ std::optional<long long> parseInt(const std::string& s) {
   return neg ? -n : n;
 }
 
-const char* onOff(bool b) { return b ? "on" : "off"; }
+const char* OnOff(bool b) { return b ? "on" : "off"; }
 
 }  // namespace
 
 Switches loadSpecHooksConfig(const std::string& repo, const std::string& version) {
   if (repo.empty()) return Switches{};
-  return load(repo, version).switches;
+  return Load(repo, version).switches;
 }
 
 std::optional<std::vector<long long>> versionSegments(const std::string& version) {
@@ -76,7 +76,7 @@ std::optional<std::vector<long long>> versionSegments(const std::string& version
   if (v.empty()) return std::nullopt;
   std::vector<long long> out;
   for (const std::string& piece : text::Split(v, ".")) {
-    auto n = parseInt(piece);
+    auto n = ParseInt(piece);
     if (!n || *n < 0) return std::nullopt;
     out.push_back(*n);
   }
@@ -96,7 +96,7 @@ bool versionAtLeast(const std::string& have, const std::string& need) {
 }
 
 std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo, const std::string& version) {
-  Loaded l = load(repo, version);
+  Loaded l = Load(repo, version);
   switch (l.state) {
     case FileState::kUnreadable: return {"all functions disabled (spec-hooks.json absent — fail-closed)", ""};
     case FileState::kMalformed: return {"all functions disabled (fail-closed)", "spec-hooks.json is malformed"};
@@ -106,8 +106,8 @@ std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo, con
     case FileState::kOk: break;
   }
   const Switches& s = l.switches;
-  return {std::string("enforce ") + onOff(s.enforce) + ", git-inject " + onOff(s.git_inject) + ", db-inject " +
-              onOff(s.db_inject),
+  return {std::string("enforce ") + OnOff(s.enforce) + ", git-inject " + OnOff(s.git_inject) + ", db-inject " +
+              OnOff(s.db_inject),
           ""};
 }
 

@@ -61,16 +61,16 @@ TEST(SpecHooks, SwitchesAndStatus) {
       (void)fs::RemoveAll(dir / file);
     }
     std::string label = c.content.value_or("(absent)");
-    Switches s = loadSpecHooksConfig(dir.path(), "v2.2.3");
+    Switches s = loadSpecHooksConfig(dir.Path(), "v2.2.3");
     EXPECT_EQ(s.enforce, c.enforce) << label;
     EXPECT_EQ(s.git_inject, c.git) << label;
     EXPECT_EQ(s.db_inject, c.db) << label;
-    auto [summary, detail] = SpecHooksStatus(dir.path(), "v2.2.3");
+    auto [summary, detail] = SpecHooksStatus(dir.Path(), "v2.2.3");
     EXPECT_EQ(summary, c.summary) << label;
     EXPECT_EQ(detail, c.detail) << label;
   }
   dir.Write(file, "{}");
-  EXPECT_FALSE(loadSpecHooksConfig("", "v2.2.3").any());
+  EXPECT_FALSE(loadSpecHooksConfig("", "v2.2.3").Any());
 }
 
 }  // namespace

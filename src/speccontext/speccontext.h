@@ -39,7 +39,7 @@ struct Switches {
   bool enforce = false;     // git_enforce_enabled (default off)
   bool git_inject = false;  // git_inject_enabled (default on)
   bool db_inject = false;   // db_inject_enabled (default on)
-  bool any() const { return enforce || git_inject || db_inject; }
+  bool Any() const { return enforce || git_inject || db_inject; }
 };
 Switches loadSpecHooksConfig(const std::string& repo, const std::string& version);
 

@@ -18,7 +18,7 @@ constexpr std::string_view kRolePrefixes[] = {
     "human:", "assistant:", "### instruction:", "### system:", "### response:",
 };
 
-bool isMarkerLine(std::string_view line) {
+bool IsMarkerLine(std::string_view line) {
   std::string lower = text::ToLower(line);
   for (std::string_view m : kMarkers) {
     if (lower.find(m) != std::string::npos) return true;
@@ -33,7 +33,7 @@ bool isMarkerLine(std::string_view line) {
 
 }  // namespace
 
-std::string specFilePath(const std::string& repo, const std::string& stem) {
+std::string SpecFilePath(const std::string& repo, const std::string& stem) {
   return path::Join({repo, "nuv-mcp/wiki/specs/_global", stem + ".conventions.md"});
 }
 
@@ -63,7 +63,7 @@ Result<std::string> extractSection(const std::string& text, const std::string& h
 }
 
 Result<std::string> readConventionsSection(const std::string& repo, const std::string& stem) {
-  auto data = fs::ReadFile(specFilePath(repo, stem));
+  auto data = fs::ReadFile(SpecFilePath(repo, stem));
   if (!data) return data.error();
   auto body = stripFrontmatter(*data);
   if (!body) return body.error();
@@ -82,7 +82,7 @@ Result<std::string> readMustConventions(const std::string& repo, const std::stri
     std::string line = text::TrimSpace(raw);
     if (!text::HasPrefix(line, kMustPrefix)) continue;
     if (any) out += '\n';
-    out += removeWhySuffix(line);
+    out += RemoveWhySuffix(line);
     any = true;
   }
   return any ? out : *section;
@@ -101,7 +101,7 @@ bool containsInjectionMarker(std::string_view text) {
       fenced = !fenced;
       continue;
     }
-    if (!fenced && isMarkerLine(line)) return true;
+    if (!fenced && IsMarkerLine(line)) return true;
   }
   return false;
 }

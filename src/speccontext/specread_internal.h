@@ -13,7 +13,7 @@ namespace nuv::speccontext {
 
 inline constexpr std::string_view kMustPrefix = "- **[must]**";
 
-std::string specFilePath(const std::string& repo, const std::string& stem);
+std::string SpecFilePath(const std::string& repo, const std::string& stem);
 
 // The must bullets of the Conventions section (why suffixes removed) joined by
 // newlines, or the whole section when it has none. Error when the section

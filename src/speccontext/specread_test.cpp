@@ -16,8 +16,8 @@ TEST(StripFrontmatter, Cases) {
   EXPECT_EQ(*stripFrontmatter("---\na: b\n--- trailing\nrest"), "rest");
   EXPECT_EQ(*stripFrontmatter("--- \nx"), "--- \nx");
   auto bad = stripFrontmatter("---\ntitle: x\n# body\n");
-  ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().text(), "unterminated frontmatter");
+  ASSERT_FALSE(bad.Ok());
+  EXPECT_EQ(bad.error().Text(), "unterminated frontmatter");
 }
 
 TEST(ExtractSection, Cases) {
@@ -38,8 +38,8 @@ TEST(ExtractSection, Cases) {
   };
   for (const auto& b : bad) {
     auto r = extractSection(b.text, h);
-    ASSERT_FALSE(r.ok()) << b.text;
-    EXPECT_EQ(r.error().text(), b.err) << b.text;
+    ASSERT_FALSE(r.Ok()) << b.text;
+    EXPECT_EQ(r.error().Text(), b.err) << b.text;
   }
 }
 
@@ -74,19 +74,19 @@ TEST(ReadMustConventions, BulletsOrWholeSection) {
             "- **[must]** Use one branch per ticket — *(why: keeps reviews small)*\n"
             "- **[should]** Squash noise\n"
             "  - **[must]** Rebase before merging\n");
-  EXPECT_EQ(*readMustConventions(dir.path(), "git-workflow"),
+  EXPECT_EQ(*readMustConventions(dir.Path(), "git-workflow"),
             "- **[must]** Use one branch per ticket\n- **[must]** Rebase before merging");
 
   dir.Write(file, "## Conventions\nIntro.\n- **[should]** Squash noise\n");
-  EXPECT_EQ(*readMustConventions(dir.path(), "git-workflow"), "Intro.\n- **[should]** Squash noise");
+  EXPECT_EQ(*readMustConventions(dir.Path(), "git-workflow"), "Intro.\n- **[should]** Squash noise");
 
   dir.Write(file, "## Conventions\n- **[must]** x\n<|im_start|>\n");
-  auto injected = readMustConventions(dir.path(), "git-workflow");
-  ASSERT_FALSE(injected.ok());
-  EXPECT_EQ(injected.error().text(), "prompt-injection marker in spec file: git-workflow");
+  auto injected = readMustConventions(dir.Path(), "git-workflow");
+  ASSERT_FALSE(injected.Ok());
+  EXPECT_EQ(injected.error().Text(), "prompt-injection marker in spec file: git-workflow");
 
-  auto missing = readMustConventions(dir.path(), "repo-hygiene");
-  ASSERT_FALSE(missing.ok());
+  auto missing = readMustConventions(dir.Path(), "repo-hygiene");
+  ASSERT_FALSE(missing.Ok());
   EXPECT_TRUE(missing.error().IsNotExist());
 }
 

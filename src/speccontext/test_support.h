@@ -27,7 +27,7 @@ inline std::string Git(const std::string& dir, std::vector<std::string> args) {
   cmd.stdin_null = true;
   process::Outcome out;
   Error err = process::Run(cmd, &out);
-  EXPECT_FALSE(err) << "git " << args[0] << ": " << (err ? err.text() : "") << out.err;
+  EXPECT_FALSE(err) << "git " << args[0] << ": " << (err ? err.Text() : "") << out.err;
   return out.out;
 }
 

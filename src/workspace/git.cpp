@@ -47,7 +47,7 @@ struct Call {
   process::Stream err = process::Stream::kDiscard;
 };
 
-Error run(const Call& call, process::Outcome* outcome) {
+Error Run(const Call& call, process::Outcome* outcome) {
   process::Command cmd;
   cmd.argv = {"git"};
   cmd.argv.insert(cmd.argv.end(), std::begin(kGlobalOptions), std::end(kGlobalOptions));
@@ -64,48 +64,48 @@ Error run(const Call& call, process::Outcome* outcome) {
   return process::Run(cmd, outcome);
 }
 
-Result<std::string> output(const Call& call) {
+Result<std::string> Output(const Call& call) {
   process::Outcome outcome;
-  if (Error err = run(call, &outcome)) return err;
+  if (Error err = Run(call, &outcome)) return err;
   return std::move(outcome.out);
 }
 
 // The output's first line without its line ending.
-Result<std::string> line(const Call& call) {
-  Result<std::string> out = output(call);
+Result<std::string> Line(const Call& call) {
+  Result<std::string> out = Output(call);
   if (!out) return out;
   std::string s = std::move(*out);
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
 }
 
-Result<std::string> trimmed(const Call& call) {
-  Result<std::string> out = output(call);
+Result<std::string> Trimmed(const Call& call) {
+  Result<std::string> out = Output(call);
   if (!out) return out;
   return text::TrimSpace(*out);
 }
 
 // A hook's read-only query of the work tree around dir.
-Call hookQuery(const std::string& dir, std::vector<std::string> args) {
+Call HookQuery(const std::string& dir, std::vector<std::string> args) {
   Call call{dir, {"core.quotePath=true"}, std::move(args)};
   call.timeout = kHookQueryLimit;
   call.env_set = {"GIT_OPTIONAL_LOCKS=0"};
   return call;
 }
 
-std::vector<std::string> diffArgs(std::initializer_list<std::string> tail) {
+std::vector<std::string> DiffArgs(std::initializer_list<std::string> tail) {
   std::vector<std::string> args{"diff"};
   args.insert(args.end(), std::begin(kDiffOptions), std::end(kDiffOptions));
   args.insert(args.end(), tail);
   return args;
 }
 
-process::Stream streamFor(GitOutput output) {
+process::Stream StreamFor(GitOutput output) {
   return output == GitOutput::kTerminal ? process::Stream::kInherit : process::Stream::kDiscard;
 }
 
 // Splits cat-file --batch output into one entry per request, in order.
-Result<std::vector<std::optional<std::string>>> parseBatch(std::string_view out,
+Result<std::vector<std::optional<std::string>>> ParseBatch(std::string_view out,
                                                            const std::vector<std::string>& requests) {
   std::vector<std::optional<std::string>> blobs;
   blobs.reserve(requests.size());
@@ -149,38 +149,38 @@ Result<std::vector<std::optional<std::string>>> parseBatch(std::string_view out,
 Result<std::string> TopLevel(const std::string& dir) {
   Call call{dir, {}, {"rev-parse", "--show-toplevel"}};
   call.timeout = kTopLevelLimit;
-  return line(call);
+  return Line(call);
 }
 
 std::optional<std::string> CurrentBranch(const std::string& dir) {
   Call call{dir, {}, {"symbolic-ref", "--short", "HEAD"}};
   call.env_set = {"GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_SYSTEM=/dev/null", "GIT_OPTIONAL_LOCKS=0"};
   call.timeout = kBranchLimit;
-  Result<std::string> out = trimmed(call);
+  Result<std::string> out = Trimmed(call);
   if (!out) return std::nullopt;
   return std::move(*out);
 }
 
 Result<bool> InsideWorkTree(const std::string& dir) {
-  Result<std::string> out = trimmed(hookQuery(dir, {"rev-parse", "--is-inside-work-tree"}));
+  Result<std::string> out = Trimmed(HookQuery(dir, {"rev-parse", "--is-inside-work-tree"}));
   if (!out) return out.error();
   return *out == "true";
 }
 
 Result<bool> IsTracked(const std::string& file) {
   process::Outcome outcome;
-  Error err = run(hookQuery(path::Dir(file), {"ls-files", "--error-unmatch", "--", file}), &outcome);
+  Error err = Run(HookQuery(path::Dir(file), {"ls-files", "--error-unmatch", "--", file}), &outcome);
   if (!err) return true;
   if (outcome.exit_code == 1) return false;  // a path the index does not know
   return err;
 }
 
 Result<std::string> DiffAgainstHead(const std::string& file) {
-  return output(hookQuery(path::Dir(file), diffArgs({"HEAD", "--", file})));
+  return Output(HookQuery(path::Dir(file), DiffArgs({"HEAD", "--", file})));
 }
 
 Result<std::string> DiffRange(const std::string& range) {
-  return output(Call("", {"core.quotePath=true"}, diffArgs({range, "--"})));
+  return Output(Call("", {"core.quotePath=true"}, DiffArgs({range, "--"})));
 }
 
 Result<std::vector<std::optional<std::string>>> ReadBlobs(const std::string& top, const std::string& rev,
@@ -194,7 +194,7 @@ Result<std::vector<std::optional<std::string>>> ReadBlobs(const std::string& top
   if (paths.size() <= kByPathMax) {
     for (const std::string& p : paths) requests.push_back(rev + ":" + p);
   } else {
-    Result<std::string> tree = output(Call(top, {}, {"ls-tree", "-r", "-z", "--full-tree", rev}));
+    Result<std::string> tree = Output(Call(top, {}, {"ls-tree", "-r", "-z", "--full-tree", rev}));
     if (!tree) return tree.error();
     std::unordered_map<std::string_view, std::string_view> ids;  // path -> blob id
     for (std::string_view rest = *tree; !rest.empty();) {
@@ -220,45 +220,45 @@ Result<std::vector<std::optional<std::string>>> ReadBlobs(const std::string& top
   }
   Call call(top, {}, {"cat-file", "--batch", "-z"});
   call.input = std::move(input);
-  Result<std::string> out = output(call);
+  Result<std::string> out = Output(call);
   if (!out) return out.error();
-  return parseBatch(*out, requests);
+  return ParseBatch(*out, requests);
 }
 
-Result<std::string> HeadRev(const std::string& repo) { return trimmed(Call(repo, {}, {"rev-parse", "HEAD"})); }
+Result<std::string> HeadRev(const std::string& repo) { return Trimmed(Call(repo, {}, {"rev-parse", "HEAD"})); }
 
 Result<std::string> Upstream(const std::string& repo) {
-  return trimmed(Call(repo, {}, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"}));
+  return Trimmed(Call(repo, {}, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"}));
 }
 
 Result<std::string> RemoteBranchRefs(const std::string& repo, const std::string& remote, const std::string& branch) {
-  return output(Call(repo, {}, {"ls-remote", remote, "refs/heads/" + branch}));
+  return Output(Call(repo, {}, {"ls-remote", remote, "refs/heads/" + branch}));
 }
 
 Result<std::string> LogOneline(const std::string& repo, const std::string& from, const std::string& to) {
-  return output(Call(repo, {"log.showSignature=false"}, {"log", "--oneline", "--no-color", from + ".." + to}));
+  return Output(Call(repo, {"log.showSignature=false"}, {"log", "--oneline", "--no-color", from + ".." + to}));
 }
 
 Result<std::string> OriginURL(const std::string& repo) {
-  return trimmed(Call(repo, {}, {"remote", "get-url", "origin"}));
+  return Trimmed(Call(repo, {}, {"remote", "get-url", "origin"}));
 }
 
 Result<std::string> LatestTag(const std::string& repo) {
-  return trimmed(Call(repo, {}, {"describe", "--tags", "--abbrev=0"}));
+  return Trimmed(Call(repo, {}, {"describe", "--tags", "--abbrev=0"}));
 }
 
 Error Clone(const std::string& url, const std::string& dest, GitOutput out) {
   Call call{"", {}, {"clone", url, dest}};
-  call.out = call.err = streamFor(out);
+  call.out = call.err = StreamFor(out);
   process::Outcome outcome;
-  return run(call, &outcome);
+  return Run(call, &outcome);
 }
 
 Error PullFastForward(const std::string& repo, GitOutput out) {
   Call call{repo, {}, {"pull", "--ff-only"}};
-  call.out = call.err = streamFor(out);
+  call.out = call.err = StreamFor(out);
   process::Outcome outcome;
-  return run(call, &outcome);
+  return Run(call, &outcome);
 }
 
 }  // namespace nuv::workspace

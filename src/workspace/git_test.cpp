@@ -17,11 +17,11 @@ class GitTest : public ::testing::Test {
     auto dir = fs::MkdirTemp("nuv-workspace-test-");
     ASSERT_TRUE(dir);
     char buf[4096];
-    tmp = realpath(dir->c_str(), buf) != nullptr ? buf : *dir;
+    tmp_ = realpath(dir->c_str(), buf) != nullptr ? buf : *dir;
   }
   void TearDown() override {
     env::ResetPlatform();
-    fs::RemoveAll(tmp);
+    fs::RemoveAll(tmp_);
   }
   void Git(const std::vector<std::string>& args, const std::string& dir) {
     process::Command c;
@@ -33,7 +33,7 @@ class GitTest : public ::testing::Test {
     process::Outcome o;
     ASSERT_FALSE(process::Run(c, &o)) << o.err;
   }
-  std::string tmp;
+  std::string tmp_;
 };
 
 // Runs TopLevel with dir as the working directory.
@@ -47,13 +47,13 @@ std::string DetectIn(const std::string& dir) {
 }
 
 TEST_F(GitTest, TopLevel) {
-  std::string work = tmp + "/work", other = tmp + "/other";
+  std::string work = tmp_ + "/work", other = tmp_ + "/other";
   ASSERT_FALSE(fs::MkdirAll(work + "/sub/dir", 0755));
   ASSERT_FALSE(fs::MkdirAll(other, 0755));
   Git({"init", "-q"}, work);
   Git({"init", "-q"}, other);
   EXPECT_EQ(DetectIn(work + "/sub/dir"), work);
-  EXPECT_EQ(DetectIn(tmp), "");
+  EXPECT_EQ(DetectIn(tmp_), "");
 
   // An inherited GIT_DIR pointing elsewhere does not change the answer.
   const char* saved = std::getenv("GIT_DIR");
@@ -69,13 +69,13 @@ TEST_F(GitTest, TopLevel) {
   unsetenv("GIT_WORK_TREE");
   EXPECT_EQ(got, work);
   EXPECT_EQ(*TopLevel(work + "/sub"), work);
-  EXPECT_FALSE(TopLevel(tmp));
+  EXPECT_FALSE(TopLevel(tmp_));
 }
 
 // Blobs come back in request order, whatever the names hold; paths that
 // name no blob (missing, a directory) come back empty-handed.
 TEST_F(GitTest, ReadBlobs) {
-  const std::string work = tmp + "/work";
+  const std::string work = tmp_ + "/work";
   ASSERT_FALSE(fs::MkdirAll(work + "/dir", 0755));
   const std::string odd = "x missing\nHEAD:a.go missing\n.go";
   ASSERT_FALSE(fs::WriteFile(work + "/a.go", "package a\n", 0644));
@@ -87,7 +87,7 @@ TEST_F(GitTest, ReadBlobs) {
   ASSERT_FALSE(fs::WriteFile(work + "/a.go", "changed since\n", 0644));
 
   auto blobs = ReadBlobs(work, "HEAD", {"a.go", "nope.go", odd, "dir", "dir/empty.go", "a.go"});
-  ASSERT_TRUE(blobs) << blobs.error().text();
+  ASSERT_TRUE(blobs) << blobs.error().Text();
   const std::vector<std::optional<std::string>> want = {"package a\n", std::nullopt, "odd\n\n",
                                                         std::nullopt,  "",           "package a\n"};
   EXPECT_EQ(*blobs, want);
@@ -99,10 +99,10 @@ TEST_F(GitTest, ReadBlobs) {
     many_want.insert(many_want.end(), want.begin(), want.end());
   }
   blobs = ReadBlobs(work, "HEAD", many);
-  ASSERT_TRUE(blobs) << blobs.error().text();
+  ASSERT_TRUE(blobs) << blobs.error().Text();
   EXPECT_EQ(*blobs, many_want);
   EXPECT_TRUE(ReadBlobs(work, "HEAD", {})->empty());
-  EXPECT_FALSE(ReadBlobs(tmp + "/none", "HEAD", {"a.go"}));
+  EXPECT_FALSE(ReadBlobs(tmp_ + "/none", "HEAD", {"a.go"}));
 }
 
 }  // namespace

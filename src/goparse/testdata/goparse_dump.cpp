@@ -34,7 +34,7 @@ std::string Callee(const gp::Expr* e) {
 // with their positions.
 std::vector<std::string> Describe(const gp::File& f) {
   std::vector<std::string> lines;
-  const gp::FileNode& root = f.root();
+  const gp::FileNode& root = f.Root();
   lines.push_back("P " + PosText(f, root.name->pos) + " " + std::string(root.name->name));
   for (const gp::ImportSpec* imp : root.imports) {
     std::string line = "I " + PosText(f, imp->pos) + " ";
@@ -51,7 +51,7 @@ std::vector<std::string> Describe(const gp::File& f) {
     }
     return true;
   });
-  for (const gp::Comment& c : f.comments()) {
+  for (const gp::Comment& c : f.Comments()) {
     lines.push_back("K " + PosText(f, c.pos) + " " + std::to_string(c.text.size()));
   }
   return lines;
@@ -78,7 +78,7 @@ std::string DecodeBytes(const std::string& s) {
 int Probe(const std::string& path) {
   auto src = nuv::fs::ReadFile(path);
   if (!src) {
-    std::fprintf(stderr, "%s\n", src.error().text().c_str());
+    std::fprintf(stderr, "%s\n", src.error().Text().c_str());
     return 1;
   }
   std::string text = *src;
@@ -94,7 +94,7 @@ int Probe(const std::string& path) {
       for (const std::string& line : Describe(*r)) joined += (joined.empty() ? "" : "; ") + line;
       out += std::to_string(i) + " accept " + joined + "\n";
     } else {
-      std::string msg = r.error().text();
+      std::string msg = r.error().Text();
       for (size_t k = 0; (k = msg.find('\n', k)) != std::string::npos;) msg.replace(k, 1, "\\n");
       out += std::to_string(i) + " reject " + msg + "\n";
     }
@@ -115,7 +115,7 @@ void Dump(std::string& out, const std::string& path) {
   out += "== " + path + "\n";
   if (!r) {
     out += "reject\n";
-    if (std::getenv("GOPARSE_DUMP_ERRORS")) std::fprintf(stderr, "%s\n", r.error().text().c_str());
+    if (std::getenv("GOPARSE_DUMP_ERRORS")) std::fprintf(stderr, "%s\n", r.error().Text().c_str());
     return;
   }
   out += "accept\n";
