@@ -102,6 +102,6 @@ int main(int argc, char** argv) {
   std::printf("writer writes: %ld, lost to nuv's writes: %ld\n", writes, lost_writer);
   std::printf("nuv mutations: %d in %.2fs, failed: %d, dropped by the writer's own race: %ld\n", mutations, seconds,
               failed, lost_nuv);
-  nuv::fs::RemoveAll(*dir);
+  (void)nuv::fs::RemoveAll(*dir);
   return lost_writer == 0 ? 0 : 1;
 }

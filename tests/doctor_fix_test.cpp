@@ -148,7 +148,7 @@ std::vector<Damage> Damages() {
          EXPECT_TRUE(damaged_kept) << "a backup holds the damaged file";
        }},
       {"settings emptied", [](DoctorFix& t) { t.home.Write(".claude/settings.json", "{}"); }, hook_fixes, hooks_back},
-      {"settings deleted", [](DoctorFix& t) { fs::Remove(t.settings); }, hook_fixes, hooks_back},
+      {"settings deleted", [](DoctorFix& t) { ASSERT_FALSE(fs::Remove(t.settings)); }, hook_fixes, hooks_back},
       {"mcp entry lost",
        [](DoctorFix& t) {
          t.home.Write(".claude.json", R"({"numStartups":3,"mcpServers":{"other":{"command":"o"}}})");
@@ -165,11 +165,11 @@ std::vector<Damage> Damages() {
        }},
       {"skill links deleted and dangling",
        [](DoctorFix& t) {
-         fs::Remove(t.home / ".claude/skills/go-testing");
-         fs::Remove(t.home / ".claude/workflows/ship-feature.js");
-         fs::Symlink(t.repo + "/.claude/skills/retired", t.home / ".claude/skills/retired");
-         fs::Symlink("/nowhere/else", t.home / ".claude/skills/foreign");
-         fs::MkdirAll(t.home / ".claude/skills/mine", 0755);
+         ASSERT_FALSE(fs::Remove(t.home / ".claude/skills/go-testing"));
+         ASSERT_FALSE(fs::Remove(t.home / ".claude/workflows/ship-feature.js"));
+         ASSERT_FALSE(fs::Symlink(t.repo + "/.claude/skills/retired", t.home / ".claude/skills/retired"));
+         ASSERT_FALSE(fs::Symlink("/nowhere/else", t.home / ".claude/skills/foreign"));
+         ASSERT_FALSE(fs::MkdirAll(t.home / ".claude/skills/mine", 0755));
        },
        [](DoctorFix&) {
          return std::vector<std::pair<std::string, std::string>>{
@@ -184,8 +184,8 @@ std::vector<Damage> Damages() {
        }},
       {"rules link broken",
        [](DoctorFix& t) {
-         fs::Remove(t.home / ".claude/rules/orvane-go.md");
-         fs::Symlink(t.repo + "/docs/moved.md", t.home / ".claude/rules/orvane-go.md");
+         ASSERT_FALSE(fs::Remove(t.home / ".claude/rules/orvane-go.md"));
+         ASSERT_FALSE(fs::Symlink(t.repo + "/docs/moved.md", t.home / ".claude/rules/orvane-go.md"));
        },
        [](DoctorFix& t) {
          std::string link = t.home / ".claude/rules/orvane-go.md";
@@ -252,9 +252,9 @@ INSTANTIATE_TEST_SUITE_P(Damages, DoctorFixDamage,
 TEST_F(DoctorFix, SecondRunChangesNothing) {
   home.Write(".claude/settings.json", "{}");
   home.Write(".claude.json", "{}");
-  fs::Remove(home / ".claude/skills/go-testing");
-  fs::Remove(home / ".claude/rules/orvane-go.md");
-  fs::Symlink(repo + "/docs/moved.md", home / ".claude/rules/orvane-go.md");
+  ASSERT_FALSE(fs::Remove(home / ".claude/skills/go-testing"));
+  ASSERT_FALSE(fs::Remove(home / ".claude/rules/orvane-go.md"));
+  ASSERT_FALSE(fs::Symlink(repo + "/docs/moved.md", home / ".claude/rules/orvane-go.md"));
   auto first = Doctor({"--fix"});
   ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
   ASSERT_THAT(first.out, StartsWith("fixed skill-symlinks: linked go-testing\n"));
@@ -300,7 +300,7 @@ TEST_F(DoctorFix, RecordWithoutMCPLeavesClaudeJSONAlone) {
 
 TEST_F(DoctorFix, MissingRepoWritesNothing) {
   home.Write(".claude/settings.json", "{}");
-  fs::RemoveAll(repo);
+  ASSERT_FALSE(fs::RemoveAll(repo));
   auto before = Snapshot();
   auto r = Doctor({"--fix"});
   EXPECT_EQ(r.exit_code, 1);
@@ -314,7 +314,7 @@ TEST_F(DoctorFix, MissingRepoWritesNothing) {
 }
 
 TEST_F(DoctorFix, MissingRulesLinkIsNotInstalled) {
-  fs::Remove(home / ".claude/rules/orvane-go.md");
+  ASSERT_FALSE(fs::Remove(home / ".claude/rules/orvane-go.md"));
   auto r = Doctor({"--fix"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_THAT(r.out, StartsWith("nothing to fix\n"));
@@ -415,7 +415,7 @@ TEST_F(DoctorFix, LeftoverLockFileBesideClaudeJSON) {
     EXPECT_THAT(left.out, StartsWith("nothing to fix\n"));
     EXPECT_THAT(left.out, HasSubstr("[OK ] mcp-registration               mcpServers.nuv present\n"));
     EXPECT_TRUE(fs::Lstat(lock).Ok());
-    fs::RemoveAll(lock);
+    ASSERT_FALSE(fs::RemoveAll(lock));
   }
 }
 

@@ -24,7 +24,7 @@ class DoctorTest : public ::testing::Test {
   void SetUp() override {
     repo_ = home_ / ".claude/nuv";
     home_.Write(".claude/nuv/nuv.yaml", "name: nuv\n");
-    fs::MkdirAll(repo_ + "/nuv-mcp/wiki", 0755);
+    ASSERT_FALSE(fs::MkdirAll(repo_ + "/nuv-mcp/wiki", 0755));
     home_.Write(".claude/nuv/nuv-mcp/spec-hooks.json",
                 R"({"git_enforce_enabled":true,"git_inject_enabled":false,"db_inject_enabled":true})");
     home_.Write(".claude/nuv/nuv-mcp/golint-rules.json", R"({"post_fix_enabled":true})");
@@ -32,8 +32,8 @@ class DoctorTest : public ::testing::Test {
     testutil::MustRun(home_, {"git", "init", "-q"}, repo_);
     testutil::MustRun(
         home_, {"git", "remote", "add", "origin", std::string("git@") + build::kGitHost + ":orvane/nuv.git"}, repo_);
-    fs::MkdirAll(home_ / "projects", 0755);
-    fs::MkdirAll(home_ / ".claude/skills", 0755);
+    ASSERT_FALSE(fs::MkdirAll(home_ / "projects", 0755));
+    ASSERT_FALSE(fs::MkdirAll(home_ / ".claude/skills", 0755));
     home_.Write(".config/orvane-nuv/config.json",
                 R"({"project_parent_dir":")" + (home_ / "projects") + R"(","repo_path":")" + repo_ + R"("})");
     home_.Write(".claude.json", R"({"mcpServers":{"nuv":{"command":"/bin/sh"}}})");
@@ -42,11 +42,11 @@ class DoctorTest : public ::testing::Test {
     char bin_template[] = "/var/tmp/nuv-doctor-bin-XXXXXX";
     ASSERT_NE(mkdtemp(bin_template), nullptr);
     bin_ = bin_template;
-    fs::WriteFile(bin_ + "/nuv", "#!/bin/sh\n", 0755);
-    fs::MkdirAll(home_ / "tmp", 0755);
+    ASSERT_FALSE(fs::WriteFile(bin_ + "/nuv", "#!/bin/sh\n", 0755));
+    ASSERT_FALSE(fs::MkdirAll(home_ / "tmp", 0755));
     WriteSettings(bin_ + "/nuv");
   }
-  void TearDown() override { fs::RemoveAll(bin_); }
+  void TearDown() override { (void)fs::RemoveAll(bin_); }
 
   void WriteSettings(const std::string& exe, const std::string& extra_pre = "") {
     home_.Write(".claude/settings.json",
@@ -114,7 +114,7 @@ TEST_F(DoctorTest, HealthyInstallation) {
 }
 
 TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
-  fs::Remove(home_ / ".claude.json");
+  ASSERT_FALSE(fs::Remove(home_ / ".claude.json"));
   auto r = Doctor();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("[FAIL] mcp-registration               no ~/.claude.json — run `nuv init`\n"), std::string::npos)
@@ -150,9 +150,9 @@ TEST_F(DoctorTest, CheckMessagesOnBrokenInstallations) {
   EXPECT_EQ(Message("config", &ok), "config is empty — run `nuv init`");
   home_.Write(".config/orvane-nuv/config.json", "");
   EXPECT_EQ(Message("config"), "parse config: unexpected end of JSON input");
-  fs::Remove(home_ / ".config/orvane-nuv/config.json");
+  ASSERT_FALSE(fs::Remove(home_ / ".config/orvane-nuv/config.json"));
   EXPECT_EQ(Message("config"), "not found — run `nuv init`");
-  fs::RemoveAll(repo_ + "/.git");
+  ASSERT_FALSE(fs::RemoveAll(repo_ + "/.git"));
   EXPECT_EQ(Message("repo-exists", &ok), repo_ + " not found — run `nuv init`") << "default repo path";
   EXPECT_FALSE(ok);
 }
@@ -191,8 +191,8 @@ TEST_F(DoctorTest, HookEntries) {
   chmod((bin_ + "/nuv").c_str(), 0755);
 
   // A path with a space is written single-quoted and read back unquoted.
-  fs::MkdirAll(bin_ + "/my bin", 0755);
-  fs::WriteFile(bin_ + "/my bin/nuv", "#!/bin/sh\n", 0755);
+  ASSERT_FALSE(fs::MkdirAll(bin_ + "/my bin", 0755));
+  ASSERT_FALSE(fs::WriteFile(bin_ + "/my bin/nuv", "#!/bin/sh\n", 0755));
   WriteSettings("'" + bin_ + "/my bin/nuv'");
   EXPECT_EQ(Message("go-lint-post-hook", &ok), "registered, binary executable, fix signal active (post_fix_enabled)");
   EXPECT_TRUE(ok);
@@ -203,7 +203,7 @@ TEST_F(DoctorTest, HookEntries) {
             "registered, binary executable, fix signal disabled (post_fix_enabled=false)");
   home_.Write(".claude/nuv/nuv-mcp/golint-rules.json", "[]");
   EXPECT_EQ(Message("go-lint-post-hook"), "registered, binary executable, fix signal OFF (rules config malformed)");
-  fs::Remove(repo_ + "/nuv-mcp/golint-rules.json");
+  ASSERT_FALSE(fs::Remove(repo_ + "/nuv-mcp/golint-rules.json"));
   EXPECT_EQ(Message("go-lint-post-hook"), "registered, binary executable, fix signal OFF (no rules config)");
 
   home_.Write(".config/orvane-nuv/config.json",
@@ -243,7 +243,9 @@ TEST_F(DoctorTest, UnusableSettingsFailTheHookChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteSettings(bin_ + "/nuv");
-    if (std::string(c.name) != "oversized") fs::Remove(file);
+    if (std::string(c.name) != "oversized") {
+      ASSERT_FALSE(fs::Remove(file));
+    }
     c.make();
     auto r = Doctor();
     EXPECT_EQ(r.exit_code, 1);
@@ -255,7 +257,7 @@ TEST_F(DoctorTest, UnusableSettingsFailTheHookChecks) {
       EXPECT_NE(r.out.find(head + why + "\n"), std::string::npos) << r.out;
     }
     EXPECT_NE(r.out.find("\nSome checks failed. See above.\n"), std::string::npos);
-    fs::Remove(file);
+    ASSERT_FALSE(fs::Remove(file));
   }
 }
 
@@ -275,19 +277,19 @@ TEST_F(DoctorTest, HookEntriesAreFoundAsRegistrationRecognisesThem) {
 
 TEST_F(DoctorTest, RulesLinks) {
   bool ok = true;
-  fs::MkdirAll(home_ / ".claude/rules", 0755);
+  ASSERT_FALSE(fs::MkdirAll(home_ / ".claude/rules", 0755));
   home_.Write("elsewhere/rules.md", "---\npaths: [\"**/*.go\"]\n---\n");
   ASSERT_EQ(symlink((home_ / "elsewhere/rules.md").c_str(), (home_ / ".claude/rules/orvane-go.md").c_str()), 0);
   EXPECT_EQ(Message("go-rules-file", &ok), "user scope: link destination outside the nuv repo (" +
                                                (home_ / "elsewhere/rules.md") + ") — run `nuv rules install`");
   EXPECT_FALSE(ok);
 
-  fs::Remove(home_ / ".claude/rules/orvane-go.md");
+  ASSERT_FALSE(fs::Remove(home_ / ".claude/rules/orvane-go.md"));
   home_.Write(".claude/rules/orvane-go.md", "a regular file is not ours");
   EXPECT_EQ(Message("go-rules-file", &ok), "not installed — run `nuv rules install`");
   EXPECT_TRUE(ok);
 
-  fs::Remove(home_ / ".claude/rules/orvane-go.md");
+  ASSERT_FALSE(fs::Remove(home_ / ".claude/rules/orvane-go.md"));
   std::string doc = repo_ + "/docs/orvane-go-judgment-rules.md";
   ASSERT_EQ(symlink(doc.c_str(), (home_ / ".claude/rules/orvane-go.md").c_str()), 0);
   EXPECT_EQ(Message("go-rules-file"), "linked (user scope)");
@@ -297,17 +299,17 @@ TEST_F(DoctorTest, RulesLinks) {
       Message("go-rules-file"),
       "user scope: doc missing `paths` frontmatter (Claude Code will not lazy-load it) — run `nuv rules install`");
 
-  fs::Remove(doc);
+  ASSERT_FALSE(fs::Remove(doc));
   EXPECT_EQ(Message("go-rules-file"), "user scope: broken link (doc missing at " + doc + ") — run `nuv rules install`");
 }
 
 TEST_F(DoctorTest, SkillLinks) {
-  fs::Remove(home_ / ".claude/skills");
+  ASSERT_FALSE(fs::Remove(home_ / ".claude/skills"));
   EXPECT_EQ(Message("skill-symlinks"), "skills not linked — run `nuv unlink-skills` to clean up stale symlinks");
 
-  fs::MkdirAll(repo_ + "/.claude/skills/alpha", 0755);
+  ASSERT_FALSE(fs::MkdirAll(repo_ + "/.claude/skills/alpha", 0755));
   home_.Write(".claude/nuv/.claude/skills/alpha/SKILL.md", "---\ndescription: a\n---\n");
-  fs::MkdirAll(home_ / ".claude/skills", 0755);
+  ASSERT_FALSE(fs::MkdirAll(home_ / ".claude/skills", 0755));
   ASSERT_EQ(symlink((repo_ + "/.claude/skills/alpha").c_str(), (home_ / ".claude/skills/alpha").c_str()), 0);
   EXPECT_EQ(Message("skill-symlinks"), "all symlinks valid (auto-detected — run `nuv link-skills` to persist)");
 }

@@ -104,7 +104,7 @@ class HookFault : public testing::Test {
   void SetUp() override {
     projects_ = home_ / "projects";
     svc_ = projects_ + "/svc";
-    fs::MkdirAll(svc_, 0755);
+    ASSERT_FALSE(fs::MkdirAll(svc_, 0755));
     Git(home_, svc_, {"init", "-q"});
     svc_ = MustRun(home_, {"git", "rev-parse", "--show-toplevel"}, svc_);
     while (!svc_.empty() && svc_.back() == '\n') svc_.pop_back();
@@ -200,7 +200,7 @@ TEST_F(HookFault, GoLintGateFailsWhenSomethingCannotBeLinted) {
   home_.Write("projects/svc/ok.go", "package svc\n");
   Git(home_, svc_, {"add", "-A"});
   Git(home_, svc_, {"commit", "-q", "-m", "one"});
-  fs::MkdirAll(svc_ + "/dir.go", 0755);
+  ASSERT_FALSE(fs::MkdirAll(svc_ + "/dir.go", 0755));
   struct Case {
     std::vector<std::string> args;
     std::string err;     // how the message begins

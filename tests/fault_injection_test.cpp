@@ -65,7 +65,7 @@ process::Outcome RunGuarded(const TempHome& home, const Call& r) {
   cmd.err = process::Stream::kCapture;
   cmd.timeout = kHangGuard;
   process::Outcome res;
-  process::Run(cmd, &res);
+  (void)process::Run(cmd, &res);
   return res;
 }
 
@@ -136,8 +136,8 @@ class Installed {
 enum class Kind { kDirectory, kFifo, kDevice };
 
 void Plant(const std::string& p, Kind kind) {
-  fs::RemoveAll(p);
-  fs::MkdirAll(path::Dir(p), 0755);
+  ASSERT_FALSE(fs::RemoveAll(p));
+  ASSERT_FALSE(fs::MkdirAll(path::Dir(p), 0755));
   switch (kind) {
     case Kind::kDirectory: ASSERT_FALSE(fs::MkdirAll(p, 0755)); break;
     case Kind::kFifo: ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p; break;
@@ -212,7 +212,7 @@ TEST(SpecialFiles, AreRefusedLikeAnyUnreadableFileWithoutBlocking) {
         EXPECT_EQ(same(o.err), want.err) << label;
       }
     }
-    fs::RemoveAll(p);
+    ASSERT_FALSE(fs::RemoveAll(p));
     if (!saved.empty()) in.home.Write(place.rel, saved);
   }
 }
@@ -257,7 +257,7 @@ struct Settings {
     Reset();
   }
   void Reset() const {
-    for (const auto& n : NamesWithPrefix(dir, "settings.json")) fs::RemoveAll(dir + "/" + n);
+    for (const auto& n : NamesWithPrefix(dir, "settings.json")) ASSERT_FALSE(fs::RemoveAll(dir + "/" + n));
     in.home.Write(".claude/settings.json", kOriginal);
   }
   std::vector<std::string> Backups() const { return NamesWithPrefix(dir, "settings.json.nuv-backup-"); }
@@ -392,7 +392,7 @@ TEST(SettingsWrites, DirectoryIsSyncedAfterTheRename) {
 class SmallDisk {
  public:
   explicit SmallDisk(const std::string& dir) : dir_(dir) {
-    fs::MkdirAll(dir, 0755);
+    EXPECT_FALSE(fs::MkdirAll(dir, 0755));
     mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k,mode=0755") == 0;
   }
   ~SmallDisk() {

@@ -93,9 +93,10 @@ TEST_F(GitConfigTest, ConfigurationDoesNotChangeTheAnswers) {
   const std::string name = "caf\xc3\xa9.go";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::Remove(home_ / ".gitconfig");
-    fs::Remove(repo_ + "/.git/info/attributes");
-    fs::Remove(marker_);
+    // Whichever of these the previous case made.
+    (void)fs::Remove(home_ / ".gitconfig");
+    (void)fs::Remove(repo_ + "/.git/info/attributes");
+    (void)fs::Remove(marker_);
     for (const auto& [key, value] : c.config) {
       if (c.user_config) {
         MustRun(home_, {"git", "config", "--global", key, value}, repo_);

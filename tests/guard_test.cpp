@@ -20,7 +20,7 @@ constexpr const char* kBuiltinList =
 class GuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::MkdirAll(home_ / "work", 0755);
+    ASSERT_FALSE(fs::MkdirAll(home_ / "work", 0755));
     testutil::MustRun(home_, {"git", "init", "-q", "work"}, home_.Path());
     root_ = home_ / "work";
     // The git root as git reports it (the temporary directory may sit behind a link).
@@ -54,7 +54,7 @@ TEST_F(GuardTest, BuiltinPatternsAllowKitPathsAndBlockTheRest) {
 }
 
 TEST_F(GuardTest, RelativePathsAreJudgedFromTheWorkingDirectory) {
-  fs::MkdirAll(root_ + "/docs", 0755);
+  ASSERT_FALSE(fs::MkdirAll(root_ + "/docs", 0755));
   EXPECT_EQ(Edit("Write", "./guide.md", root_ + "/docs").exit_code, 0);
   auto r = Edit("Write", "main.go", root_ + "/docs/..");
   EXPECT_EQ(r.exit_code, 2) << r.err;
@@ -74,7 +74,7 @@ TEST_F(GuardTest, SymlinkEscapesAreBlockedAsOutside) {
   EXPECT_NE(r.err.find("resolved outside workspace root"), std::string::npos) << r.err;
 
   // A dangling link inside an allowed directory writes where its target points.
-  fs::MkdirAll(root_ + "/docs", 0755);
+  ASSERT_FALSE(fs::MkdirAll(root_ + "/docs", 0755));
   ASSERT_EQ(symlink((home_ / "outside/new.md").c_str(), (root_ + "/docs/x").c_str()), 0);
   r = Edit("Write", root_ + "/docs/x");
   EXPECT_EQ(r.exit_code, 2);
@@ -88,9 +88,9 @@ TEST_F(GuardTest, SymlinkEscapesAreBlockedAsOutside) {
 // A ".." after a link leaves the link's target, as the kernel walks the
 // path, not the directory the link sits in.
 TEST_F(GuardTest, DotDotAfterALinkLeavesTheTarget) {
-  fs::MkdirAll(root_ + "/docs/guide", 0755);
-  fs::MkdirAll(root_ + "/internal/app", 0755);
-  fs::MkdirAll(root_ + "/src", 0755);
+  ASSERT_FALSE(fs::MkdirAll(root_ + "/docs/guide", 0755));
+  ASSERT_FALSE(fs::MkdirAll(root_ + "/internal/app", 0755));
+  ASSERT_FALSE(fs::MkdirAll(root_ + "/src", 0755));
   ASSERT_EQ(symlink("../internal/app", (root_ + "/docs/link").c_str()), 0);
   ASSERT_EQ(symlink((root_ + "/docs/guide").c_str(), (root_ + "/src/to-docs").c_str()), 0);
   ASSERT_EQ(symlink("link/..", (root_ + "/docs/chain").c_str()), 0);
@@ -153,7 +153,7 @@ TEST_F(GuardTest, MalformedFileAndPatternsWarn) {
 }
 
 TEST_F(GuardTest, DirectoryFormAndInnerDoubleStar) {
-  fs::MkdirAll(root_ + "/gen", 0755);
+  ASSERT_FALSE(fs::MkdirAll(root_ + "/gen", 0755));
   home_.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"1","patterns":["gen","src/**/gen.go"]})");
   EXPECT_EQ(Edit("Edit", root_ + "/gen/p/q.go").exit_code, 0);
   EXPECT_EQ(Edit("Edit", root_ + "/src/a/b/gen.go").exit_code, 2);
@@ -187,7 +187,7 @@ TEST_F(GuardTest, QuietOutcomes) {
 }
 
 TEST_F(GuardTest, InactiveOutsideAnyWorkTree) {
-  fs::MkdirAll(home_ / "plain", 0755);
+  ASSERT_FALSE(fs::MkdirAll(home_ / "plain", 0755));
   auto r = Edit("Edit", "/etc/hosts", home_ / "plain");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "nuv hook guard: no git root detected — guard inactive, all edits allowed\n");

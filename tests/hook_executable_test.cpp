@@ -69,7 +69,7 @@ TEST(HookExecutable, UpgradeRegistersThePackagePathNotTheRetiredFile) {
   cmd.stdin_null = true;
   cmd.err = process::Stream::kCapture;
   process::Outcome r;
-  process::Run(cmd, &r);
+  (void)process::Run(cmd, &r);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string settings = home.Read(".claude/settings.json");
   EXPECT_THAT(settings, HasSubstr("\"" + installed + " hook spec-context\""));
@@ -99,7 +99,7 @@ TEST(HookExecutable, NpmInstallsAreNamedThroughTheHookCopy) {
     cmd.stdin_null = true;
     cmd.err = process::Stream::kCapture;
     process::Outcome r;
-    process::Run(cmd, &r);
+    (void)process::Run(cmd, &r);
     return r;
   };
   auto settings = [&] { return fs::ReadFile(home + "/.claude/settings.json").value_or(""); };

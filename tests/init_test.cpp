@@ -237,7 +237,7 @@ process::Outcome RunOnTerminal(const TempHome& home, const std::string& answers)
   c.err = process::Stream::kCapture;
   c.timeout = std::chrono::seconds(60);
   process::Outcome out;
-  process::Run(c, &out);
+  (void)process::Run(c, &out);
   std::string text;
   for (char ch : out.out) {
     if (ch != '\r') text.push_back(ch);

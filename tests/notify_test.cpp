@@ -195,7 +195,7 @@ TEST_F(Notifier, SlowRegistryIsCutOff) {
   c.stdin_null = true;
   c.timeout = std::chrono::milliseconds(5000);  // far beyond the notifier's own limit
   process::Outcome out;
-  process::Run(c, &out);
+  (void)process::Run(c, &out);
   EXPECT_FALSE(out.timed_out);
   EXPECT_EQ(out.exit_code, 0);
   EXPECT_EQ(out.err, "");
@@ -224,7 +224,7 @@ TEST(NotifierBinary, LoadsNoHTTPOrTLSLibrary) {
   process::Command c;
   c.argv = {"ldd", NUV_BINARY};
   process::Outcome out;
-  process::Run(c, &out);  // "not a dynamic executable" for a static build
+  (void)process::Run(c, &out);  // "not a dynamic executable" for a static build
   for (const char* lib : {"libcurl", "libssl", "libmbed", "libcares", "libgnutls", "libnss", "libresolv"}) {
     EXPECT_THAT(out.out, ::testing::Not(HasSubstr(lib)));
   }

@@ -48,7 +48,7 @@ class Tmux {
     cmd.stdin_null = true;
     cmd.timeout = std::chrono::seconds(10);
     process::Outcome out;
-    process::Run(cmd, &out);
+    (void)process::Run(cmd, &out);
     return out;
   }
 

@@ -261,7 +261,7 @@ TEST(RegisterMCP, RepoChecksComeBeforeAnyRead) {
   }
   {
     Installed in;
-    fs::Remove(in.repo + "/nuv.yaml");
+    ASSERT_FALSE(fs::Remove(in.repo + "/nuv.yaml"));
     ExpectMCP(in, {}, {"error", "nuv repo at " + in.repo + " looks invalid (nuv.yaml missing)", 1});
     EXPECT_FALSE(fs::Exists(in.home / ".claude.json"));
   }
@@ -278,7 +278,7 @@ TEST(RegisterMCP, EntryPointsAndMissingEntryPoint) {
   }
   {
     Installed in;
-    fs::Remove(in.repo + "/nuv-mcp/nuv-mcp");
+    ASSERT_FALSE(fs::Remove(in.repo + "/nuv-mcp/nuv-mcp"));
     ExpectMCP(in, {}, {"error", "nuv-mcp entry point not found in " + in.repo, 1});
     EXPECT_FALSE(fs::Exists(in.home / ".claude.json"));
     EXPECT_FALSE(in.Record().contains("mcp_registered"));
@@ -472,7 +472,7 @@ TEST(RegisterHooks, RefusesExecutablesThatWillNotSurvive) {
       cmd.stdin_null = true;
       cmd.err = process::Stream::kCapture;
       process::Outcome r;
-      process::Run(cmd, &r);
+      (void)process::Run(cmd, &r);
       EXPECT_EQ(r.out, json::Encode(json::Record{
                            {"status", "error"},
                            {"message", "refusing to register " + c.exe + " as a hook command: " + c.reason}}) +

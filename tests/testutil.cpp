@@ -85,7 +85,7 @@ process::Outcome RunNuv(const TempHome& home, const std::vector<std::string>& ar
   cmd.err = process::Stream::kCapture;
   cmd.timeout = std::chrono::seconds(120);
   process::Outcome res;
-  process::Run(cmd, &res);  // a non-zero exit is an outcome the test inspects
+  (void)process::Run(cmd, &res);  // a non-zero exit is an outcome the test inspects
   return res;
 }
 

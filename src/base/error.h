@@ -22,7 +22,7 @@
 
 namespace nuv {
 
-class Error {
+class [[nodiscard]] Error {
  public:
   Error() = default;  // no error
 
@@ -65,7 +65,7 @@ class Error {
 bool Is(const Error& err, const Error& sentinel);
 
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit by design
   Result(Error err) : v_(std::move(err)) {}  // NOLINT: must hold an error

@@ -193,7 +193,7 @@ TEST_F(FsTest, WriteFileAtomicChecksTheTargetIsTheFileThatWasRead) {
       {"created", false, [&] { ASSERT_FALSE(WriteFile(f, "{}", 0600)); }, true},
   };
   for (const Case& c : cases) {
-    RemoveAll(f);
+    ASSERT_FALSE(RemoveAll(f));
     if (c.exists) {
       ASSERT_FALSE(WriteFile(f, "{\"a\":1}", 0600));
     }

@@ -86,9 +86,9 @@ void AppendPlain(std::string* out, double f) {
     *out += digits;
     out->append(static_cast<size_t>(exp - (n - 1)), '0');
   } else {
-    out->append(digits, 0, static_cast<size_t>(exp + 1));
+    out->append(digits, 0, static_cast<size_t>(exp) + 1);
     out->push_back('.');
-    out->append(digits, static_cast<size_t>(exp + 1), std::string::npos);
+    out->append(digits, static_cast<size_t>(exp) + 1, std::string::npos);
   }
 }
 

@@ -31,10 +31,12 @@ Error PrintJSON(std::ostream& out, const json::Value& v) { return Write(out, jso
 Error PrintJSON(std::ostream& out, const json::Record& v) { return Write(out, json::EncodeIndent(v) + "\n"); }
 
 Error emit(std::ostream& out, bool json, const std::string& status, const std::string& message, Error err) {
+  // The command's own outcome is the status; a report line that cannot be
+  // written has nobody left to tell.
   if (json) {
-    Write(out, json::Encode(StatusRecord(status, message)) + "\n");
+    (void)Write(out, json::Encode(StatusRecord(status, message)) + "\n");
   } else {
-    Write(out, message + "\n");
+    (void)Write(out, message + "\n");
   }
   return err;
 }

@@ -31,14 +31,14 @@ class OrvaneTestCmd : public ::testing::Test {
     env::Current().goarch = "arm64";
     repo_ = home_ + "/kit";
     Write(repo_ + "/nuv.yaml", "name: kit\n");
-    fs::MkdirAll(repo_ + "/nuv-mcp/wiki", 0755);
+    ASSERT_FALSE(fs::MkdirAll(repo_ + "/nuv-mcp/wiki", 0755));
     Write(repo_ + "/api-test/env/test.yaml.example", "systems:\n  billing:\n    apiKey: \"\"\n");
     Write(home_ + "/.config/orvane-nuv/config.json", R"({"repo_path":")" + repo_ + R"("})");
   }
   void TearDown() override {
     env::ResetPlatform();
     setenv("HOME", old_home_.c_str(), 1);
-    fs::RemoveAll(home_);
+    (void)fs::RemoveAll(home_);
   }
 
   static void Write(const std::string& p, const std::string& data, mode_t mode = 0644) {
@@ -138,7 +138,7 @@ TEST_F(OrvaneTestCmd, ExecutableChecks) {
 }
 
 TEST_F(OrvaneTestCmd, NotInitialized) {
-  fs::Remove(home_ + "/.config/orvane-nuv/config.json");
+  ASSERT_FALSE(fs::Remove(home_ + "/.config/orvane-nuv/config.json"));
   EXPECT_EQ(Install().Text(), "nuv not initialized — run `nuv init` first");
   EXPECT_EQ(Uninstall(true).Text(), "nuv not initialized — run `nuv init` first");
 }

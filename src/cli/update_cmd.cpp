@@ -74,7 +74,7 @@ Error RunUpdate(const IO& io, const UpdateFlags& flags) {
   if (r.err) {
     // In JSON mode the document carries the failure and is the whole report.
     if (!flags.json) return r.err;
-    emitJSON(io.out, ToJSON(r));
+    (void)emitJSON(io.out, ToJSON(r));  // the exit status reports the failure either way
     return ErrQuietExit;
   }
   if (flags.json) return emitJSON(io.out, ToJSON(r));

@@ -22,7 +22,7 @@ class ConfigTest : public ::testing::Test {
   void TearDown() override {
     umask(old_umask_);
     env::ResetPlatform();
-    fs::RemoveAll(home_);
+    (void)fs::RemoveAll(home_);
   }
   void WriteConfig(const std::string& bytes) {
     ASSERT_FALSE(fs::MkdirAll(home_ + "/.config/orvane-nuv", 0755));

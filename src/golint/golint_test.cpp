@@ -363,7 +363,7 @@ class RulesFile : public EnvStub {
     ASSERT_FALSE(fs::MkdirAll(path::Join({repo_, "nuv-mcp"}), 0755));
   }
   void TearDown() override {
-    fs::RemoveAll(repo_);
+    (void)fs::RemoveAll(repo_);
     EnvStub::TearDown();
   }
   RulesConfig Load(const std::string& content) {

@@ -38,6 +38,8 @@ class Arena {
 
   template <typename T>
   T* NewArray(size_t n) {
+    // T is often a pointer type (arrays of node pointers): sizeof(T) is the element size.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     return static_cast<T*>(Alloc(sizeof(T) * (n == 0 ? 1 : n), alignof(T)));
   }
 

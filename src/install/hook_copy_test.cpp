@@ -46,7 +46,7 @@ class HookCopyTest : public ::testing::Test {
   void TearDown() override {
     env::ResetPlatform();
     ResetSeams();
-    fs::RemoveAll(home_);
+    (void)fs::RemoveAll(home_);
   }
   std::string home_, npm_;
 };

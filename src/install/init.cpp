@@ -64,7 +64,8 @@ Result<std::string> cloneRepo(const Progress& p, const std::string& path) {
   bool existed = static_cast<bool>(fs::Lstat(path));
   p.say << "Cloning " << SshRepoUrl() << " \u2192 " << path << " ...\n";
   if (GitClone(p, SshRepoUrl(), path)) return std::string("ssh");
-  if (!existed) fs::RemoveAll(path);
+  // A partial SSH clone left behind makes the HTTPS clone fail, which is reported.
+  if (!existed) (void)fs::RemoveAll(path);
   p.say << "SSH clone failed, trying HTTPS: " << HttpsRepoUrl() << "\n";
   if (GitClone(p, HttpsRepoUrl(), path)) return std::string("https");
   return Error::New("clone failed via SSH and HTTPS.\n  Verify access: ssh -T git@" + std::string(build::kGitHost) +
@@ -109,7 +110,7 @@ Result<std::string> CloneAndMigrate(const Progress& p, const std::string& repo, 
   if (!method) return method.error();
   if (v1) {
     if (Error err = MigrateV1(p.say, repo, user_skills)) {
-      fs::RemoveAll(repo);
+      (void)fs::RemoveAll(repo);  // the migration's failure is the one to report
       return Error::Wrap("v1 migration", err);
     }
   }

@@ -21,7 +21,7 @@ class MigrateV1Test : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     skills_ = dir_ + "/skills";
   }
-  void TearDown() override { fs::RemoveAll(dir_); }
+  void TearDown() override { (void)fs::RemoveAll(dir_); }
 
   void RealSkill(const std::string& name) {
     ASSERT_FALSE(fs::MkdirAll(skills_ + "/" + name, 0755));

@@ -124,7 +124,9 @@ Result<std::string> InstallTestRunner(const std::string& from_file) {
   auto claude_json = registrar::UserClaudeJSONPath();
   if (!claude_json) return claude_json.error();
   if (Error err = registrar::RegisterOrvaneTest(*claude_json, *exe, {{"ORVANE_NUV_ROOT", *repo}})) return err;
-  if (std::string legacy = LegacyMcpFile(); !legacy.empty()) registrar::UnregisterOrvaneTest(legacy);
+  // The entry in the old per-project file is tidied away if it can be; the
+  // registration that counts is the one just written.
+  if (std::string legacy = LegacyMcpFile(); !legacy.empty()) (void)registrar::UnregisterOrvaneTest(legacy);
   return EnvFilePath(*repo);
 }
 

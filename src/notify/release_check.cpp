@@ -155,7 +155,7 @@ void MaybeWarn(const std::string& current) {
   fresh.last_success_at = now;
   fresh.latest_seen = (!tag->empty() && semverGreater(current, *tag)) ? current : *tag;
   fresh.current_at_check_time = current;
-  Write(fresh);  // a cache that cannot be written only costs another request
+  (void)Write(fresh);  // a cache that cannot be written only costs another request
   if (!tag->empty() && semverGreater(*tag, current)) PrintNewer(current, *tag);
 }
 

@@ -20,7 +20,7 @@ using testing::WriteText;
 json::Value J(const std::string& text) { return json::Parse(text).value(); }
 
 void MakeFile(const std::string& p, mode_t mode) {
-  fs::MkdirAll(path::Dir(p), 0755);
+  ASSERT_FALSE(fs::MkdirAll(path::Dir(p), 0755));
   WriteText(p, "#!/bin/sh\n");
   chmod(p.c_str(), mode);
 }
@@ -43,7 +43,7 @@ TEST(ResolveMCPEntryPoint, TriesTheFourCandidatesInOrder) {
   for (const Case& c : cases) {
     TempDir dir;
     std::string repo = dir / "repo";
-    fs::MkdirAll(repo, 0755);
+    ASSERT_FALSE(fs::MkdirAll(repo, 0755));
     for (const auto& [rel, mode] : c.files) MakeFile(repo + "/" + rel, mode);
     MCPEntryPoint ep = ResolveMCPEntryPoint(repo);
     if (c.launch.empty()) {
@@ -62,12 +62,12 @@ TEST(ResolveMCPEntryPoint, TriesTheFourCandidatesInOrder) {
 TEST(ResolveMCPEntryPoint, DirectoryWithExecuteBitIsAcceptedAndLinksAreFollowed) {
   TempDir dir;
   std::string repo = dir / "repo";
-  fs::MkdirAll(repo + "/nuv-mcp/nuv-mcp", 0755);  // the file type is not examined
+  ASSERT_FALSE(fs::MkdirAll(repo + "/nuv-mcp/nuv-mcp", 0755));  // the file type is not examined
   EXPECT_EQ(ResolveMCPEntryPoint(repo).args.at(1),
             "cd '" + repo + "' && exec '" + repo + "/nuv-mcp/nuv-mcp' serve --config nuv.yaml");
 
   std::string repo2 = dir / "repo2";
-  fs::MkdirAll(repo2 + "/nuv-mcp/bin", 0755);
+  ASSERT_FALSE(fs::MkdirAll(repo2 + "/nuv-mcp/bin", 0755));
   MakeFile(dir / "real-server", 0755);
   ASSERT_EQ(symlink((dir / "real-server").c_str(), (repo2 + "/nuv-mcp/bin/nuv").c_str()), 0);
   ASSERT_EQ(symlink((dir / "missing").c_str(), (repo2 + "/nuv-mcp/nuv-mcp").c_str()), 0);
@@ -131,7 +131,7 @@ TEST(RegisterMCPLiveRepo, RefusesAnMCPServersValueThatIsNotAnObject) {
 
 TEST(ValidateRepoPath, FirstFailingTestWins) {
   TempDir dir;
-  fs::MkdirAll(dir / "repo", 0755);
+  ASSERT_FALSE(fs::MkdirAll(dir / "repo", 0755));
   WriteText(dir / "file", "");
   ASSERT_EQ(symlink((dir / "repo").c_str(), (dir / "link").c_str()), 0);
   ASSERT_EQ(symlink(dir.Path().c_str(), (dir / "parent-link").c_str()), 0);
@@ -150,7 +150,7 @@ TEST(ValidateRepoPath, RefusesADirectoryOwnedByAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory away";
   TempDir dir;
   std::string repo = dir / "repo";
-  fs::MkdirAll(repo, 0755);
+  ASSERT_FALSE(fs::MkdirAll(repo, 0755));
   ASSERT_EQ(chown(repo.c_str(), 4242, 4242), 0);
   EXPECT_EQ(validateRepoPath(repo).Text(), "repo path not owned by current user");
 }

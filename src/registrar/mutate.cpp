@@ -91,7 +91,7 @@ void pruneBackups(const std::string& path, size_t keep, const std::string& just_
   for (const std::string& name : *names) {
     if (!text::HasPrefix(name, prefix)) continue;
     if (text::HasSuffix(name, ".tmp")) {
-      fs::Remove(path::Join({dir, name}));
+      (void)fs::Remove(path::Join({dir, name}));  // pruning is tidying: a file left is tried next time
       continue;
     }
     if (!just_written.empty() && name == path::Base(just_written)) {
@@ -103,7 +103,7 @@ void pruneBackups(const std::string& path, size_t keep, const std::string& just_
   const size_t room = keep > kept ? keep - kept : 0;
   if (others.size() <= room) return;
   std::sort(others.begin(), others.end());
-  for (size_t i = 0; i + room < others.size(); ++i) fs::Remove(path::Join({dir, others[i]}));
+  for (size_t i = 0; i + room < others.size(); ++i) (void)fs::Remove(path::Join({dir, others[i]}));
 }
 
 void ForgetBackups() { BackedUp().clear(); }
@@ -130,7 +130,7 @@ Error WriteSnapshot(const std::string& path, const json::Value& root, const fs::
   if (Error err = fs::WriteFileAtomic(path, text, fs::AtomicWrite{0600, /*sync=*/true, false, &read})) {
     // The target is untouched, so the copy just made adds nothing: the
     // backups stay as they were.
-    if (!backup.empty()) fs::Remove(backup);
+    if (!backup.empty()) (void)fs::Remove(backup);  // the write's failure is the one to report
     return err;
   }
   BackedUp().insert(path);

@@ -26,7 +26,7 @@ class TempDir {
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     path_ = tmpl;
   }
-  ~TempDir() { fs::RemoveAll(path_); }
+  ~TempDir() { (void)fs::RemoveAll(path_); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 

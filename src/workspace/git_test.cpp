@@ -21,7 +21,7 @@ class GitTest : public ::testing::Test {
   }
   void TearDown() override {
     env::ResetPlatform();
-    fs::RemoveAll(tmp_);
+    (void)fs::RemoveAll(tmp_);
   }
   void Git(const std::vector<std::string>& args, const std::string& dir) {
     process::Command c;
