@@ -7,9 +7,12 @@
 #include "build_info.h"
 #include "golint/golint.h"
 #include "hooks/guard.h"
+#include "install/doctor_internal.h"
 #include "install/hook_copy_internal.h"
 #include "install/register.h"
+#include "install/register_internal.h"
 #include "install/rules_link.h"
+#include "install/rules_link_internal.h"
 #include "install/seams.h"
 #include "install/test_runner_internal.h"
 #include "registrar/claude_paths.h"
@@ -38,18 +41,18 @@ std::string FixSignalState(const std::string& repo) {
 
 }  // namespace
 
-bool Installation::HasMcpServer(const char* name) const {
-  if (!claude_json) return false;
-  auto doc = json::Parse(*claude_json);
+bool HasMcpServer(const Installation& inst, const char* name) {
+  if (!inst.claude_json) return false;
+  auto doc = json::Parse(*inst.claude_json);
   if (!doc || !doc->is_object()) return false;
   auto servers = doc->find("mcpServers");
   return servers != doc->end() && servers->is_object() && servers->contains(name);
 }
 
-std::vector<std::string> Installation::RetiredHookCommands() const {
+std::vector<std::string> RetiredHookCommands(const Installation& inst) {
   std::vector<std::string> found;
   for (registrar::Recogniser retired : {registrar::isGoRulesCommand, registrar::isGoLintCommand}) {
-    std::string cmd = registrar::FindHookCommand(settings, "PreToolUse", retired);
+    std::string cmd = registrar::FindHookCommand(inst.settings, "PreToolUse", retired);
     if (!cmd.empty()) found.push_back(cmd);
   }
   return found;
@@ -143,7 +146,7 @@ DoctorCheck McpEntryState(const Installation& inst) {
   if (!inst.claude_json) return Fail("mcp-registration", "no ~/.claude.json — run `nuv init`");
   auto doc = json::Parse(*inst.claude_json);
   if (!doc || !doc->is_object()) return Fail("mcp-registration", "~/.claude.json: invalid JSON");
-  if (inst.HasMcpServer("nuv")) return Pass("mcp-registration", "mcpServers.nuv present");
+  if (HasMcpServer(inst, "nuv")) return Pass("mcp-registration", "mcpServers.nuv present");
   return Fail("mcp-registration", "mcpServers.nuv missing — run `nuv init`");
 }
 
@@ -199,7 +202,7 @@ std::optional<DoctorCheck> UnusableSettings(const char* name, const Installation
 DoctorCheck checkStaleGoHooks(const Installation& inst) {
   if (auto unusable = UnusableSettings("stale-go-hooks", inst)) return *unusable;
   if (!inst.settings_read) return Pass("stale-go-hooks", "no settings.json — nothing to migrate");
-  std::vector<std::string> found = inst.RetiredHookCommands();
+  std::vector<std::string> found = RetiredHookCommands(inst);
   if (!found.empty()) {
     return Fail("stale-go-hooks", "retired PreToolUse entries still registered (" + text::JoinStrings(found, "; ") +
                                       ") — run `nuv update` to migrate");
@@ -262,7 +265,7 @@ DoctorCheck checkOrvaneTest(const Installation& inst) {
   if (!ResolveOrvaneTestEntryPoint(inst.repo)) {
     return Pass("orvane-test-mcp", "binary missing — run `nuv update` then `nuv orvane-test install`");
   }
-  if (inst.HasMcpServer("orvane-test")) return Pass("orvane-test-mcp", "enabled (mcpServers.orvane-test present)");
+  if (HasMcpServer(inst, "orvane-test")) return Pass("orvane-test-mcp", "enabled (mcpServers.orvane-test present)");
   return Pass("orvane-test-mcp", "not enabled (opt-in) — run `nuv orvane-test install`");
 }
 

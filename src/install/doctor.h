@@ -42,11 +42,6 @@ struct Installation {
   std::optional<std::string> claude_json;  // the text of ~/.claude.json, when readable
   std::string claude_json_lock;            // where Claude Code makes its lock directory for it
   std::string version;                     // the running version, for the spec-hooks gate
-
-  // ~/.claude.json is a JSON object whose mcpServers object has the member.
-  bool HasMcpServer(const char* name) const;
-  // The retired PreToolUse commands still registered: go-rules first, then go-lint.
-  std::vector<std::string> RetiredHookCommands() const;
 };
 
 Installation LoadInstallation(const std::string& version);
@@ -56,21 +51,6 @@ Installation LoadInstallation(const std::string& version);
 // go-lint-post-hook, spec-context-hook, go-rules-file, orvane-test-mcp.
 std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst);
 bool AllPassed(const std::vector<DoctorCheck>& checks);
-
-DoctorCheck checkRepoExists(const Installation& inst);
-DoctorCheck checkRepoRemote(const Installation& inst);
-DoctorCheck checkSkillSymlinks(const Installation& inst);
-DoctorCheck checkMCPRegistration(const Installation& inst);
-DoctorCheck checkConfigValid(const Installation& inst);
-DoctorCheck checkEditGuard(const Installation& inst);
-DoctorCheck checkStaleGoHooks(const Installation& inst);
-DoctorCheck checkGoLintPostHook(const Installation& inst);
-DoctorCheck checkSpecContextHook(const Installation& inst);
-DoctorCheck checkGoRulesFile(const Installation& inst);
-DoctorCheck checkOrvaneTest(const Installation& inst);
-
-// What is wrong with the executable a hook command names, or "".
-std::string hookBinaryIssue(const std::string& command, const std::string& subcommand);
 
 // One repair of `doctor --fix`: the check it mends, what was done (or, when
 // err is set, what was tried), and why it failed.

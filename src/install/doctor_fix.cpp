@@ -7,8 +7,11 @@
 #include "base/text.h"
 #include "config/repo.h"
 #include "install/doctor.h"
+#include "install/doctor_internal.h"
 #include "install/register.h"
+#include "install/register_internal.h"
 #include "install/rules_link.h"
+#include "install/rules_link_internal.h"
 #include "registrar/claude_paths.h"
 #include "registrar/hooks.h"
 #include "registrar/lock.h"
@@ -48,7 +51,7 @@ void RepairSkillLinks(const Installation& inst, Repairs* out) {
 // Writes mcpServers.nuv back when the record says the program registered it
 // and the member is gone; a member of any shape counts as present.
 void RepairMcpEntry(const Installation& inst, Repairs* out) {
-  if (!inst.record->MCPRegistered || !inst.claude_json_path || inst.HasMcpServer("nuv")) return;
+  if (!inst.record->MCPRegistered || !inst.claude_json_path || HasMcpServer(inst, "nuv")) return;
   if (Result<MCPOutcome> outcome = RegisterMCPForRepo(inst.record->RepoPath, false); !outcome) {
     out->push_back({"mcp-registration", "register mcpServers.nuv", outcome.error()});
     return;
@@ -81,7 +84,7 @@ void RepairHook(Result<std::string> (*install)(), const char* check, const char*
 
 // The retired PreToolUse entries go the way registration removes them.
 void RepairRetiredHooks(const Installation& inst, Repairs* out) {
-  std::vector<std::string> found = inst.RetiredHookCommands();
+  std::vector<std::string> found = RetiredHookCommands(inst);
   if (found.empty()) return;
   const std::string action = "remove retired PreToolUse entries (" + text::JoinStrings(found, "; ") + ")";
   Result<std::string> settings = registrar::UserClaudeSettingsPath();

@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "base/fs.h"
 #include "install/register.h"
+#include "install/register_internal.h"
 #include "install/seams.h"
 
 namespace nuv::install {

@@ -13,6 +13,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "install/hook_copy_internal.h"
+#include "install/register_internal.h"
 #include "install/seams.h"
 #include "registrar/claude_paths.h"
 #include "registrar/hooks.h"

@@ -12,6 +12,7 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/test_support.h"
+#include "install/register_internal.h"
 #include "install/register_test_support.h"
 #include "install/seams.h"
 

@@ -6,6 +6,8 @@
 #include "base/text.h"
 #include "install/progress_internal.h"
 #include "install/register.h"
+#include "install/register_internal.h"
+#include "install/rules_link_internal.h"
 #include "workspace/git.h"
 
 namespace nuv::install {

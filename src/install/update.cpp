@@ -10,7 +10,9 @@
 #include "config/repo.h"
 #include "install/progress_internal.h"
 #include "install/register.h"
+#include "install/register_internal.h"
 #include "install/rules_link.h"
+#include "install/rules_link_internal.h"
 #include "install/update_lock_internal.h"
 #include "install/upgrade_internal.h"
 #include "markers/markers.h"
@@ -31,10 +33,10 @@ void Finalize(UpdateResult* r) {
   r->Changed = r->CLI.Upgraded || r->Repo.Changed;
 }
 
-}  // namespace
-
+// HEAD of the repo (full hash).
 Result<std::string> gitRev(const std::string& repo) { return workspace::HeadRev(repo); }
 
+// The hash of the upstream branch on its remote (ls-remote).
 Result<std::string> gitRemoteRev(const std::string& repo) {
   auto up = workspace::Upstream(repo);
   if (!up) return nuv::Error::Wrap("resolve upstream", up.error());
@@ -52,6 +54,7 @@ Result<std::string> gitRemoteRev(const std::string& repo) {
   return fields[0];
 }
 
+// `git log --oneline from..to` lines; empty on any failure.
 std::vector<std::string> gitLog(const std::string& repo, const std::string& from, const std::string& to) {
   auto out = workspace::LogOneline(repo, from, to);
   if (!out) return {};
@@ -59,6 +62,8 @@ std::vector<std::string> gitLog(const std::string& repo, const std::string& from
   if (trimmed.empty()) return {};
   return text::Split(trimmed, "\n");
 }
+
+}  // namespace
 
 namespace {
 

@@ -50,13 +50,6 @@ struct UpdateResult {
   std::optional<UpdateSymlinksResult> Symlinks;
 };
 
-// HEAD of the repo (full hash).
-Result<std::string> gitRev(const std::string& repo);
-// The hash of the upstream branch on its remote (ls-remote).
-Result<std::string> gitRemoteRev(const std::string& repo);
-// `git log --oneline from..to` lines; empty on any failure.
-std::vector<std::string> gitLog(const std::string& repo, const std::string& from, const std::string& to);
-
 struct UpdateOptions {
   bool yes = false;                                   // upgrade the CLI without asking
   bool check = false;                                 // report what is available, change nothing
