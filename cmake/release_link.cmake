@@ -44,9 +44,8 @@ function(nuv_release_link target)
                       LINKER:--wrap=_ZNSt8ios_base4InitD1Ev)
   add_custom_command(TARGET ${target} POST_BUILD VERBATIM
     COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/no_std_streams.sh ${CMAKE_NM} $<TARGET_FILE:${target}>)
-  # While the release check still opens libcurl at run time, its dlopen
-  # warning is expected and the link cannot fail on warnings.
-  if(NOT TARGET CURL::libcurl)
-    target_link_options(${target} PRIVATE LINKER:--fatal-warnings)
-  endif()
+  # Any linker warning fails the link: above all glibc's "statically linked
+  # applications" warnings about functions that load code at run time (dlopen,
+  # NSS), which a static binary must not call.
+  target_link_options(${target} PRIVATE LINKER:--fatal-warnings)
 endfunction()
