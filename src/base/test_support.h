@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -17,11 +18,19 @@
 namespace nuv::fixtures {
 
 // A new directory (its path with symbolic links resolved), removed with
-// everything in it when the object goes away.
+// everything in it when the object goes away. It is made in the temporary
+// directory, or in parent when one is given.
 class TempDir {
  public:
-  explicit TempDir(const std::string& prefix = "nuv-test-") {
-    Result<std::string> dir = fs::MkdirTemp(prefix);
+  explicit TempDir(const std::string& prefix = "nuv-test-", const std::string& parent = "") {
+    Result<std::string> dir = Error::New("not made");
+    if (parent.empty()) {
+      dir = fs::MkdirTemp(prefix);
+    } else if (std::string templ = parent + "/" + prefix + "XXXXXX"; ::mkdtemp(templ.data()) != nullptr) {
+      dir = templ;
+    } else {
+      dir = Error::FromErrno("mkdirtemp", templ, errno);
+    }
     EXPECT_TRUE(dir.Ok()) << (dir ? "" : dir.error().Text());
     if (dir) path_ = fs::EvalSymlinks(*dir).value_or(*dir);
   }

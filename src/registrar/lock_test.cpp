@@ -315,7 +315,7 @@ TEST(FormatDuration, WritesGoDurations) {
 // when /dev/shm exists, so that the test exercises the locking, not the disk:
 // 160 fsyncs on a slow disk would outlast the 3-second lock wait.
 TEST(MutateJSONAtomicStress, ConcurrentRegistrationsLoseNothing) {
-  TempDir dir(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+  TempDir dir("nuv-registrar-", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
   std::string settings = dir / ".claude/settings.json";
   ASSERT_EQ(mkdir((dir / ".claude").c_str(), 0755), 0);
   WriteText(settings, R"json({

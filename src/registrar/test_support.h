@@ -1,4 +1,4 @@
-// Helpers for the registrar tests: a throw-away directory and small file utilities.
+// Helpers for the registrar tests: the shared throw-away directory and small file utilities.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,28 +14,12 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/test_support.h"
 #include "base/text.h"
 
 namespace nuv::registrar::testing {
 
-class TempDir {
- public:
-  // A new directory under base ("/tmp" unless told otherwise).
-  explicit TempDir(const std::string& base = "/tmp") {
-    std::string tmpl = base + "/nuv-registrar-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() { (void)fs::RemoveAll(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
-};
+using nuv::fixtures::TempDir;
 
 inline void WriteText(const std::string& p, const std::string& content) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
