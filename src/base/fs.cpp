@@ -189,8 +189,13 @@ Result<std::string> ReadHead(const std::string& p, size_t n) {
 }
 
 Error WriteFile(const std::string& p, std::string_view data, mode_t mode) {
-  Fd f{OpenRetry(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode)};
+  // Opened without waiting: a FIFO nobody reads fails at once (ENXIO) instead
+  // of holding the caller, a hook among them, forever. Writes then block as usual.
+  Fd f{OpenRetry(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, mode)};
   if (f.fd < 0) return Error::FromErrno("open", p, errno);
+  if (const int fl = ::fcntl(f.fd, F_GETFL); fl < 0 || ::fcntl(f.fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+    return Error::FromErrno("open", p, errno);
+  }
   if (Error err = WriteAll(f.fd, p, data)) return err;
   if (::close(f.Release()) != 0) return Error::FromErrno("close", p, errno);
   return Error();

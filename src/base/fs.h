@@ -61,7 +61,8 @@ struct Snapshot {
 // Reads p like ReadFile; absence is not an error but a snapshot without a file.
 Result<Snapshot> ReadSnapshot(const std::string& p, size_t max_bytes = std::string::npos);
 
-// Creates or truncates p with mode (before umask) and writes data.
+// Creates or truncates p with mode (before umask) and writes data. A FIFO
+// without a reader is an error, never a wait.
 Error WriteFile(const std::string& p, std::string_view data, mode_t mode);
 
 // The file a write to p lands in: p itself, or, when p is a symbolic link,

@@ -65,6 +65,13 @@ TEST_F(FsTest, ReadFileCap) {
   }
 }
 
+TEST_F(FsTest, WriteFileToAFifoWithoutAReaderFailsInsteadOfWaiting) {
+  ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0600), 0);
+  Error err = WriteFile(P("fifo"), "1", 0600);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.SysErrno(), ENXIO);
+}
+
 TEST_F(FsTest, WriteAndRead) {
   ASSERT_FALSE(WriteFile(P("f"), "hello", 0644));
   EXPECT_EQ(*ReadFile(P("f")), "hello");

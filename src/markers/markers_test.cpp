@@ -92,6 +92,15 @@ TEST(Markers, ReadFailureIsReported) {
   EXPECT_EQ(hookMarkerCountIncr("k"), 1);
 }
 
+TEST(Markers, FifoAtTheCounterPathNeverHoldsTheHook) {
+  TempDir dir;
+  CacheHome cache(dir.Path());
+  ASSERT_TRUE(hookStateDir().Ok());
+  ASSERT_EQ(::mkfifo(hookMarkerPath("k")->c_str(), 0600), 0);
+  EXPECT_EQ(hookMarkerCountIncr("k"), 1);  // returns instead of waiting for a reader
+  EXPECT_TRUE(markerCreate("k"));
+}
+
 void SetMtime(const std::string& p, time_t t) {
   struct timespec times[2] = {{t, 0}, {t, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
