@@ -87,7 +87,10 @@ host=$(sed -n 's/.*kGitHost = "\(.*\)";/\1/p' "$build/generated/build_info.h")
 [ -n "$host" ] || fatal "no Git host in $build/generated/build_info.h"
 kit_serve "$src" "$work" "$host"
 kit_service "$src"
-ln -s "$nuv" "$work/bin/nuv"  # `nuv hook guard` as the docs register it, found on PATH
+# A copy on PATH (`nuv hook guard` as the docs register it): a build below the
+# temporary directory (a checkout under /tmp) is refused as a hook executable.
+cp "$nuv" "$work/bin/nuv"
+nuv=$work/bin/nuv
 export PATH=$work/bin:$PATH
 (cd "$HOME" && "$nuv" init --yes --link-skills >"$work/logs/init.out" 2>&1) || { cat "$work/logs/init.out"; fatal "nuv init failed"; }
 kit_unserve "$work"
