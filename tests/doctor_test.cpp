@@ -37,16 +37,11 @@ class DoctorTest : public ::testing::Test {
     home_.Write(".config/orvane-nuv/config.json",
                 R"({"project_parent_dir":")" + (home_ / "projects") + R"(","repo_path":")" + repo_ + R"("})");
     home_.Write(".claude.json", R"({"mcpServers":{"nuv":{"command":"/bin/sh"}}})");
-    // Hook executables under /tmp count as throw-away builds, so the fake
-    // installed binary lives elsewhere.
-    char bin_template[] = "/var/tmp/nuv-doctor-bin-XXXXXX";
-    ASSERT_NE(mkdtemp(bin_template), nullptr);
-    bin_ = bin_template;
+    bin_ = bin_dir_.Path();
     ASSERT_FALSE(fs::WriteFile(bin_ + "/nuv", "#!/bin/sh\n", 0755));
     ASSERT_FALSE(fs::MkdirAll(home_ / "tmp", 0755));
     WriteSettings(bin_ + "/nuv");
   }
-  void TearDown() override { (void)fs::RemoveAll(bin_); }
 
   void WriteSettings(const std::string& exe, const std::string& extra_pre = "") {
     home_.Write(".claude/settings.json",
@@ -82,6 +77,9 @@ class DoctorTest : public ::testing::Test {
   }
 
   TempHome home_;
+  // Hook executables under /tmp count as throw-away builds, so the fake
+  // installed binary lives elsewhere.
+  fixtures::TempDir bin_dir_{"nuv-doctor-bin-", "/var/tmp"};
   std::string repo_, bin_;
 };
 

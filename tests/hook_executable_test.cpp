@@ -2,9 +2,7 @@
 // upgrade replaces the installed package under the running nuv.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,22 +20,9 @@ namespace stdfs = std::filesystem;
 
 // A global npm prefix outside the temporary directory (where nuv refuses to
 // register itself), removed at the end.
-class Prefix {
+class Prefix : public fixtures::TempDir {
  public:
-  Prefix() {
-    char tmpl[] = "/var/tmp/nuv-prefix-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    char resolved[PATH_MAX];
-    path_ = realpath(tmpl, resolved) != nullptr ? resolved : tmpl;
-  }
-  ~Prefix() {
-    std::error_code ec;
-    if (!path_.empty()) stdfs::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
+  Prefix() : TempDir("nuv-prefix-", "/var/tmp") {}
 };
 
 TEST(HookExecutable, UpgradeRegistersThePackagePathNotTheRetiredFile) {

@@ -5,20 +5,15 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/test_support.h"
 
 namespace nuv::fspath {
 namespace {
 
 class HookPath : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto d = fs::MkdirTemp("nuv-fspath-");
-    ASSERT_TRUE(d.Ok());
-    root_ = *fs::EvalSymlinks(*d);
-  }
-  void TearDown() override { (void)fs::RemoveAll(root_); }
-  std::string At(const std::string& rel) const { return path::Join({root_, rel}); }
-  std::string root_;
+  std::string At(const std::string& rel) const { return path::Join({dir_.Path(), rel}); }
+  fixtures::TempDir dir_{"nuv-fspath-"};
 };
 
 TEST(Absolutize, Examples) {

@@ -8,6 +8,7 @@
 
 #include "base/env.h"
 #include "base/fs.h"
+#include "base/test_support.h"
 
 namespace nuv::process {
 namespace {
@@ -153,18 +154,17 @@ TEST(Process, LookPath) {
             "exec: \"/nonexistent/x\": stat /nonexistent/x: no such file or directory");
   EXPECT_EQ(LookPath("/").error().Text(), "exec: \"/\": is a directory");
 
-  Result<std::string> dir = fs::MkdirTemp("nuv-lookpath-");
-  ASSERT_TRUE(dir.Ok());
-  ASSERT_FALSE(fs::WriteFile(*dir + "/tool", "#!/bin/sh\n", 0755));
-  ASSERT_FALSE(fs::WriteFile(*dir + "/plain", "", 0644));
+  fixtures::TempDir dir("nuv-lookpath-");
+  ASSERT_FALSE(fs::WriteFile(dir / "tool", "#!/bin/sh\n", 0755));
+  ASSERT_FALSE(fs::WriteFile(dir / "plain", "", 0644));
   env::Current().getenv = [&](const std::string& name) -> std::optional<std::string> {
-    if (name == "PATH") return "/nonexistent:" + *dir;
+    if (name == "PATH") return "/nonexistent:" + dir.Path();
     return std::nullopt;
   };
-  EXPECT_EQ(*LookPath("tool"), *dir + "/tool");
+  EXPECT_EQ(*LookPath("tool"), dir / "tool");
   EXPECT_EQ(LookPath("plain").error().Text(), "exec: \"plain\": executable file not found in $PATH");
   Result<std::string> wd = fs::Getwd();
-  ASSERT_EQ(::chdir(dir->c_str()), 0);
+  ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
   env::Current().getenv = [](const std::string& name) -> std::optional<std::string> {
     if (name == "PATH") return ":/nonexistent";
     return std::nullopt;
@@ -173,7 +173,6 @@ TEST(Process, LookPath) {
             "exec: \"tool\": cannot run executable found relative to current directory");
   ASSERT_EQ(::chdir(wd->c_str()), 0);
   env::ResetPlatform();
-  EXPECT_FALSE(fs::RemoveAll(*dir));
 }
 
 TEST(Process, NoDescriptorLeaks) {

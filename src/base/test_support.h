@@ -69,7 +69,7 @@ class TempDir {
 // table is reset when it goes away.
 class TempHome : public TempDir {
  public:
-  explicit TempHome(const std::string& prefix = "nuv-home-") : TempDir(prefix) {
+  explicit TempHome(const std::string& prefix = "nuv-home-", const std::string& parent = "") : TempDir(prefix, parent) {
     env::Current().home = [home = Path()]() -> Result<std::string> { return home; };
   }
   ~TempHome() { env::ResetPlatform(); }

@@ -13,6 +13,7 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/path.h"
+#include "base/test_support.h"
 #include "build_info.h"
 #include "cli/handlers.h"
 
@@ -22,9 +23,7 @@ namespace {
 class OrvaneTestCmd : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto dir = fs::MkdirTemp("nuv-orvane-test-");
-    ASSERT_TRUE(dir.Ok());
-    home_ = *dir;
+    home_ = dir_.Path();
     old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("HOME", home_.c_str(), 1);
     env::Current().goos = "darwin";
@@ -38,7 +37,6 @@ class OrvaneTestCmd : public ::testing::Test {
   void TearDown() override {
     env::ResetPlatform();
     setenv("HOME", old_home_.c_str(), 1);
-    (void)fs::RemoveAll(home_);
   }
 
   static void Write(const std::string& p, const std::string& data, mode_t mode = 0644) {
@@ -64,6 +62,7 @@ class OrvaneTestCmd : public ::testing::Test {
     return *json::Parse(*data);
   }
 
+  fixtures::TempDir dir_{"nuv-orvane-test-"};
   std::string home_, old_home_, repo_;
   std::istringstream in_;
   std::ostringstream out_, err_;

@@ -6,6 +6,7 @@
 
 #include "base/env.h"
 #include "base/fs.h"
+#include "base/test_support.h"
 
 namespace nuv::config {
 namespace {
@@ -13,17 +14,10 @@ namespace {
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto dir = fs::MkdirTemp("nuv-config-test-");
-    ASSERT_TRUE(dir);
-    home_ = *dir;
-    env::Current().home = [this]() -> Result<std::string> { return home_; };
+    home_ = temp_home_.Path();
     old_umask_ = umask(022);
   }
-  void TearDown() override {
-    umask(old_umask_);
-    env::ResetPlatform();
-    (void)fs::RemoveAll(home_);
-  }
+  void TearDown() override { umask(old_umask_); }
   void WriteConfig(const std::string& bytes) {
     ASSERT_FALSE(fs::MkdirAll(home_ + "/.config/orvane-nuv", 0755));
     ASSERT_FALSE(fs::WriteFile(ConfigPath(), bytes, 0644));
@@ -33,6 +27,7 @@ class ConfigTest : public ::testing::Test {
     return st ? st->mode : 0;
   }
 
+  fixtures::TempHome temp_home_{"nuv-config-test-"};
   std::string home_;
   mode_t old_umask_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/test_support.h"
 
 namespace nuv::golint {
 namespace {
@@ -357,19 +358,14 @@ class RulesFile : public EnvStub {
  protected:
   void SetUp() override {
     SetEnv({});
-    auto dir = fs::MkdirTemp("golint-cfg");
-    ASSERT_TRUE(dir.Ok());
-    repo_ = *dir;
+    repo_ = dir_.Path();
     ASSERT_FALSE(fs::MkdirAll(path::Join({repo_, "nuv-mcp"}), 0755));
-  }
-  void TearDown() override {
-    (void)fs::RemoveAll(repo_);
-    EnvStub::TearDown();
   }
   RulesConfig Load(const std::string& content) {
     EXPECT_FALSE(fs::WriteFile(path::Join({repo_, "nuv-mcp", "golint-rules.json"}), content, 0644));
     return LoadRulesConfig(repo_);
   }
+  fixtures::TempDir dir_{"golint-cfg"};
   std::string repo_;
 };
 

@@ -1,12 +1,12 @@
 #include "install/hook_copy_internal.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "base/env.h"
 #include "base/fs.h"
+#include "base/test_support.h"
 #include "install/register.h"
 #include "install/register_internal.h"
 #include "install/seams.h"
@@ -35,20 +35,14 @@ TEST(InstalledByNpm, OnlyThePackagesBinaries) {
 class HookCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Outside the temporary directory, where a hook executable is refused.
-    char tmpl[] = "/var/tmp/nuv-hookcopy-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
-    env::Current().home = [h = home_]() -> Result<std::string> { return h; };
+    home_ = temp_home_.Path();
     npm_ = home_ + "/prefix/lib/node_modules/vyr-nuv-cli/bin/nuv";
     ASSERT_FALSE(fs::MkdirAll(home_ + "/prefix/lib/node_modules/vyr-nuv-cli/bin", 0755));
     ActiveSeams().hookExecutable = [this]() -> Result<std::string> { return npm_; };
   }
-  void TearDown() override {
-    env::ResetPlatform();
-    ResetSeams();
-    (void)fs::RemoveAll(home_);
-  }
+  void TearDown() override { ResetSeams(); }
+  // Outside the temporary directory, where a hook executable is refused.
+  fixtures::TempHome temp_home_{"nuv-hookcopy-", "/var/tmp"};
   std::string home_, npm_;
 };
 

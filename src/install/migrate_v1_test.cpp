@@ -8,6 +8,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/test_support.h"
 
 namespace nuv::install {
 namespace {
@@ -17,11 +18,9 @@ using ::testing::HasSubstr;
 class MigrateV1Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::MkdirTemp("nuv-migrate-").value_or("");
-    ASSERT_FALSE(dir_.empty());
+    dir_ = temp_.Path();
     skills_ = dir_ + "/skills";
   }
-  void TearDown() override { (void)fs::RemoveAll(dir_); }
 
   void RealSkill(const std::string& name) {
     ASSERT_FALSE(fs::MkdirAll(skills_ + "/" + name, 0755));
@@ -32,6 +31,7 @@ class MigrateV1Test : public ::testing::Test {
     return info && info->is_dir && !info->is_symlink;
   }
 
+  fixtures::TempDir temp_{"nuv-migrate-"};
   std::string dir_;
   std::string skills_;
 };

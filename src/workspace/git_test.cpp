@@ -6,6 +6,7 @@
 #include "base/env.h"
 #include "base/fs.h"
 #include "base/process.h"
+#include "base/test_support.h"
 #include "workspace/git.h"
 
 namespace nuv::workspace {
@@ -13,16 +14,8 @@ namespace {
 
 class GitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto dir = fs::MkdirTemp("nuv-workspace-test-");
-    ASSERT_TRUE(dir);
-    char buf[4096];
-    tmp_ = realpath(dir->c_str(), buf) != nullptr ? buf : *dir;
-  }
-  void TearDown() override {
-    env::ResetPlatform();
-    (void)fs::RemoveAll(tmp_);
-  }
+  void SetUp() override { tmp_ = dir_.Path(); }
+  void TearDown() override { env::ResetPlatform(); }
   void Git(const std::vector<std::string>& args, const std::string& dir) {
     process::Command c;
     c.argv = {"git"};
@@ -33,6 +26,7 @@ class GitTest : public ::testing::Test {
     process::Outcome o;
     ASSERT_FALSE(process::Run(c, &o)) << o.err;
   }
+  fixtures::TempDir dir_{"nuv-workspace-test-"};
   std::string tmp_;
 };
 
