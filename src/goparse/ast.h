@@ -1,8 +1,8 @@
 // The Go syntax tree.
 //
 //   Result<File> f = goparse::ParseFile("x.go", src);   // parser.h
-//   if (!f) { /* f.error().text(): "x.go:3:7: expected ';', found ..." */ }
-//   const FileNode& root = f->root();
+//   if (!f) { /* f.error().Text(): "x.go:3:7: expected ';', found ..." */ }
+//   const FileNode& root = f->Root();
 //   Position p = f->PositionOf(root.name->pos);            // {filename, line, column}
 //   Inspect(&root, [&](const Node* n) {                  // pre-order, source order
 //     if (auto* call = As<CallExpr>(n)) { ... call->fun ... }

@@ -1,6 +1,6 @@
 // `nuv upgrade`: the CLI upgrade through npm (the CLI step of `nuv update`
 // shares it: upgrade_internal.h). The registry lookup, the npm command and its
-// lookup go through seams().
+// lookup go through ActiveSeams().
 #pragma once
 
 #include <chrono>
