@@ -14,18 +14,14 @@
 #
 # Usage: bench/go_lint.sh [path/to/nuv] [extra hyperfine options]
 set -eu
+. "$(dirname "$0")/lib.sh"
 
 nuv=${1:-build/nuv}
 [ $# -gt 0 ] && shift
-nuv=$(cd "$(dirname "$nuv")" && pwd)/$(basename "$nuv")
 corpus=${GO_CORPUS:-/usr/share/go-1.19/src}
-[ -x "$nuv" ] || { echo "no executable at $nuv — build it first" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
+bench_setup "$nuv"
 command -v gofmt >/dev/null || { echo "gofmt is not installed (golang-go)" >&2; exit 1; }
 [ -d "$corpus" ] || { echo "no Go source tree at $corpus (golang-1.19-src)" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
 export HOME="$work/home"
 unset XDG_CACHE_HOME NUV_GOLINT_DISABLE
 mkdir -p "$HOME"

@@ -12,17 +12,13 @@
 #
 # Usage: bench/go_lint_diff.sh [path/to/nuv] [N] [extra hyperfine options]
 set -eu
+. "$(dirname "$0")/lib.sh"
 
 nuv=${1:-build/nuv}
 [ $# -gt 0 ] && shift
 n=${1:-100000}
 [ $# -gt 0 ] && shift
-nuv=$(cd "$(dirname "$nuv")" && pwd)/$(basename "$nuv")
-[ -x "$nuv" ] || { echo "no executable at $nuv — build it first" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+bench_setup "$nuv"
 export HOME="$work/home"
 unset XDG_CACHE_HOME NUV_GOLINT_DISABLE
 mkdir -p "$HOME"

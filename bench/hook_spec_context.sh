@@ -21,15 +21,11 @@
 #
 # Usage: [RUNS=n] bench/hook_spec_context.sh [path/to/nuv] [extra hyperfine options]
 set -eu
+. "$(dirname "$0")/lib.sh"
 
 nuv=${1:-build/nuv}
 [ $# -gt 0 ] && shift
-nuv=$(cd "$(dirname "$nuv")" && pwd)/$(basename "$nuv")
-[ -x "$nuv" ] || { echo "no executable at $nuv — build it first" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+bench_setup "$nuv"
 strip -o "$work/nuv" "$nuv"
 nuv=$work/nuv
 export HOME="$work/home"
