@@ -439,8 +439,8 @@ Result<std::string> Getwd() {
   return buf;
 }
 
-Result<std::string> MkdirTemp(const std::string& prefix) {
-  std::string dir = env::GetOr("TMPDIR");
+Result<std::string> MkdirTemp(const std::string& prefix, const std::string& parent) {
+  std::string dir = parent.empty() ? env::GetOr("TMPDIR") : parent;
   if (dir.empty()) dir = "/tmp";
   std::string templ = dir;
   if (templ.back() != '/') templ += "/";

@@ -109,8 +109,9 @@ Result<std::string> EvalSymlinks(const std::string& p);
 Result<std::vector<std::string>> ReadDir(const std::string& p);  // "open <p>: ..."
 
 Result<std::string> Getwd();
-// A new empty directory under TMPDIR (or /tmp) named <prefix>XXXXXX.
-Result<std::string> MkdirTemp(const std::string& prefix);
+// A new empty directory named <prefix>XXXXXX under parent, or when parent is
+// empty under TMPDIR (or /tmp).
+Result<std::string> MkdirTemp(const std::string& prefix, const std::string& parent = "");
 
 // WriteFileAtomic for files created like WriteFile: the mode is taken before
 // the umask (0644 under umask 077 gives 0600).

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -23,14 +22,7 @@ namespace nuv::fixtures {
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "nuv-test-", const std::string& parent = "") {
-    Result<std::string> dir = Error::New("not made");
-    if (parent.empty()) {
-      dir = fs::MkdirTemp(prefix);
-    } else if (std::string templ = parent + "/" + prefix + "XXXXXX"; ::mkdtemp(templ.data()) != nullptr) {
-      dir = templ;
-    } else {
-      dir = Error::FromErrno("mkdirtemp", templ, errno);
-    }
+    Result<std::string> dir = fs::MkdirTemp(prefix, parent);
     EXPECT_TRUE(dir.Ok()) << (dir ? "" : dir.error().Text());
     if (dir) path_ = fs::EvalSymlinks(*dir).value_or(*dir);
   }
