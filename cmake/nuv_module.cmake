@@ -10,7 +10,10 @@
 # - every name in DEPS and TEST_DEPS that looks like a target (nuv_* or Namespace::name) is one,
 #   instead of the link failing later on an unknown -lnuv_<name>;
 # - every #include "<module>/..." of another module is declared: in DEPS for the module's own
-#   sources and headers, in DEPS or TEST_DEPS for its tests and fuzz targets.
+#   sources and headers, in DEPS or TEST_DEPS for its tests and fuzz targets;
+# - every module has a floor in the table of docs/architecture.md ("| N | `name/` | ..."), and
+#   every module it declares (so every module it includes) sits on a lower floor: the order
+#   the document describes is the order the build accepts.
 function(nuv_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
   if(M_UNPARSED_ARGUMENTS)
@@ -58,15 +61,31 @@ endfunction()
 # Run once at the end of the top-level directory, when every module has been declared.
 function(_nuv_check_module_deps)
   get_property(_mods GLOBAL PROPERTY NUV_MODULES)
+  set(_floors_doc ${CMAKE_SOURCE_DIR}/docs/architecture.md)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_floors_doc})
+  file(STRINGS ${_floors_doc} _rows REGEX "^\\| [0-9]+ \\| `[a-z_]+/` \\|")
+  foreach(_row IN LISTS _rows)
+    string(REGEX REPLACE "^\\| ([0-9]+) \\| `([a-z_]+)/`.*" "\\1;\\2" _pair "${_row}")
+    list(GET _pair 0 _floor)
+    list(GET _pair 1 _floor_name)
+    set(_floor_of_nuv_${_floor_name} ${_floor})
+  endforeach()
   set(_missing)
   foreach(_mod IN LISTS _mods)
     string(REGEX REPLACE "^nuv_" "" _name ${_mod})
     get_property(_file GLOBAL PROPERTY NUV_MODULE_FILE_${_name})
     get_property(_deps GLOBAL PROPERTY NUV_MODULE_DEPS_${_name})
     get_property(_test_deps GLOBAL PROPERTY NUV_MODULE_TEST_DEPS_${_name})
+    if(NOT DEFINED _floor_of_${_mod})
+      list(APPEND _missing "  ${_mod} (${_file}) has no floor in the table of docs/architecture.md")
+    endif()
     foreach(_dep IN LISTS _deps _test_deps)
       if((_dep MATCHES "^nuv_" OR _dep MATCHES "::") AND NOT TARGET ${_dep})
         list(APPEND _missing "  ${_mod} (${_file}) depends on ${_dep}, which is not a target")
+      elseif(_dep IN_LIST _mods AND DEFINED _floor_of_${_mod} AND DEFINED _floor_of_${_dep}
+             AND NOT _floor_of_${_dep} LESS _floor_of_${_mod})
+        set(_floors "floor ${_floor_of_${_mod}}, ${_dep} is on floor ${_floor_of_${_dep}}")
+        list(APPEND _missing "  ${_mod} (${_file}) depends on ${_dep} (${_floors}): only lower floors")
       endif()
     endforeach()
     get_property(_sources GLOBAL PROPERTY NUV_MODULE_SOURCES_${_name})
