@@ -59,7 +59,7 @@ struct UpdateOptions {
 };
 
 // The whole update, in order. The result holds what was learnt, also when a
-// step failed (err and Failure then say why), with the top-level flags
+// step failed (err and failure then say why), with the top-level flags
 // derived from the CLI and repo members.
 UpdateResult RunUpdate(const UpdateOptions& opts, const Progress& p);
 

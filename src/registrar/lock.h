@@ -7,7 +7,7 @@
 //   lock->Release();   // also done by the destructor
 //
 // acquireFlock takes an exclusive flock on the file "<file>.lock" (kept on
-// disk). acquireDirLock takes the lock Claude Code itself takes on
+// disk). AcquireDirLock takes the lock Claude Code itself takes on
 // ~/.claude.json: the directory "<file>.lock", created by mkdir and removed by
 // rmdir; a lock directory whose modification time is more than 10 seconds
 // old is stale (its holder died) and is taken over.

@@ -13,7 +13,7 @@ std::string shellQuote(std::string_view text);
 // shell takes literally), otherwise shellQuote(text).
 std::string ShellQuoteIfNeeded(std::string_view text);
 
-// The inverse of shellQuoteIfNeeded: a word made of single-quoted runs and
+// The inverse of ShellQuoteIfNeeded: a word made of single-quoted runs and
 // '\'' escapes is unquoted; any other text comes back unchanged.
 std::string ShellUnquote(std::string_view word);
 

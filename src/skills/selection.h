@@ -46,7 +46,7 @@ Selection SavedSelection(const config::Config& cfg);
 Selection NormalizeSelection(const GroupedSkills& gs, const std::map<std::string, std::vector<std::string>>& picked);
 
 // The selection to start from: the saved one when it is non-empty and names
-// only existing groups; else every group (allGroups) or the default groups.
+// only existing groups; else every group (all_groups) or the default groups.
 Selection selectionPrefill(const GroupedSkills& gs, const config::Config* cfg, bool all_groups);
 
 }  // namespace nuv::skills

@@ -3,7 +3,7 @@
 // spec-hooks.json switches that decide what runs.
 //
 //   Switches sw = loadSpecHooksConfig(repo, version);
-//   if (sw.any()) runGated(call, gate_path, repo, sw, out);
+//   if (sw.Any()) runGated(call, gate_path, repo, sw, out);
 //
 // Nothing here fails a tool call: every error ends in "no output". At most
 // one JSON line is written per call: a deny decision or an injection.
