@@ -140,16 +140,60 @@ TEST(GoLint, NeverCleanAfterSomethingWasNotLinted) {
   TempHome home;
   home.Write("ok.go", "package p\n");
   home.Write("bad.go", "package p\nfunc {\n");
-  MustRun(home, {"mkdir", "dir.go"}, home.Path());
-  process::Outcome r = RunNuv(home, {"go-lint", "ok.go", "missing.go", "dir.go"});
+  MustRun(home, {"mkfifo", "fifo.go"}, home.Path());
+  process::Outcome r = RunNuv(home, {"go-lint", "ok.go", "missing.go", "fifo.go"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "nuv go-lint: no findings, but not everything was linted: missing.go, dir.go\n");
+  EXPECT_EQ(r.out, "nuv go-lint: no findings, but not everything was linted: missing.go, fifo.go\n");
   EXPECT_EQ(r.err,
             "nuv go-lint: read missing.go: open missing.go: no such file or directory\n"
-            "nuv go-lint: read dir.go: read dir.go: is a directory\n");
+            "nuv go-lint: read fifo.go: read fifo.go: not a regular file\n");
   EXPECT_EQ(RunNuv(home, {"go-lint", "--exit-code", "ok.go", "missing.go"}).exit_code, 1);
   // Files skipped as generated or unparsable were looked at: still clean.
   EXPECT_EQ(RunNuv(home, {"go-lint", "ok.go", "bad.go"}).out, "nuv go-lint: clean\n");
+}
+
+// A directory, or DIR/..., stands for the Go files below it, picked as the Go
+// tool picks a package's files.
+TEST(GoLint, DirectoriesStandForTheGoFilesBelowThem) {
+  TempHome home;
+  const std::string panic = "package p\n\nfunc F() { panic(1) }\n";
+  for (const char* f : {"svc/a.go", "svc/b/c.go", "svc/b/d.go", "svc/vendor/v.go", "svc/testdata/t.go",
+                        "svc/.hidden/h.go", "svc/_skip/s.go", "svc/_x.go", "svc/.y.go", "svc/notes.txt"}) {
+    home.Write(f, panic);
+  }
+  home.Write("top.go", panic);
+  MustRun(home, {"ln", "-s", "b", "svc/linked"}, home.Path());
+  MustRun(home, {"ln", "-s", "a.go", "svc/z.go"}, home.Path());
+  const std::string want =
+      "svc/a.go:3:12 [R3/block]\nsvc/b/c.go:3:12 [R3/block]\nsvc/b/d.go:3:12 [R3/block]\n"
+      "svc/z.go:3:12 [R3/block]\n";
+  auto shown = [](const std::string& out) {
+    std::string lines;
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string l = out.substr(start, end - start);
+      lines += l.substr(0, l.find(']') + 1) + "\n";
+    }
+    return lines;
+  };
+  for (const char* arg : {"svc", "svc/", "svc/...", "./svc/..."}) {
+    process::Outcome r = RunNuv(home, {"go-lint", "--exit-code", arg});
+    EXPECT_EQ(r.exit_code, 1) << arg;
+    EXPECT_EQ(shown(r.out), want) << arg;
+    EXPECT_EQ(r.err, "") << arg;
+  }
+  RunOptions in_svc_dir;
+  in_svc_dir.dir = home.Path() + "/svc";
+  // "..." alone is the current directory; an explicitly named vendor directory is linted.
+  EXPECT_EQ(shown(RunNuv(home, {"go-lint", "..."}, in_svc_dir).out),
+            "a.go:3:12 [R3/block]\nb/c.go:3:12 [R3/block]\nb/d.go:3:12 [R3/block]\nz.go:3:12 [R3/block]\n");
+  EXPECT_EQ(shown(RunNuv(home, {"go-lint", "svc/vendor"}).out), "svc/vendor/v.go:3:12 [R3/block]\n");
+  // A directory without Go files is clean; a pattern whose directory is missing was not linted.
+  home.Write("empty/README", "");
+  EXPECT_EQ(RunNuv(home, {"go-lint", "--exit-code", "empty/..."}).out, "nuv go-lint: clean\n");
+  process::Outcome r = RunNuv(home, {"go-lint", "--exit-code", "nowhere/..."});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "nuv go-lint: read nowhere/...: stat nowhere: no such file or directory\n");
 }
 
 // A repository with two commits A and B:
@@ -218,8 +262,29 @@ TEST_F(GoLintDiff, DeletedOnlyHunksAndOtherFilesReportNothing) {
 TEST_F(GoLintDiff, UnknownRevisionFailsTheDiffOnly) {
   process::Outcome r = Lint({"--diff", "nope..HEAD", "old.go"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "nuv go-lint: git diff nope..HEAD: exit status 128\n");
+  EXPECT_EQ(r.err, "nuv go-lint: git diff nope..HEAD: exit status 128 (fatal: bad revision 'nope..HEAD')\n");
   EXPECT_THAT(r.out, HasSubstr("old.go:2:12 [R3/block]"));
+}
+
+TEST_F(GoLintDiff, AShallowCloneIsToldToFetchTheHistory) {
+  // A depth-1 clone of B has no merge base with A: git says so, and the
+  // clone is named as the reason.
+  const std::string bare = home_ / "bare.git";
+  const std::string clone = home_ / "clone";
+  MustRun(home_, {"git", "clone", "-q", "--bare", repo_, bare}, home_.Path());
+  MustRun(home_, {"git", "branch", "-q", "base", "HEAD~1"}, bare);
+  MustRun(home_, {"git", "clone", "-q", "--depth", "1", "--no-single-branch", "file://" + bare, clone}, home_.Path());
+  process::Outcome r = Lint({"--diff", "origin/base...HEAD", "--exit-code"}, clone);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "nuv go-lint: git diff origin/base...HEAD: exit status 128 (fatal: origin/base...HEAD: no merge base) — "
+            "the clone is shallow: fetch its whole history (actions/checkout: fetch-depth: 0; GitLab CI: GIT_DEPTH: "
+            "0)\n");
+  // With the history fetched the same range lints.
+  MustRun(home_, {"git", "fetch", "-q", "--unshallow"}, clone);
+  r = Lint({"--diff", "origin/base...HEAD", "--exit-code"}, clone);
+  EXPECT_EQ(r.err, "");
+  EXPECT_THAT(r.out, HasSubstr("svc.go:4:2 [R3/block]"));
 }
 
 TEST_F(GoLintDiff, UnusualNamesAndHeaderLikeLines) {

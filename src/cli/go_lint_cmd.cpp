@@ -12,6 +12,7 @@
 #include "config/config.h"
 #include "golint/changes.h"
 #include "golint/golint.h"
+#include "golint/sources.h"
 #include "workspace/git.h"
 
 namespace nuv::cli {
@@ -40,7 +41,7 @@ GoLintWhere Where() {
 }  // namespace
 
 Error RunGoLint(const IO& io, bool json, const std::string& format, const std::string& diff, bool exit_code,
-                const std::vector<std::string>& files) {
+                const std::vector<std::string>& args) {
   Result<GoLintFormat> form = ParseGoLintFormat(json, format);
   if (!form) return form.error();
   const golint::RulesConfig cfg = golint::LoadRulesConfig(config::ResolvedPath());
@@ -51,14 +52,22 @@ Error RunGoLint(const IO& io, bool json, const std::string& format, const std::s
       out.missed.push_back({"", GoLintOrigin::kRange, err.Text(), true});
     }
   }
-  for (const std::string& file : files) {
-    Result<std::string> src = fs::ReadFile(file);
-    if (!src) {
-      io.err << "nuv go-lint: read " << file << ": " << src.error().Text() << "\n";
-      out.missed.push_back({file, GoLintOrigin::kArgument, src.error().Text(), true});
+  for (const std::string& arg : args) {
+    Result<std::vector<std::string>> files = golint::SourcesOf(arg);
+    if (!files) {
+      io.err << "nuv go-lint: read " << arg << ": " << files.error().Text() << "\n";
+      out.missed.push_back({arg, GoLintOrigin::kArgument, files.error().Text(), true});
       continue;
     }
-    out.Add(golint::Lint(file, *src, &cfg), GoLintOrigin::kArgument);
+    for (const std::string& file : *files) {
+      Result<std::string> src = fs::ReadFile(file);
+      if (!src) {
+        io.err << "nuv go-lint: read " << file << ": " << src.error().Text() << "\n";
+        out.missed.push_back({file, GoLintOrigin::kArgument, src.error().Text(), true});
+        continue;
+      }
+      out.Add(golint::Lint(file, *src, &cfg), GoLintOrigin::kArgument);
+    }
   }
 
   switch (*form) {
@@ -67,6 +76,7 @@ Error RunGoLint(const IO& io, bool json, const std::string& format, const std::s
     case GoLintFormat::kSARIF: PrintGoLintSARIF(io.out, out, Where()); break;
     case GoLintFormat::kGitHub: PrintGoLintGitHub(io.out, out, Where()); break;
     case GoLintFormat::kCheckstyle: PrintGoLintCheckstyle(io.out, out, Where()); break;
+    case GoLintFormat::kCodeClimate: PrintGoLintCodeClimate(io.out, out, Where()); break;
   }
   // Something asked for that was not linted fails the gate like a block finding.
   if (exit_code && (out.Incomplete() || out.HasBlock())) return ErrQuietExit;

@@ -11,7 +11,16 @@ namespace nuv::cli {
 
 namespace {
 
-constexpr const char* kFormats[] = {"text", "json", "sarif", "github", "checkstyle"};
+struct FormatName {
+  const char* name;
+  GoLintFormat format;
+};
+constexpr FormatName kFormats[] = {{"text", GoLintFormat::kText},
+                                   {"json", GoLintFormat::kJSON},
+                                   {"sarif", GoLintFormat::kSARIF},
+                                   {"github", GoLintFormat::kGitHub},
+                                   {"checkstyle", GoLintFormat::kCheckstyle},
+                                   {"codeclimate", GoLintFormat::kCodeClimate}};
 
 // GitHub's workflow-command escaping: a message escapes "%", CR and LF; a
 // property value also ":" and ",", which would end it.
@@ -67,21 +76,17 @@ const char* Severity(golint::Tier t) { return t == golint::Tier::kBlock ? "error
 
 Result<GoLintFormat> ParseGoLintFormat(bool json, const std::string& format) {
   GoLintFormat f = GoLintFormat::kText;
-  if (format.empty()) {
-    f = GoLintFormat::kText;
-  } else if (format == "text") {
-    f = GoLintFormat::kText;
-  } else if (format == "json") {
-    f = GoLintFormat::kJSON;
-  } else if (format == "sarif") {
-    f = GoLintFormat::kSARIF;
-  } else if (format == "github") {
-    f = GoLintFormat::kGitHub;
-  } else if (format == "checkstyle") {
-    f = GoLintFormat::kCheckstyle;
-  } else {
-    std::vector<std::string> names(std::begin(kFormats), std::end(kFormats));
-    return Error::New("invalid --format " + text::Quote(format) + " — use one of " + text::JoinStrings(names, ", "));
+  if (!format.empty()) {
+    const FormatName* found = nullptr;
+    for (const FormatName& n : kFormats) {
+      if (format == n.name) found = &n;
+    }
+    if (!found) {
+      std::vector<std::string> names;
+      for (const FormatName& n : kFormats) names.push_back(n.name);
+      return Error::New("invalid --format " + text::Quote(format) + " — use one of " + text::JoinStrings(names, ", "));
+    }
+    f = found->format;
   }
   if (!json) return f;
   if (!format.empty() && f != GoLintFormat::kJSON) {

@@ -12,10 +12,10 @@
 
 namespace nuv::cli {
 
-enum class GoLintFormat { kText, kJSON, kSARIF, kGitHub, kCheckstyle };
+enum class GoLintFormat { kText, kJSON, kSARIF, kGitHub, kCheckstyle, kCodeClimate };
 
 // The format asked for by --json and --format: --format is one of "text",
-// "json", "sarif", "github", "checkstyle" (empty: text); --json means json,
+// "json", "sarif", "github", "checkstyle", "codeclimate" (empty: text); --json means json,
 // and giving it with another --format is a usage error.
 Result<GoLintFormat> ParseGoLintFormat(bool json, const std::string& format);
 
@@ -75,12 +75,17 @@ void PrintGoLintJSON(std::ostream& out, const GoLintReport& r);
 void PrintGoLintGitHub(std::ostream& out, const GoLintReport& r, const GoLintWhere& where);
 // A checkstyle document, one <file> per file in order of first appearance.
 void PrintGoLintCheckstyle(std::ostream& out, const GoLintReport& r, const GoLintWhere& where);
+// A Code Climate report as GitLab's Code Quality reads it: a JSON array with
+// one issue per finding and per file that was not linted, indented.
+void PrintGoLintCodeClimate(std::ostream& out, const GoLintReport& r, const GoLintWhere& where);
 // One SARIF 2.1.0 log, indented.
 void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWhere& where);
 
 // The fingerprint that keeps a finding's identity across unrelated edits:
 // a hash of the rule, the shown path and the line's text with white space
 // collapsed, then ":" and the occurrence of that triple in the report (1, 2, ...).
+// The fingerprint of each finding of r, in order.
+std::vector<std::string> GoLintFingerprints(const GoLintReport& r, const GoLintWhere& where);
 std::string GoLintFingerprint(const std::string& rule, const std::string& shown_path, std::string_view line_text,
                               int occurrence);
 

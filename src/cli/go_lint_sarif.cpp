@@ -63,6 +63,15 @@ int Utf16Column(std::string_view line, int col) {
   return units + 1;
 }
 
+// The rule's help for a page that renders Markdown: the summary, the
+// convention's words quoted, and where the convention stands.
+std::string HelpMarkdown(const golint::RuleInfo& rule) {
+  std::string md = "**" + std::string(rule.id) + "** — " + std::string(rule.summary) + "\n\n";
+  for (const std::string& line : text::Split(rule.excerpt, "\n")) md += "> " + line + "\n";
+  md += "\nConvention: " + std::string(rule.convention) + "\n";
+  return md;
+}
+
 json::Record Driver() {
   json::Record d;
   d["name"] = "nuv";
@@ -73,9 +82,11 @@ json::Record Driver() {
   for (const golint::RuleInfo& rule : golint::RuleTable()) {
     json::Record r;
     r["id"] = rule.id;
+    r["name"] = rule.name;
     r["shortDescription"]["text"] = rule.summary;
     r["fullDescription"]["text"] = rule.excerpt;
     r["help"]["text"] = std::string(rule.excerpt) + "\n\nConvention: " + std::string(rule.convention);
+    r["help"]["markdown"] = HelpMarkdown(rule);
     r["defaultConfiguration"]["level"] = Level(rule.tier);
     r["properties"]["convention"] = rule.convention;
     d["rules"].push_back(std::move(r));
@@ -98,6 +109,18 @@ json::Record Notification(const std::string& level, const std::string& message, 
 
 }  // namespace
 
+std::vector<std::string> GoLintFingerprints(const GoLintReport& r, const GoLintWhere& where) {
+  std::vector<std::string> out;
+  std::map<std::tuple<std::string, std::string, std::string>, int> seen;
+  for (const GoLintReport::Found& item : r.findings) {
+    const golint::Finding& f = item.finding;
+    std::string shown = ShowPath(f.file, item.origin, where).path;
+    int occurrence = ++seen[{f.rule, shown, text::JoinStrings(text::Fields(f.line_text), " ")}];
+    out.push_back(GoLintFingerprint(f.rule, shown, f.line_text, occurrence));
+  }
+  return out;
+}
+
 std::string GoLintFingerprint(const std::string& rule, const std::string& shown_path, std::string_view line_text,
                               int occurrence) {
   std::string normalised = text::JoinStrings(text::Fields(line_text), " ");
@@ -117,8 +140,9 @@ void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWher
   }
 
   json::Record results = json::Record::array();
-  std::map<std::tuple<std::string, std::string, std::string>, int> seen;
-  for (const GoLintReport::Found& item : r.findings) {
+  const std::vector<std::string> fingerprints = GoLintFingerprints(r, where);
+  for (size_t i = 0; i < r.findings.size(); ++i) {
+    const GoLintReport::Found& item = r.findings[i];
     const golint::Finding& f = item.finding;
     ShownPath shown = ShowPath(f.file, item.origin, where);
     json::Record res;
@@ -131,9 +155,7 @@ void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWher
     loc["physicalLocation"]["region"]["startLine"] = f.line < 1 ? 1 : f.line;
     loc["physicalLocation"]["region"]["startColumn"] = Utf16Column(f.line_text, f.col);
     res["locations"] = json::Record::array({loc});
-    std::string normalised = text::JoinStrings(text::Fields(f.line_text), " ");
-    int occurrence = ++seen[{f.rule, shown.path, normalised}];
-    res["partialFingerprints"][kFingerprintKey] = GoLintFingerprint(f.rule, shown.path, f.line_text, occurrence);
+    res["partialFingerprints"][kFingerprintKey] = fingerprints[i];
     res["properties"]["tier"] = golint::TierText(f.tier);
     res["properties"]["convention"] = f.convention;
     results.push_back(std::move(res));

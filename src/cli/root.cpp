@@ -117,7 +117,7 @@ void AddGoLint(Command& root) {
   Command* c =
       Sub(root, "go-lint [files...]", "Lint Go files against Orvane coding conventions (deterministic subset)", true);
   c->BoolFlag("json", 0, kJSONHelp);
-  c->StringFlag("format", "output format: text (the default), json, sarif, github or checkstyle");
+  c->StringFlag("format", "output format: text (the default), json, sarif, github, checkstyle or codeclimate");
   c->StringFlag("diff", "lint .go files changed in a git range (touched lines from -U0 hunks)");
   c->BoolFlag("exit-code", 0, "exit 1 when block-tier findings exist (CI gating)");
   c->run = [](Command& cmd, const Args& args) {

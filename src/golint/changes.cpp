@@ -35,7 +35,14 @@ Result<RangeLint> LintRange(const std::string& range, const RulesConfig& cfg) {
   if (!top) return Error::Wrap("not in a git repository", top.error());
   const std::string& root = *top;
   Result<std::string> diff = workspace::DiffRange(range);
-  if (!diff) return Error::Wrap("git diff " + range, diff.error());
+  if (!diff) {
+    Error err = Error::Wrap("git diff " + range, diff.error());
+    if (!workspace::IsShallow().value_or(false)) return err;
+    return Error::WithCause(err.Text() +
+                                " — the clone is shallow: fetch its whole history "
+                                "(actions/checkout: fetch-depth: 0; GitLab CI: GIT_DEPTH: 0)",
+                            err);
+  }
 
   RangeLint out;
   std::vector<std::string> files;

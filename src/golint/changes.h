@@ -24,7 +24,8 @@ struct RangeLint {
 // contents after the first ".." (all dots dropped) when range has one,
 // otherwise the working tree. Files that cannot be read are left out.
 // Errors: "invalid diff range <q>", "not in a git repository: <cause>",
-// "git diff <range>: <cause>", "read blobs at <rev>: <cause>".
+// "git diff <range>: <cause> (<git's reason>)", followed by a hint to fetch
+// the whole history in a shallow clone, "read blobs at <rev>: <cause>".
 Result<RangeLint> LintRange(const std::string& range, const RulesConfig& cfg);
 
 // Lints file (absolute, links resolved) whose current text is src: every

@@ -113,6 +113,7 @@ struct RuleInfo {
   std::string_view convention;
   std::string_view summary;
   std::string_view excerpt;
+  std::string_view name;
 };
 // The six rules in table order.
 std::vector<RuleInfo> RuleTable();

@@ -11,17 +11,20 @@ namespace {
 
 const std::array<Rule, 6> kRules = {{
     {"R1", Tier::kBlock, "§4 HTTP API", checkBindingTag,
-     "A struct field tag uses the `binding` key; validation belongs in the adaptor, with `validate` tags."},
+     "A struct field tag uses the `binding` key; validation belongs in the adaptor, with `validate` tags.",
+     "ValidateTagsNotBinding"},
     {"R2a", Tier::kWarn, "specs/_global/json-tag-casing", checkJSONTagCasing,
-     "A `json` tag name is not lowerCamelCase."},
+     "A `json` tag name is not lowerCamelCase.", "JSONTagsLowerCamelCase"},
     {"R2b", Tier::kWarn, "specs/_global/bson-tag-casing", checkBSONTagCasing,
-     "A `bson` tag name is not lowerCamelCase."},
+     "A `bson` tag name is not lowerCamelCase.", "BSONTagsLowerCamelCase"},
     {"R3", Tier::kBlock, "§7 Errors & logging", checkPanic,
-     "A call of panic or of a log.Fatal function outside bootstrap code."},
+     "A call of panic or of a log.Fatal function outside bootstrap code.", "NoPanicOutsideBootstrap"},
     {"R4", Tier::kBlock, "§1 Layout", checkLayerImports,
-     "The core service or function layer, or a controller, imports an infra repository or client package."},
+     "The core service or function layer, or a controller, imports an infra repository or client package.",
+     "NoInfraImportsInCore"},
     {"R5", Tier::kWarn, "§7 Errors & logging", checkLoggerL,
-     "A call of logger.L in a request-path layer, where logger.Ctx(ctx) carries the trace."},
+     "A call of logger.L in a request-path layer, where logger.Ctx(ctx) carries the trace.",
+     "ContextLoggerOnRequestPath"},
 }};
 
 struct RuleExcerpt {
@@ -70,7 +73,7 @@ std::span<const Rule> rules() { return kRules; }
 std::vector<RuleInfo> RuleTable() {
   std::vector<RuleInfo> out;
   for (const Rule& r : kRules) {
-    RuleInfo info{r.ID, r.tier, r.Convention, r.summary, ""};
+    RuleInfo info{r.ID, r.tier, r.Convention, r.summary, "", r.name};
     for (const RuleExcerpt& e : kExcerpts) {
       if (e.id == r.ID) info.excerpt = e.text;
     }

@@ -37,6 +37,7 @@ struct Rule {
   const char* Convention;
   std::vector<Finding> (*Check)(const FileContext&);
   const char* summary;  // one sentence: what the rule flags
+  const char* name;     // what the rule asks for, in PascalCase (code-scanning services show it)
 };
 
 // R1, R2a, R2b, R3, R4, R5: the order in which findings are reported.

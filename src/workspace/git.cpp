@@ -180,7 +180,22 @@ Result<std::string> DiffAgainstHead(const std::string& file) {
 }
 
 Result<std::string> DiffRange(const std::string& range) {
-  return Output(Call("", {"core.quotePath=true"}, DiffArgs({range, "--"})));
+  Call call("", {"core.quotePath=true"}, DiffArgs({range, "--"}));
+  call.err = process::Stream::kCapture;
+  process::Outcome outcome;
+  if (Error err = Run(call, &outcome)) {
+    // git's own first line says why ("fatal: ...: no merge base").
+    std::string why = text::TrimSpace(outcome.err.substr(0, outcome.err.find('\n')));
+    if (why.empty()) return err;
+    return Error::WithCause(err.Text() + " (" + text::Printable(why) + ")", err);
+  }
+  return std::move(outcome.out);
+}
+
+Result<bool> IsShallow() {
+  Result<std::string> out = Trimmed(Call("", {}, {"rev-parse", "--is-shallow-repository"}));
+  if (!out) return out.error();
+  return *out == "true";
 }
 
 Result<std::vector<std::optional<std::string>>> ReadBlobs(const std::string& top, const std::string& rev,

@@ -52,8 +52,12 @@ Result<std::string> DiffAgainstHead(const std::string& file);
 
 // The zero-context unified diff of a revision range ("A", "A..B", "A...B"),
 // run in the current directory. The caller vets range: it must not begin
-// with "-".
+// with "-". A failure carries git's first line of explanation:
+// "exit status 128 (fatal: ...)".
 Result<std::string> DiffRange(const std::string& range);
+
+// Whether the repository around the current directory is a shallow clone.
+Result<bool> IsShallow();
 
 // The contents of rev:path for each path (relative to the top level top),
 // read through one `git cat-file --batch` process; nullopt for a path that
