@@ -200,7 +200,6 @@ TEST_F(HookFault, GoLintGateFailsWhenSomethingCannotBeLinted) {
   home_.Write("projects/svc/ok.go", "package svc\n");
   Git(home_, svc_, {"add", "-A"});
   Git(home_, svc_, {"commit", "-q", "-m", "one"});
-  ASSERT_FALSE(fs::MkdirAll(svc_ + "/dir.go", 0755));
   struct Case {
     std::vector<std::string> args;
     std::string err;     // how the message begins
@@ -208,7 +207,7 @@ TEST_F(HookFault, GoLintGateFailsWhenSomethingCannotBeLinted) {
   };
   const std::vector<Case> cases = {
       {{"missing.go"}, "nuv go-lint: read missing.go: ", "missing.go"},
-      {{"dir.go"}, "nuv go-lint: read dir.go: ", "dir.go"},
+      {{"nowhere/..."}, "nuv go-lint: read nowhere/...: ", "nowhere/..."},
       {{"--diff", "nosuchrev..HEAD"}, "nuv go-lint: git diff nosuchrev..HEAD: ", "the --diff range"},
       {{"--diff", "-x"}, "nuv go-lint: invalid diff range \"-x\"\n", "the --diff range"},
   };
