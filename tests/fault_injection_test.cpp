@@ -184,7 +184,9 @@ TEST(SpecialFiles, AreRefusedLikeAnyUnreadableFileWithoutBlocking) {
       {"nuv/edit-guard-allowlist.json", {guard}},
       {"nuv/.claude/skill-groups.json", {link_skills}},
       {".cache/orvane-nuv/release-check.json", {notifier}},
-      {"projects/svc/main.go", {go_lint, post}},
+      // A directory named as a go-lint argument stands for the Go files below
+      // it; the other kinds as arguments are GoLintArgumentsThatAreNotRegularFiles.
+      {"projects/svc/main.go", {post}},
   };
 
   Installed in;

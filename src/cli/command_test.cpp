@@ -255,7 +255,7 @@ Usage:
 Flags:
       --diff string     lint .go files changed in a git range (touched lines from -U0 hunks)
       --exit-code       exit 1 when block-tier findings exist (CI gating)
-      --format string   output format: text (the default), json, sarif, github or checkstyle
+      --format string   output format: text (the default), json, sarif, github, checkstyle or codeclimate
   -h, --help            help for go-lint
       --json            machine-readable output
 )");
