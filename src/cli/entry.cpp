@@ -23,7 +23,7 @@ std::optional<int> RunBareHook(const std::vector<std::string>& args) {
   if (args.size() != 2 || args[0] != "hook") return std::nullopt;
   if (args[1] == "spec-context") return hooks::RunHookSpecContext();
   if (args[1] == "guard") return hooks::RunHookGuard(stdio::In(), stdio::Err());
-  if (args[1] == "go-lint-post") return hooks::RunHookGoLintPost(stdio::In(), stdio::Err());
+  if (args[1] == "go-lint-post") return hooks::RunHookGoLintPost(stdio::In(), stdio::Out(), stdio::Err());
   return std::nullopt;
 }
 

@@ -80,7 +80,7 @@ void AddHook(Command& root) {
       [](Command& cmd, const Args&) { return hooks::RunHookGuard(cmd.In(), cmd.Err()); };
   Sub(*hook, "go-lint-post",
       "PostToolUse handler: lint the written Go file; exit 2 with fix instructions on touched block-tier violations")
-      ->hook = [](Command& cmd, const Args&) { return hooks::RunHookGoLintPost(cmd.In(), cmd.Err()); };
+      ->hook = [](Command& cmd, const Args&) { return hooks::RunHookGoLintPost(cmd.In(), cmd.Out(), cmd.Err()); };
   Sub(*hook, "spec-context",
       "PreToolUse handler: Orvane git-convention validation + _global spec injection (reads event JSON from stdin)")
       ->hook = [](Command&, const Args&) { return hooks::RunHookSpecContext(); };

@@ -7,6 +7,7 @@
 
 #include "base/fs.h"
 #include "base/fspath.h"
+#include "base/json.h"
 #include "base/sha256.h"
 #include "base/text.h"
 #include "config/config.h"
@@ -26,6 +27,12 @@ constexpr int64_t kMaxRepetitions = 3;
 
 // The agent is shown at most this many findings of one file; the rest are counted.
 constexpr size_t kMaxSignalledFindings = 50;
+
+// A file larger than this is not linted inside a tool call: parsing and
+// diffing it could take seconds and hundreds of megabytes. The agent is told
+// once per conversation and file, and `nuv go-lint` still lints it.
+constexpr uint64_t kMaxLintedBytes = uint64_t{4} << 20;
+constexpr size_t kGeneratedHeadBytes = 64 << 10;  // enough for the header comment of a generated file
 
 struct EditTarget {
   std::string session_id;
@@ -77,9 +84,23 @@ void emitGoLintFixSignal(std::ostream& err, const std::string& file, const golin
   err << "\nFix the violations on the lines above now — edit the file again.\n";
 }
 
+// The PostToolUse answer that adds one line to the agent's context.
+void emitTooLargeNotice(std::ostream& out, const std::string& file, uint64_t size) {
+  json::Record specific;
+  specific["hookEventName"] = "PostToolUse";
+  specific["additionalContext"] = "nuv go-lint-post: " + text::Printable(file) + " was not linted: it has " +
+                                  std::to_string(size) + " bytes, more than the hook's limit of " +
+                                  std::to_string(kMaxLintedBytes) + " — run `nuv go-lint " + text::Printable(file) +
+                                  "` to lint it.";
+  json::Record answer;
+  answer["hookSpecificOutput"] = std::move(specific);
+  out << json::Encode(answer) << "\n";
+  out.flush();
+}
+
 }  // namespace
 
-int RunHookGoLintPost(std::istream& in, std::ostream& err) {
+int RunHookGoLintPost(std::istream& in, std::ostream& out, std::ostream& err) {
   // The exit status is the signal: a reader of standard error that went away
   // must not turn it into a death by signal.
   std::signal(SIGPIPE, SIG_IGN);
@@ -87,7 +108,19 @@ int RunHookGoLintPost(std::istream& in, std::ostream& err) {
   if (!target) return 0;
   const golint::RulesConfig cfg = golint::LoadRulesConfig(target->repo);
   if (!cfg.PostFixOn()) return 0;
-  Result<std::string> src = fs::ReadFile(target->file);
+  Result<fs::FileInfo> info = fs::Stat(target->file);
+  if (!info) return 0;
+  if (info->size > kMaxLintedBytes) {
+    // A generated file would be skipped anyway: its header says so.
+    Result<std::string> head = fs::ReadHead(target->file, kGeneratedHeadBytes);
+    if (!head || golint::IsGenerated(target->file, *head)) return 0;
+    if (markers::hookMarkerCountIncr("go-lint-post-too-large|" + target->session_id + "|" + target->file) > 1) {
+      return 0;
+    }
+    emitTooLargeNotice(out, target->file, info->size);
+    return 0;
+  }
+  Result<std::string> src = fs::ReadFile(target->file, kMaxLintedBytes);
   if (!src) return 0;
   std::optional<golint::LintResult> result = golint::LintEditedFile(target->file, *src, cfg);
   if (!result || !result->HasBlock()) return 0;
