@@ -195,8 +195,11 @@ std::vector<CommandDoc> Build() {
                "exits 2, which Claude Code shows to the agent as an instruction to fix the file.\n\n"
                "The signal is on only when the nuv repo's `nuv-mcp/golint-rules.json` exists and does not set "
                "`post_fix_enabled` to false. The same violations in the same file are signalled at most three "
-               "times per conversation.",
-               {{"0", "Nothing to signal."},
+               "times per conversation.\n\n"
+               "A file larger than 4 MiB is not linted inside the tool call: once per conversation and file, "
+               "the hook answers on standard output with a PostToolUse `additionalContext` line telling the agent "
+               "to run `nuv go-lint` on it, and exits 0.",
+               {{"0", "Nothing to signal (or the notice for a file over 4 MiB)."},
                 {"2", "Block-tier findings on touched lines; fix instructions are on standard error."}},
                {kConfig, kGolintRules, kMarkers},
                {kHome, kXDGCache, kGolintDisable},
