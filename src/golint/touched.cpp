@@ -1,7 +1,9 @@
 #include "golint/touched.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace nuv::golint {
 
@@ -29,8 +31,10 @@ using Lines = std::vector<std::string_view>;
 // diagonals -(d-1)..d-1 of pass d-1's parity (the ones pass d-1 wrote). Those
 // d values are all that is kept per pass, in an integer type T wide enough
 // for every value V can take (at most 2(n+m)).
+//
+// Passes stop after max_d: nullopt when the texts differ by more edits.
 template <typename T>
-LineSet Myers(const Lines& a, const Lines& b) {
+std::optional<LineSet> Myers(const Lines& a, const Lines& b, long max_d) {
   const long n = static_cast<long>(a.size());
   const long m = static_cast<long>(b.size());
   const long max = n + m;
@@ -40,7 +44,7 @@ LineSet Myers(const Lines& a, const Lines& b) {
   // history[d]: V before pass d on diagonals -(d-1), -(d-1)+2, ..., d-1.
   std::vector<std::vector<T>> history;
   long depth = -1;
-  for (long d = 0; d <= max && depth < 0; ++d) {
+  for (long d = 0; d <= std::min(max, max_d) && depth < 0; ++d) {
     std::vector<T> snapshot;
     snapshot.reserve(static_cast<size_t>(d));
     for (long k = -(d - 1); k <= d - 1; k += 2) snapshot.push_back(v(k));
@@ -64,6 +68,8 @@ LineSet Myers(const Lines& a, const Lines& b) {
       }
     }
   }
+
+  if (depth < 0) return std::nullopt;
 
   std::vector<bool> matched(static_cast<size_t>(m) + 1, false);
   long x = n, y = m, d = depth;
@@ -103,14 +109,19 @@ LineSet Myers(const Lines& a, const Lines& b) {
   return added;
 }
 
+// myersAdded, giving up (nullopt) past max_d edits.
+std::optional<LineSet> MyersWithin(const Lines& a, const Lines& b, long max_d) {
+  if (a.empty() && b.empty()) return LineSet{};
+  const uint64_t bound = 2 * (static_cast<uint64_t>(a.size()) + b.size()) + 1;
+  if (bound <= std::numeric_limits<uint16_t>::max()) return Myers<uint16_t>(a, b, max_d);
+  if (bound <= std::numeric_limits<uint32_t>::max()) return Myers<uint32_t>(a, b, max_d);
+  return Myers<uint64_t>(a, b, max_d);
+}
+
 }  // namespace
 
 LineSet myersAdded(const Lines& a, const Lines& b) {
-  if (a.empty() && b.empty()) return {};
-  const uint64_t bound = 2 * (static_cast<uint64_t>(a.size()) + b.size()) + 1;
-  if (bound <= std::numeric_limits<uint16_t>::max()) return Myers<uint16_t>(a, b);
-  if (bound <= std::numeric_limits<uint32_t>::max()) return Myers<uint32_t>(a, b);
-  return Myers<uint64_t>(a, b);
+  return MyersWithin(a, b, static_cast<long>(a.size() + b.size())).value_or(LineSet{});
 }
 
 Touched touchedLines(std::string_view old_src, std::string_view new_src) {
@@ -126,6 +137,29 @@ Touched touchedLines(std::string_view old_src, std::string_view new_src) {
   t.lines = myersAdded(before, now);
   t.known = true;
   return t;
+}
+
+LineSet ChangedLines(std::string_view old_src, std::string_view new_src) {
+  const Lines before = splitLines(old_src);
+  const Lines now = splitLines(new_src);
+  size_t head = 0;
+  while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
+  size_t tail = 0;
+  while (tail < before.size() - head && tail < now.size() - head &&
+         before[before.size() - 1 - tail] == now[now.size() - 1 - tail]) {
+    ++tail;
+  }
+  const Lines old_rest(before.begin() + static_cast<long>(head), before.end() - static_cast<long>(tail));
+  const Lines new_rest(now.begin() + static_cast<long>(head), now.end() - static_cast<long>(tail));
+  const int offset = static_cast<int>(head);
+  LineSet touched;
+  std::optional<LineSet> added = MyersWithin(old_rest, new_rest, kMaxChangedEdits);
+  if (!added) {
+    for (size_t i = 1; i <= new_rest.size(); ++i) touched.insert(touched.end(), offset + static_cast<int>(i));
+    return touched;
+  }
+  for (int line : *added) touched.insert(touched.end(), offset + line);
+  return touched;
 }
 
 }  // namespace nuv::golint
