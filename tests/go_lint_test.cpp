@@ -238,6 +238,23 @@ TEST_F(GoLintDiff, UnusualNamesAndHeaderLikeLines) {
   EXPECT_THAT(r.out, testing::Not(HasSubstr("elsewhere")));
 }
 
+// Only Go files are diffed (as text, always): a large binary file beside
+// them, or a GIT_*_PATHSPECS switch in the environment, hides none of them.
+TEST_F(GoLintDiff, BinariesAndPathspecSwitchesHideNoGoFile) {
+  home_.Write("repo/a.bin", std::string(1, '\0') + std::string(5 << 20, 'x'));
+  home_.Write("repo/sub/z.go", "package sub\nfunc z() { panic(1) }\n");
+  Commit(home_, repo_, "C");
+  for (const char* env : {"NUV_NOTHING=1", "GIT_LITERAL_PATHSPECS=1", "GIT_GLOB_PATHSPECS=1", "GIT_NOGLOB_PATHSPECS=1",
+                          "GIT_ICASE_PATHSPECS=1"}) {
+    RunOptions opts;
+    opts.dir = repo_;
+    opts.env_set = {env};
+    process::Outcome r = RunNuv(home_, {"go-lint", "--diff", "HEAD~1..HEAD", "--exit-code"}, opts);
+    EXPECT_EQ(r.exit_code, 1) << env << ": " << r.err;
+    EXPECT_EQ(r.out, std::string("sub/z.go:2:12 [R3/block] ") + kPanicMsg + " (§7 Errors & logging)\n") << env;
+  }
+}
+
 // ---- nuv hook go-lint-post -------------------------------------------------
 
 class GoLintPost : public testing::Test {

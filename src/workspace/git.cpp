@@ -24,8 +24,15 @@ constexpr seconds kHookQueryLimit{3};
 // The most a ".git" or "commondir" file may hold: one path.
 constexpr size_t kGitFileMax = 64 * 1024;
 
-// The variables that could point git at another repository than the one asked about.
-constexpr const char* kScrubbedEnv[] = {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR"};
+// The variables that could point git at another repository than the one
+// asked about, or change what a pathspec matches.
+constexpr const char* kScrubbedEnv[] = {"GIT_DIR",
+                                        "GIT_WORK_TREE",
+                                        "GIT_COMMON_DIR",
+                                        "GIT_LITERAL_PATHSPECS",
+                                        "GIT_GLOB_PATHSPECS",
+                                        "GIT_NOGLOB_PATHSPECS",
+                                        "GIT_ICASE_PATHSPECS"};
 
 // Options before the subcommand on every call: no pager, and no file system
 // monitor program started on the repository's say-so.
@@ -269,7 +276,9 @@ Result<std::optional<std::string>> HeadBlob(const WorkTree& tree, const std::str
 }
 
 Result<std::string> DiffRange(const std::string& range) {
-  return Output(Call("", {"core.quotePath=true"}, DiffArgs({range, "--"})));
+  // From the top level whatever the current directory, and "*" crosses "/":
+  // every .go file of the tree.
+  return Output(Call("", {"core.quotePath=true"}, DiffArgs({range, "--", ":(top)*.go"})));
 }
 
 Result<std::vector<std::optional<std::string>>> ReadBlobs(const std::string& top, const std::string& rev,

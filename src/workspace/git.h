@@ -3,7 +3,8 @@
 //
 // The policy every call shares: standard input from /dev/null (or the
 // request, for the blob reader); GIT_DIR, GIT_WORK_TREE and GIT_COMMON_DIR
-// removed so that an outer repository cannot redirect the command; no pager;
+// removed so that an outer repository cannot redirect the command, and the
+// GIT_*_PATHSPECS switches so that a pathspec means what it says; no pager;
 // and no program the repository's configuration names (core.fsmonitor,
 // external diff drivers, textconv filters) is started. Output that is parsed
 // is requested in a fixed, machine-readable form whatever the user's
@@ -76,9 +77,10 @@ Result<bool> IsTracked(const WorkTree& tree, const std::string& file);
 // commit (a repository without commits) or git fails.
 Result<std::optional<std::string>> HeadBlob(const WorkTree& tree, const std::string& file);
 
-// The zero-context unified diff of a revision range ("A", "A..B", "A...B"),
-// run in the current directory. The caller vets range: it must not begin
-// with "-".
+// The zero-context unified diff of the Go files (*.go, at any depth) a
+// revision range ("A", "A..B", "A...B") changed, run in the current
+// directory; other files, binary ones included, are left out before git
+// renders them as text. The caller vets range: it must not begin with "-".
 Result<std::string> DiffRange(const std::string& range);
 
 // The contents of rev:path for each path (relative to the top level top),
