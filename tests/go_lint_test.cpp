@@ -337,6 +337,28 @@ TEST_F(GoLintPost, TrackedFileBlocksOnlyOnChangedLines) {
   EXPECT_THAT(r.err, testing::Not(HasSubstr("R1")));
 }
 
+// A linked worktree and a submodule are judged against their own index and
+// HEAD, which their .git files name.
+TEST_F(GoLintPost, LinkedWorktreesAndSubmodules) {
+  const std::string body = "package svc\n\nfunc f() { panic(0) }\n";
+  home_.Write("projects/svc/t.go", body);
+  Commit(home_, repo_, "A");
+  InitRepo(home_, projects_ + "/lib");
+  home_.Write("projects/lib/t.go", body);
+  Commit(home_, projects_ + "/lib", "L");
+  Git(home_, repo_, {"worktree", "add", "-q", projects_ + "/wt"});
+  Git(home_, repo_, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", projects_ + "/lib", "lib"});
+  for (const std::string& tree : {projects_ + "/wt", repo_ + "/lib"}) {
+    SCOPED_TRACE(tree);
+    const std::string file = tree + "/t.go";
+    home_.Write(file.substr(home_.Path().size() + 1), body + "func g() { panic(1) }\n");
+    process::Outcome r = Hook(Event("Edit", file, tree));
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_THAT(r.err, testing::StartsWith(file + ":4 [R3/block] "));
+    EXPECT_THAT(r.err, testing::Not(HasSubstr(":3 ")));
+  }
+}
+
 TEST_F(GoLintPost, SignalStopsAfterThreeRepetitions) {
   home_.Write("projects/svc/a.go", "package svc\nfunc f() { panic(1) }\n");
   const std::string file = repo_ + "/a.go";
