@@ -62,6 +62,9 @@ struct Call {
 };
 
 Error Run(const Call& call, process::Outcome* outcome) {
+  if (call.tree != nullptr && call.tree->git_dir.empty()) {
+    return Error::New("no git directory for the work tree " + text::Quote(call.tree->top));
+  }
   process::Command cmd;
   cmd.argv = {"git"};
   cmd.argv.insert(cmd.argv.end(), std::begin(kGlobalOptions), std::end(kGlobalOptions));
@@ -225,9 +228,10 @@ std::optional<WorkTree> FindWorkTree(const std::string& dir) {
   for (std::string d = *real;;) {
     const std::string dot_git = path::Join({d, ".git"});
     if (Result<fs::FileInfo> entry = fs::Stat(dot_git)) {
-      if (entry->is_dir ? IsGitDir(dot_git) : entry->is_regular) {
-        if (std::optional<std::string> git_dir = GitDirOf(dot_git)) return WorkTree{d, std::move(*git_dir)};
-      }
+      // A .git file that names no git directory ends the search, as in git,
+      // but still marks the top of a work tree.
+      if (entry->is_regular) return WorkTree{d, GitDirOf(dot_git).value_or("")};
+      if (entry->is_dir && IsGitDir(dot_git)) return WorkTree{d, dot_git};
     }
     if (IsGitDir(d)) return std::nullopt;  // inside a git directory, or a bare repository
     std::string parent = path::Dir(d);

@@ -128,7 +128,7 @@ TEST_F(GitTest, FindWorkTree) {
       {tmp_ + "/wt", tmp_ + "/wt", main + "/.git/worktrees/wt"},
       {main + "/lib", main + "/lib", main + "/.git/modules/lib"},
       {main + "/stray", main, main + "/.git"},
-      {main + "/nongit", main, main + "/.git"},
+      {main + "/nongit", main + "/nongit", ""},  // a broken .git file still marks a work tree
       {main + "/.git", "", ""},
       {main + "/.git/refs", "", ""},
       {main + "/bare.git", "", ""},
@@ -209,6 +209,8 @@ TEST_F(GitTest, IsTrackedAndHeadBlob) {
   }
   EXPECT_FALSE(HeadBlob(tree, tmp_ + "/elsewhere.go"));
   EXPECT_FALSE(IsTracked(WorkTree{tmp_, tmp_ + "/.git"}, tmp_ + "/x.go"));
+  EXPECT_FALSE(IsTracked(WorkTree{work, ""}, work + "/dir/a.go"));  // a .git file that names nothing
+  EXPECT_FALSE(HeadBlob(WorkTree{work, ""}, work + "/dir/a.go"));
 }
 
 }  // namespace
