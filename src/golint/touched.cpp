@@ -32,9 +32,10 @@ using Lines = std::vector<std::string_view>;
 // d values are all that is kept per pass, in an integer type T wide enough
 // for every value V can take (at most 2(n+m)).
 //
-// Passes stop after max_d: nullopt when the texts differ by more edits.
+// nullopt when the texts differ by more than max_d edits, or when finding the
+// script would take more than max_steps line comparisons.
 template <typename T>
-std::optional<LineSet> Myers(const Lines& a, const Lines& b, long max_d) {
+std::optional<LineSet> Myers(const Lines& a, const Lines& b, long max_d, long max_steps) {
   const long n = static_cast<long>(a.size());
   const long m = static_cast<long>(b.size());
   const long max = n + m;
@@ -44,6 +45,7 @@ std::optional<LineSet> Myers(const Lines& a, const Lines& b, long max_d) {
   // history[d]: V before pass d on diagonals -(d-1), -(d-1)+2, ..., d-1.
   std::vector<std::vector<T>> history;
   long depth = -1;
+  long steps = 0;
   for (long d = 0; d <= std::min(max, max_d) && depth < 0; ++d) {
     std::vector<T> snapshot;
     snapshot.reserve(static_cast<size_t>(d));
@@ -60,7 +62,9 @@ std::optional<LineSet> Myers(const Lines& a, const Lines& b, long max_d) {
       while (x < n && y < m && a[static_cast<size_t>(x)] == b[static_cast<size_t>(y)]) {
         ++x;
         ++y;
+        if (++steps > max_steps) return std::nullopt;
       }
+      if (++steps > max_steps) return std::nullopt;
       v(k) = static_cast<T>(x);
       if (x >= n && y >= m) {
         depth = d;
@@ -109,19 +113,20 @@ std::optional<LineSet> Myers(const Lines& a, const Lines& b, long max_d) {
   return added;
 }
 
-// myersAdded, giving up (nullopt) past max_d edits.
-std::optional<LineSet> MyersWithin(const Lines& a, const Lines& b, long max_d) {
+// myersAdded, giving up (nullopt) past max_d edits or max_steps comparisons.
+std::optional<LineSet> MyersWithin(const Lines& a, const Lines& b, long max_d, long max_steps) {
   if (a.empty() && b.empty()) return LineSet{};
   const uint64_t bound = 2 * (static_cast<uint64_t>(a.size()) + b.size()) + 1;
-  if (bound <= std::numeric_limits<uint16_t>::max()) return Myers<uint16_t>(a, b, max_d);
-  if (bound <= std::numeric_limits<uint32_t>::max()) return Myers<uint32_t>(a, b, max_d);
-  return Myers<uint64_t>(a, b, max_d);
+  if (bound <= std::numeric_limits<uint16_t>::max()) return Myers<uint16_t>(a, b, max_d, max_steps);
+  if (bound <= std::numeric_limits<uint32_t>::max()) return Myers<uint32_t>(a, b, max_d, max_steps);
+  return Myers<uint64_t>(a, b, max_d, max_steps);
 }
 
 }  // namespace
 
 LineSet myersAdded(const Lines& a, const Lines& b) {
-  return MyersWithin(a, b, static_cast<long>(a.size() + b.size())).value_or(LineSet{});
+  return MyersWithin(a, b, static_cast<long>(a.size() + b.size()), std::numeric_limits<long>::max())
+      .value_or(LineSet{});
 }
 
 Touched touchedLines(std::string_view old_src, std::string_view new_src) {
@@ -153,7 +158,7 @@ LineSet ChangedLines(std::string_view old_src, std::string_view new_src) {
   const Lines new_rest(now.begin() + static_cast<long>(head), now.end() - static_cast<long>(tail));
   const int offset = static_cast<int>(head);
   LineSet touched;
-  std::optional<LineSet> added = MyersWithin(old_rest, new_rest, kMaxChangedEdits);
+  std::optional<LineSet> added = MyersWithin(old_rest, new_rest, kMaxChangedEdits, kMaxChangedSteps);
   if (!added) {
     for (size_t i = 1; i <= new_rest.size(); ++i) touched.insert(touched.end(), offset + static_cast<int>(i));
     return touched;

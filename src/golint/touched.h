@@ -22,16 +22,18 @@ struct Touched {
 // finds, unless either side has more than kMaxDiffLines lines.
 Touched touchedLines(std::string_view old_src, std::string_view new_src);
 
-// More line insertions and deletions than this between the common ends of
-// two texts are taken for a rewrite by ChangedLines.
+// ChangedLines takes the rest between the common ends of two texts for a
+// rewrite when it needs more line insertions and deletions than this, or
+// more line comparisons than kMaxChangedSteps to find them (which bounds the
+// time on long, repetitive texts; the edits bound the memory).
 inline constexpr long kMaxChangedEdits = 1000;
+inline constexpr long kMaxChangedSteps = 50'000'000;
 
 // The lines of new_src that differ from old_src, for a file whose earlier
 // version is known: the lines both texts begin and end with match as they
 // stand, and the rest between them is diffed as myersAdded does, with a cost
-// that grows with the number of edits, not the file's length. When that rest
-// needs more than kMaxChangedEdits edits, every new line in it counts as
-// touched.
+// that grows with the number of edits, not the file's length. Past the limits
+// above, every new line of that rest counts as touched.
 LineSet ChangedLines(std::string_view old_src, std::string_view new_src);
 
 // The lines of a text without their line feeds. "" has no lines; a final
