@@ -10,7 +10,9 @@
 #           file in a service project against /bin/true: two git calls, one
 #           lint with every line touched, and the fix signal (the file holds
 #           one panic; the marker store is emptied before each run so every
-#           run signals), plus the same file without the panic (no signal).
+#           run signals), plus the same file without the panic (no signal),
+#           and a committed copy whose last line the edit changed to the
+#           panic (the index, the blob at HEAD, the line diff, one signal).
 #
 # Usage: bench/go_lint.sh [path/to/nuv] [extra hyperfine options]
 set -eu
@@ -71,8 +73,13 @@ gen() {  # name with-panic
 }
 gen signal.go yes
 gen clean.go no
+# A committed file whose last line the edit changed to the panic.
+gen tracked.go no
+git -C "$svc" add internal/app/core/service/tracked.go
+git -C "$svc" -c user.name=b -c user.email=b@example.com commit -q -m tracked
+gen tracked.go yes
 echo "hook file: $(wc -l < "$svc/internal/app/core/service/signal.go") lines"
-for f in signal clean; do
+for f in signal clean tracked; do
   printf '{"tool_name":"Write","tool_input":{"file_path":"%s"},"session_id":"bench","cwd":"%s"}' \
     "$svc/internal/app/core/service/$f.go" "$svc" > "$work/$f.json"
 done
@@ -82,9 +89,13 @@ status=0; "$nuv" hook go-lint-post < "$work/signal.json" 2> /dev/null || status=
 [ $status -eq 2 ] || { echo "signal event exited $status, not 2" >&2; exit 1; }
 status=0; "$nuv" hook go-lint-post < "$work/clean.json" || status=$?
 [ $status -eq 0 ] || { echo "clean event exited $status, not 0" >&2; exit 1; }
+status=0; "$nuv" hook go-lint-post < "$work/tracked.json" 2> "$work/tracked.err" || status=$?
+[ $status -eq 2 ] && [ "$(grep -c '\[R3/block\]' "$work/tracked.err")" -eq 1 ] ||
+  { echo "tracked event exited $status, or signalled other lines than the changed one" >&2; exit 1; }
 
 hyperfine --warmup 20 --min-runs 200 -i "$@" \
-  --prepare ':' --prepare "rm -rf '$HOME/.cache/nuv-hooks'" --prepare ':' \
+  --prepare ':' --prepare "rm -rf '$HOME/.cache/nuv-hooks'" --prepare ':' --prepare "rm -rf '$HOME/.cache/nuv-hooks'" \
   -n /bin/true "/bin/true < '$work/signal.json'" \
   -n "go-lint-post signal" "'$nuv' hook go-lint-post < '$work/signal.json'" \
-  -n "go-lint-post clean" "'$nuv' hook go-lint-post < '$work/clean.json'"
+  -n "go-lint-post clean" "'$nuv' hook go-lint-post < '$work/clean.json'" \
+  -n "go-lint-post tracked" "'$nuv' hook go-lint-post < '$work/tracked.json'"

@@ -89,6 +89,12 @@ TEST_F(GitConfigTest, ConfigurationDoesNotChangeTheAnswers) {
       {"unquoted names", {{"core.quotePath", "false"}}, true, ""},
       {"file system monitor", {{"core.fsmonitor", hostile}}, false, ""},
       {"pager", {{"core.pager", hostile}, {"pager.diff", hostile}}, false, ""},
+      // Settings that make git call a text file binary and print no hunks.
+      {"binary attribute", {}, false, "*.go binary\n"},
+      {"-diff attribute", {}, false, "*.go -diff\n"},
+      {"binary diff driver", {{"diff.bin.binary", "true"}}, false, "*.go diff=bin\n"},
+      {"big file threshold", {{"core.bigFileThreshold", "1"}}, false, ""},
+      {"big file threshold (user)", {{"core.bigFileThreshold", "1"}}, true, ""},
   };
   const std::string name = "caf\xc3\xa9.go";
   for (const Case& c : cases) {
@@ -121,6 +127,111 @@ TEST_F(GitConfigTest, ConfigurationDoesNotChangeTheAnswers) {
 
     for (const auto& [key, value] : c.config) {
       if (!c.user_config) Git({"config", "--unset-all", key});
+    }
+  }
+}
+
+// A filter the repository names for its Go files (a clean filter, a
+// long-running process filter, one that hangs or fails) never runs while the
+// hook or a range of commits is linted, and the findings are the same.
+TEST_F(GitConfigTest, RepositoryFiltersNeverRun) {
+  const std::string hostile = home_ / "bin/hostile";
+  home_.Write("bin/slow", "#!/bin/sh\necho \"$0\" >> '" + marker_ + "'\nsleep 5\ncat\n");
+  chmod((home_ / "bin/slow").c_str(), 0755);
+  const std::string slow = home_ / "bin/slow";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> config;
+  } cases[] = {
+      {"clean filter", {{"filter.x.clean", hostile}}},
+      {"slow clean filter", {{"filter.x.clean", slow}}},
+      {"required clean filter", {{"filter.x.clean", hostile}, {"filter.x.required", "true"}}},
+      {"process filter", {{"filter.x.process", hostile}}},
+      {"required process filter", {{"filter.x.process", hostile}, {"filter.x.required", "true"}}},
+  };
+  home_.Write("projects/svc/.git/info/attributes", "*.go filter=x\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)fs::Remove(marker_);
+    for (const auto& [key, value] : c.config) Git({"config", key, value});
+
+    process::Outcome r = PostHook(c.name);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_THAT(r.err, testing::StartsWith(file_ + ":6 [R3/block] "));
+    r = Nuv({"go-lint", "--diff", "HEAD~1..HEAD", "--exit-code"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out, "caf\xc3\xa9.go:4:2 [R3/block]" + std::string(kPanicTail));
+    EXPECT_FALSE(Ran()) << home_.Read("ran");
+
+    Git({"config", "--remove-section", "filter.x"});
+  }
+}
+
+// The hook judges the file against the work tree it lies in on disk, whatever
+// core.worktree in the repository's configuration claims.
+TEST_F(GitConfigTest, HookIgnoresCoreWorktree) {
+  ASSERT_FALSE(fs::MkdirAll(home_ / "elsewhere", 0755));
+  for (const std::string& worktree : {home_ / "elsewhere", repo_ + "/sub", home_.Path()}) {
+    SCOPED_TRACE(worktree);
+    Git({"config", "core.worktree", worktree});
+    process::Outcome r = PostHook(worktree);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_THAT(r.err, testing::StartsWith(file_ + ":6 [R3/block] "));
+  }
+}
+
+// A work tree that git refuses to look at (owned by another user, or beyond
+// GIT_CEILING_DIRECTORIES) is still a work tree: the guard blocks, pushes
+// and commits are checked, and the Go gate signals as in the user's own tree.
+TEST_F(GitConfigTest, HooksFindTreesGitRefuses) {
+  home_.Write("kit/nuv-mcp/spec-hooks.json", R"({"git_enforce_enabled": true})");
+  const std::string sub_file = repo_ + "/sub/s.go";  // not tracked
+  home_.Write("projects/svc/sub/s.go", "package sub\nfunc f() { panic(1) }\n");
+  struct Case {
+    const char* name;
+    bool foreign_owner;  // the work tree belongs to another user (needs root to arrange)
+    std::vector<std::string> env;
+  } cases[] = {
+      {"beyond GIT_CEILING_DIRECTORIES", false, {"GIT_CEILING_DIRECTORIES=" + repo_}},
+      {"owned by another user", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.foreign_owner) {
+      if (geteuid() != 0) GTEST_SKIP() << "needs root to give the work tree to another user";
+      MustRun(home_, {"chown", "-R", "12345:12345", repo_}, home_.Path());
+    }
+    RunOptions opts;
+    opts.dir = repo_ + "/sub";
+    opts.env_set = c.env;
+    opts.env_set.push_back("XDG_CACHE_HOME=" + (home_ / ".cache"));
+    opts.env_unset = {"SUDO_UID"};
+    auto run = [&](const std::vector<std::string>& args, const std::string& event) {
+      opts.stdin_data = event;
+      return RunNuv(home_, args, opts);
+    };
+
+    process::Outcome r =
+        run({"hook", "guard"}, R"({"tool_name":"Edit","tool_input":{"file_path":")" + repo_ + R"(/main.go"}})");
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_THAT(r.err, testing::StartsWith("NUV GUARD: edit blocked — " + repo_ +
+                                           "/main.go is outside the kit-controlled allowlist.\n"));
+    r = run({"hook", "guard"}, R"({"tool_name":"Edit","tool_input":{"file_path":")" + repo_ + R"(/docs/a.md"}})");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    for (const std::string& file : {file_, sub_file}) {
+      r = run({"hook", "go-lint-post"}, "{\"tool_name\":\"Edit\",\"tool_input\":{\"file_path\":\"" + file +
+                                            "\"},\"session_id\":\"" + c.name + "\"}");
+      EXPECT_EQ(r.exit_code, 2) << r.err;
+      EXPECT_THAT(r.err, testing::StartsWith(file + (file == file_ ? ":6" : ":2") + " [R3/block] "));
+    }
+
+    for (const char* command : {"git push", "git commit -m wip"}) {
+      r = run({"hook", "spec-context"}, R"({"session_id":")" + std::string(c.name) +
+                                            R"(","tool_name":"Bash","tool_input":{"command":")" + command +
+                                            R"("},"cwd":")" + repo_ + R"(/sub"})");
+      EXPECT_THAT(r.out, HasSubstr(R"("permissionDecision":"deny")")) << command;
     }
   }
 }

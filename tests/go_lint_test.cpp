@@ -303,6 +303,23 @@ TEST_F(GoLintDiff, UnusualNamesAndHeaderLikeLines) {
   EXPECT_THAT(r.out, testing::Not(HasSubstr("elsewhere")));
 }
 
+// Only Go files are diffed (as text, always): a large binary file beside
+// them, or a GIT_*_PATHSPECS switch in the environment, hides none of them.
+TEST_F(GoLintDiff, BinariesAndPathspecSwitchesHideNoGoFile) {
+  home_.Write("repo/a.bin", std::string(1, '\0') + std::string(5 << 20, 'x'));
+  home_.Write("repo/sub/z.go", "package sub\nfunc z() { panic(1) }\n");
+  Commit(home_, repo_, "C");
+  for (const char* env : {"NUV_NOTHING=1", "GIT_LITERAL_PATHSPECS=1", "GIT_GLOB_PATHSPECS=1", "GIT_NOGLOB_PATHSPECS=1",
+                          "GIT_ICASE_PATHSPECS=1"}) {
+    RunOptions opts;
+    opts.dir = repo_;
+    opts.env_set = {env};
+    process::Outcome r = RunNuv(home_, {"go-lint", "--diff", "HEAD~1..HEAD", "--exit-code"}, opts);
+    EXPECT_EQ(r.exit_code, 1) << env << ": " << r.err;
+    EXPECT_EQ(r.out, std::string("sub/z.go:2:12 [R3/block] ") + kPanicMsg + " (§7 Errors & logging)\n") << env;
+  }
+}
+
 // ---- nuv hook go-lint-post -------------------------------------------------
 
 class GoLintPost : public testing::Test {
@@ -383,6 +400,28 @@ TEST_F(GoLintPost, TrackedFileBlocksOnlyOnChangedLines) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_THAT(r.err, testing::StartsWith(file + ":16 [R3/block] "));
   EXPECT_THAT(r.err, testing::Not(HasSubstr("R1")));
+}
+
+// A linked worktree and a submodule are judged against their own index and
+// HEAD, which their .git files name.
+TEST_F(GoLintPost, LinkedWorktreesAndSubmodules) {
+  const std::string body = "package svc\n\nfunc f() { panic(0) }\n";
+  home_.Write("projects/svc/t.go", body);
+  Commit(home_, repo_, "A");
+  InitRepo(home_, projects_ + "/lib");
+  home_.Write("projects/lib/t.go", body);
+  Commit(home_, projects_ + "/lib", "L");
+  Git(home_, repo_, {"worktree", "add", "-q", projects_ + "/wt"});
+  Git(home_, repo_, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", projects_ + "/lib", "lib"});
+  for (const std::string& tree : {projects_ + "/wt", repo_ + "/lib"}) {
+    SCOPED_TRACE(tree);
+    const std::string file = tree + "/t.go";
+    home_.Write(file.substr(home_.Path().size() + 1), body + "func g() { panic(1) }\n");
+    process::Outcome r = Hook(Event("Edit", file, tree));
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_THAT(r.err, testing::StartsWith(file + ":4 [R3/block] "));
+    EXPECT_THAT(r.err, testing::Not(HasSubstr(":3 ")));
+  }
 }
 
 TEST_F(GoLintPost, SignalStopsAfterThreeRepetitions) {

@@ -186,6 +186,34 @@ TEST_F(GuardTest, QuietOutcomes) {
   }
 }
 
+// The workspace root is the work tree on disk around the working directory,
+// whatever git makes of it.
+TEST_F(GuardTest, RootIsTheWorkTreeOnDisk) {
+  testutil::MustRun(
+      home_, {"git", "-c", "user.name=t", "-c", "user.email=t@example.com", "commit", "-q", "--allow-empty", "-m", "A"},
+      root_);
+  testutil::MustRun(home_, {"git", "worktree", "add", "-q", root_ + "-wt"}, root_);
+  home_.Write("broken/.git", "gitdir: " + (home_ / "gone") + "\n");
+  testutil::MustRun(home_, {"mkdir", "-p", root_ + "/sub/.git"}, root_);  // not a repository: git looks further up
+  testutil::MustRun(home_, {"git", "config", "core.worktree", home_.Path()}, root_);
+  struct Case {
+    std::string dir, root;
+  } cases[] = {
+      {root_ + "-wt", root_ + "-wt"},
+      {home_ / "broken", home_ / "broken"},
+      {root_ + "/sub", root_},
+      {root_, root_},
+  };
+  for (const Case& c : cases) {
+    auto r = Edit("Edit", c.root + "/src/main.go", c.dir);
+    EXPECT_EQ(r.exit_code, 2) << c.dir;
+    EXPECT_EQ(r.err, "NUV GUARD: edit blocked — " + c.root +
+                         "/src/main.go is outside the kit-controlled allowlist.\nWorkspace root: " + c.root +
+                         "\nAllowed patterns: " + kBuiltinList + "\n")
+        << c.dir;
+  }
+}
+
 TEST_F(GuardTest, InactiveOutsideAnyWorkTree) {
   ASSERT_FALSE(fs::MkdirAll(home_ / "plain", 0755));
   auto r = Edit("Edit", "/etc/hosts", home_ / "plain");

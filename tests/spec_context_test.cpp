@@ -247,8 +247,15 @@ TEST_F(SpecContextHook, CommitChecksFollowTheWorkTreeState) {
   home_.Write("projects/svc/.git/MERGE_HEAD", "0000\n");
   EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)), "");
   MustRun(home_, {"rm", svc_ + "/.git/MERGE_HEAD"}, svc_);
+  const std::string deny =
+      DenyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per ticket");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "main")), deny);
+  // A linked worktree is checked like the main one, and keeps its merge state in its own git directory.
   MustRun(home_, {"git", "worktree", "add", "-q", projects_ + "/wt"}, svc_);
-  EXPECT_EQ(Hook(Bash("git commit -m wip", projects_ + "/wt")), "");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", projects_ + "/wt", "wt")), deny);
+  home_.Write("projects/svc/.git/worktrees/wt/MERGE_HEAD", "0000\n");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", projects_ + "/wt", "wt")), "");
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "main")), deny);
   MustRun(home_, {"git", "checkout", "-q", "-b", "feature/VYR-7-login-fix"}, svc_);
   EXPECT_EQ(Hook(Bash("git push", svc_)), "");
   MustRun(home_, {"git", "checkout", "-q", "--detach"}, svc_);

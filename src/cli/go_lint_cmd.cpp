@@ -26,6 +26,10 @@ Error lintDiffRange(const IO& io, const std::string& range, const golint::RulesC
     io.err << "nuv go-lint: skipping path outside repo: " << text::Printable(file) << "\n";
     out->missed.push_back({file, GoLintOrigin::kRange, "outside the repository", false});
   }
+  for (const std::string& file : lint->textless) {
+    io.err << "nuv go-lint: git showed no text diff for " << text::Printable(file) << " — not linted\n";
+    out->missed.push_back({file, GoLintOrigin::kRange, "git showed no text diff", true});
+  }
   for (golint::LintResult& r : lint->results) out->Add(std::move(r), GoLintOrigin::kRange);
   return {};
 }

@@ -288,7 +288,8 @@ std::vector<CommandDoc> Build() {
                 {"1",
                  "With `--exit-code`: at least one block-tier finding, or something to lint was not linted (a "
                  "file argument that cannot be read, a `--diff` range that is invalid, outside a work tree "
-                 "or that `git diff` rejects), whatever the format. Also for an unknown `--format`, or "
+                 "or that `git diff` rejects, a changed `.go` file git shows no text for), whatever the format. Also "
+                 "for an unknown `--format`, or "
                  "`--json` with a different `--format` (the error is printed on standard error)."}},
                {kConfig, kGolintRules},
                {kHome, kGolintDisable},

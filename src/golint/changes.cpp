@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "golint/hunks.h"
+#include "golint/touched.h"
 #include "workspace/git.h"
 
 namespace nuv::golint {
@@ -47,8 +48,11 @@ Result<RangeLint> LintRange(const std::string& range, const RulesConfig& cfg) {
   RangeLint out;
   std::vector<std::string> files;
   std::vector<const LineSet*> touched;
-  HunkMap hunks = ParseUnifiedHunks(*diff);
-  for (const auto& [file, lines] : hunks) {
+  DiffFiles parsed = ParseDiff(*diff);
+  for (std::string& file : parsed.textless) {
+    if (text::HasSuffix(file, ".go")) out.textless.push_back(std::move(file));
+  }
+  for (const auto& [file, lines] : parsed.hunks) {
     if (!text::HasSuffix(file, ".go")) continue;
     if (!text::HasPrefix(path::Join({root, file}), root + "/")) {
       out.outside.push_back(file);
@@ -77,16 +81,16 @@ Result<RangeLint> LintRange(const std::string& range, const RulesConfig& cfg) {
 }
 
 std::optional<LintResult> LintEditedFile(const std::string& file, std::string_view src, const RulesConfig& cfg) {
-  Result<bool> inside = workspace::InsideWorkTree(path::Dir(file));
-  if (!inside || !*inside) return std::nullopt;
-  Result<bool> tracked = workspace::IsTracked(file);
+  std::optional<workspace::WorkTree> tree = workspace::FindWorkTree(path::Dir(file));
+  if (!tree) return std::nullopt;
+  Result<bool> tracked = workspace::IsTracked(*tree, file);
   if (!tracked) return std::nullopt;
   if (!*tracked) return LintDiff(file, "", src, &cfg);
-  Result<std::string> diff = workspace::DiffAgainstHead(file);
-  if (!diff) return std::nullopt;
-  LineSet touched;
-  for (const auto& [name, lines] : ParseUnifiedHunks(*diff)) touched.insert(lines.begin(), lines.end());
-  return LintWithTouched(file, src, touched, &cfg);
+  // The committed bytes against the bytes on disk: git converts nothing and
+  // runs no filter or driver on the way.
+  Result<std::optional<std::string>> committed = workspace::HeadBlob(*tree, file);
+  if (!committed) return std::nullopt;
+  return LintWithTouched(file, src, ChangedLines(committed->value_or(""), src), &cfg);
 }
 
 }  // namespace nuv::golint

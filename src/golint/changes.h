@@ -16,8 +16,9 @@
 namespace nuv::golint {
 
 struct RangeLint {
-  std::vector<LintResult> results;   // one per linted file, in the diff's order
-  std::vector<std::string> outside;  // names the diff gave that lie outside the work tree (not linted)
+  std::vector<LintResult> results;    // one per linted file, in the diff's order
+  std::vector<std::string> outside;   // names the diff gave that lie outside the work tree (not linted)
+  std::vector<std::string> textless;  // .go files the diff changed without text to read (not linted)
 };
 
 // Lints the .go files changed in range, run in the current directory: the
@@ -29,8 +30,10 @@ struct RangeLint {
 Result<RangeLint> LintRange(const std::string& range, const RulesConfig& cfg);
 
 // Lints file (absolute, links resolved) whose current text is src: every
-// line of a file git does not track, the lines changed against HEAD for a
-// tracked one. nullopt when file is in no work tree or git cannot answer.
+// line of a file git does not track, the lines that differ from its bytes in
+// the HEAD commit for a tracked one. The work tree is the one holding file on
+// disk, and git runs no filter or driver for the comparison. nullopt when
+// file is in no work tree or git cannot answer.
 std::optional<LintResult> LintEditedFile(const std::string& file, std::string_view src, const RulesConfig& cfg);
 
 }  // namespace nuv::golint

@@ -87,10 +87,31 @@ long OldCount(std::string_view line) {
   return ParseCount(line.substr(start, i - start));
 }
 
+// The new side of the names in "Binary files <old> and <new> differ"; "" for
+// a deleted file. A quoted new name is the last quoted token; otherwise an
+// unrenamed file splits into equal halves "a/<p> and b/<p>".
+std::string BinaryNewSide(std::string_view names) {
+  constexpr std::string_view kAnd = " and ";
+  size_t at = std::string_view::npos;
+  if (!names.empty() && names.back() == '"') {
+    at = names.rfind(" and \"");
+  } else if (const size_t n = names.size(); n > kAnd.size() && (n - kAnd.size()) % 2 == 0 &&
+                                            names.substr((n - kAnd.size()) / 2, kAnd.size()) == kAnd) {
+    at = (n - kAnd.size()) / 2;
+  } else {
+    at = names.rfind(kAnd);
+  }
+  if (at == std::string_view::npos) return "";
+  return NewSideName(names.substr(at + kAnd.size()));
+}
+
 }  // namespace
 
-HunkMap ParseUnifiedHunks(std::string_view diff) {
-  HunkMap hunks;
+HunkMap ParseUnifiedHunks(std::string_view diff) { return ParseDiff(diff).hunks; }
+
+DiffFiles ParseDiff(std::string_view diff) {
+  DiffFiles files;
+  HunkMap& hunks = files.hunks;
   std::optional<std::string> current;
   long old_left = 0, new_left = 0;  // body lines of the current hunk still to come
   // A hunk's new-side lines all stand in the diff after its header, so no
@@ -135,6 +156,14 @@ HunkMap ParseUnifiedHunks(std::string_view diff) {
       }
       continue;
     }
+    constexpr std::string_view kBinary = "Binary files ", kDiffer = " differ";
+    if (line.size() >= kBinary.size() + kDiffer.size() && text::HasPrefix(line, kBinary) &&
+        text::HasSuffix(line, kDiffer)) {
+      current.reset();
+      std::string name = BinaryNewSide(line.substr(kBinary.size(), line.size() - kBinary.size() - kDiffer.size()));
+      if (!name.empty()) files.textless.push_back(std::move(name));
+      continue;
+    }
     if (!current) continue;
     re2::StringPiece start_text, count_text;  // count_text has no data when absent
     if (!RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), hunkHeaderRe(), &start_text, &count_text)) {
@@ -150,7 +179,7 @@ HunkMap ParseUnifiedHunks(std::string_view diff) {
       set.insert(set.end(), static_cast<int>(start + i));
     }
   }
-  return hunks;
+  return files;
 }
 
 }  // namespace nuv::golint

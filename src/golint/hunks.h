@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "golint/golint.h"
 
@@ -13,6 +14,17 @@ namespace nuv::golint {
 // lines its hunks add or change. Files with only deletions, and deleted
 // files, are absent.
 using HunkMap = std::map<std::string, LineSet>;
+
+// A diff as the linter reads it.
+struct DiffFiles {
+  HunkMap hunks;
+  // Files the diff says changed without showing their text ("Binary files
+  // a/x and b/x differ"), by their new-side names; deleted files are absent.
+  std::vector<std::string> textless;
+};
+
+// ParseUnifiedHunks, and the files that changed without hunks to read.
+DiffFiles ParseDiff(std::string_view diff);
 
 // Reads "+++ " headers and "@@" hunk headers. The body lines a hunk header
 // announces are skipped by its counts, so an added line whose text begins

@@ -99,6 +99,34 @@ TEST(ParseUnifiedHunks, CarriageReturnsAndOverlongLines) {
   EXPECT_EQ(m.count("c.go"), 0u);
 }
 
+// Files git shows without text (binary, by attribute or size) are named,
+// never taken for files without changes.
+TEST(ParseDiff, TextlessFiles) {
+  const std::string diff =
+      "diff --git a/x.go b/x.go\n"
+      "index 1111111..2222222 100644\n"
+      "Binary files a/x.go and b/x.go differ\n"
+      "diff --git a/new.go b/new.go\n"
+      "new file mode 100644\n"
+      "Binary files /dev/null and b/new.go differ\n"
+      "diff --git a/gone.go b/gone.go\n"
+      "Binary files a/gone.go and /dev/null differ\n"
+      "Binary files a/a and b.go and b/a and b.go differ\n"
+      "Binary files a/old.go and b/renamed.go differ\n"
+      "Binary files \"a/caf\\303\\251.go\" and \"b/caf\\303\\251.go\" differ\n"
+      "Binary files differ\n"
+      "+++ b/t.go\n"
+      "@@ -1 +1 @@\n"
+      "-Binary files a/q.go and b/q.go differ\n"
+      "+Binary files a/q.go and b/q.go differ\n";
+  DiffFiles d = ParseDiff(diff);
+  const std::vector<std::string> want = {"x.go", "new.go", "a and b.go", "renamed.go", "caf\xc3\xa9.go"};
+  EXPECT_EQ(d.textless, want);
+  EXPECT_EQ(d.hunks.size(), 1u);
+  EXPECT_EQ(d.hunks["t.go"], (LineSet{1}));
+  EXPECT_EQ(ParseUnifiedHunks(diff), d.hunks);
+}
+
 TEST(ParseUnifiedHunks, NoPrefix) {
   HunkMap m = ParseUnifiedHunks("+++ x.go\n@@ -1 +1 @@\n-a\n+b\n");
   EXPECT_EQ(m["x.go"], (LineSet{1}));

@@ -22,6 +22,20 @@ struct Touched {
 // finds, unless either side has more than kMaxDiffLines lines.
 Touched touchedLines(std::string_view old_src, std::string_view new_src);
 
+// ChangedLines takes the rest between the common ends of two texts for a
+// rewrite when it needs more line insertions and deletions than this, or
+// more line comparisons than kMaxChangedSteps to find them (which bounds the
+// time on long, repetitive texts; the edits bound the memory).
+inline constexpr long kMaxChangedEdits = 1000;
+inline constexpr long kMaxChangedSteps = 50'000'000;
+
+// The lines of new_src that differ from old_src, for a file whose earlier
+// version is known: the lines both texts begin and end with match as they
+// stand, and the rest between them is diffed as myersAdded does, with a cost
+// that grows with the number of edits, not the file's length. Past the limits
+// above, every new line of that rest counts as touched.
+LineSet ChangedLines(std::string_view old_src, std::string_view new_src);
+
 // The lines of a text without their line feeds. "" has no lines; a final
 // line feed ends the last line; carriage returns stay in the line.
 std::vector<std::string_view> splitLines(std::string_view text);

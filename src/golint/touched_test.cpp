@@ -134,6 +134,41 @@ TEST(TouchedLines, LineLimit) {
   EXPECT_FALSE(touchedLines("a\n", over_limit).known);
 }
 
+// Numbered lines "0\n1\n...": n of them, from first.
+std::string Numbered(int first, int n) {
+  std::string out;
+  for (int i = first; i < first + n; ++i) out += std::to_string(i) + "\n";
+  return out;
+}
+
+TEST(ChangedLines, Table) {
+  const std::string big = Numbered(0, 5000);  // over the line diff's limit as a whole
+  struct Case {
+    std::string name, before, after;
+    LineSet want;
+  } cases[] = {
+      {"identical", "a\nb\n", "a\nb\n", {}},
+      {"new file", "", "a\nb\n", {1, 2}},
+      {"emptied", "a\nb\n", "", {}},
+      {"one line changed", "a\nb\nc\n", "a\nx\nc\n", {2}},
+      {"appended", "a\nb\n", "a\nb\na\n", {3}},
+      {"repeated line", "a\nb\nb\n", "b\na\nb\n", {2}},  // the common last line matches first, as in git
+      {"only deletions", "a\nb\nc\n", "a\nc\n", {}},
+      {"carriage return", "a\nb\n", "a\r\nb\n", {1}},
+      {"final line feed", "a\nb", "a\nb\n", {}},
+      {"edit deep in a large file", big, Numbered(0, 4000) + "new\n" + Numbered(4001, 999), {4001}},
+      {"inserts at both ends of a large file", big, "top\n" + big + "end\n", {1, 5002}},
+      {"many edits in a large file", Numbered(0, 1200) + big, "x\n" + big, {1}},
+      // Over the edit limit the whole rest counts, the kept line in it too.
+      {"rewrite between kept ends",
+       "head\n" + Numbered(0, 600) + "keep\n" + Numbered(600, 600) + "tail\n",
+       "head\n" + Numbered(9000, 401) + "keep\ntail\n",
+       {}},
+  };
+  for (int i = 2; i <= 403; ++i) cases[12].want.insert(i);
+  for (const Case& c : cases) EXPECT_EQ(ChangedLines(c.before, c.after), c.want) << c.name;
+}
+
 TEST(TouchedLines, FinalLineFeedAndCarriageReturn) {
   Touched t = touchedLines("a\nb", "a\nb\n");
   EXPECT_TRUE(t.known);

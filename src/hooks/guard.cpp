@@ -101,11 +101,14 @@ int RunHookGuard(std::istream& in, std::ostream& err) {
     }
   }
 
-  std::string root = workspace::TopLevel().value_or("");
-  if (root.empty()) {
+  // The work tree as it stands on disk: a tree git refuses to look at (owned
+  // by another user, beyond GIT_CEILING_DIRECTORIES) is guarded all the same.
+  std::optional<workspace::WorkTree> tree = workspace::FindWorkTree("");
+  if (!tree) {
     err << "nuv hook guard: no git root detected — guard inactive, all edits allowed\n";
     return 0;
   }
+  const std::string& root = tree->top;
   if (resolved.empty() || !fspath::underDir(resolved, root, fspath::DirForm::kAsGiven)) {
     err << "NUV GUARD: edit blocked — " << Echo(file) << " resolved outside workspace root " << text::Printable(root)
         << "\n";

@@ -128,10 +128,12 @@ std::optional<Denial> checkCommitSegment(std::span<const ShellToken> words, cons
 bool midGitOperation(const std::string& cwd) {
   std::string dotgit = findDotGit(cwd);
   if (dotgit.empty()) return false;
-  auto info = fs::Stat(dotgit);
-  if (!info || !info->is_dir) return true;
+  // A linked worktree or a submodule keeps its operation state in the git
+  // directory its .git file names.
+  std::optional<std::string> git_dir = workspace::GitDirOf(dotgit);
+  if (!git_dir) return true;  // cannot be examined
   for (const char* marker : {"rebase-merge", "rebase-apply", "MERGE_HEAD", "CHERRY_PICK_HEAD"}) {
-    if (fs::Lstat(path::Join({dotgit, marker}))) return true;
+    if (fs::Lstat(path::Join({*git_dir, marker}))) return true;
   }
   return false;
 }

@@ -38,8 +38,10 @@ std::pair<std::string, std::span<const ShellToken>> gitSubcommand(std::span<cons
 
 std::optional<Denial> checkBranchName(const std::string& name);
 std::optional<Denial> checkCommitSegment(std::span<const ShellToken> words, const std::string& cwd);
-// True while a rebase, merge or cherry-pick is in progress, and always in a
-// work tree whose .git is not a directory (linked worktree, submodule).
+// True while a rebase, merge or cherry-pick is in progress in the git
+// directory the nearest .git entry names (the .git directory, or where the
+// .git file of a linked worktree or submodule points), and when that entry
+// names no directory that could be examined.
 bool midGitOperation(const std::string& cwd);
 // The nearest ".git" entry in dir or one of its 15 nearest ancestors; "" when none.
 std::string findDotGit(const std::string& dir);

@@ -106,9 +106,24 @@ TEST(MidGitOperation, InProgressMarkersAndDotGitFiles) {
   ASSERT_FALSE(fs::Symlink(dir / "nowhere", dir / "repo/.git/MERGE_HEAD"));
   EXPECT_TRUE(midGitOperation(repo));
 
-  // A linked worktree or submodule: .git is a file.
-  dir.Write("wt/.git", "gitdir: /elsewhere\n");
-  EXPECT_TRUE(midGitOperation(dir / "wt"));
+  // A linked worktree or submodule: its .git file names the git directory
+  // that holds the markers; a relative name counts from the file's directory.
+  dir.Mkdir("main/.git/worktrees/wt");
+  dir.Write("wt/.git", "gitdir: " + (dir / "main/.git/worktrees/wt") + "\n");
+  dir.Mkdir("main/.git/modules/mod");
+  dir.Write("main/mod/.git", "gitdir: ../.git/modules/mod\r\n");
+  EXPECT_FALSE(midGitOperation(dir / "wt/sub"));
+  EXPECT_FALSE(midGitOperation(dir / "main/mod"));
+  dir.Write("main/.git/worktrees/wt/CHERRY_PICK_HEAD", "");
+  dir.Mkdir("main/.git/modules/mod/rebase-apply");
+  EXPECT_TRUE(midGitOperation(dir / "wt/sub"));
+  EXPECT_TRUE(midGitOperation(dir / "main/mod"));
+  EXPECT_FALSE(midGitOperation(dir / "main"));  // the markers of other trees are theirs
+  // A .git file that names no directory cannot be examined.
+  for (const char* content : {"gitdir: /elsewhere\n", "gitdir: \n", "not a gitdir line\n"}) {
+    dir.Write("gone/.git", content);
+    EXPECT_TRUE(midGitOperation(dir / "gone")) << content;
+  }
   // .git as a link to a directory is followed.
   dir.Mkdir("real-git");
   dir.Mkdir("linked");
@@ -211,14 +226,28 @@ TEST(CheckPushBranch, ProtectedConformingAndDetached) {
   EXPECT_FALSE(checkPushBranch(dir / "not-a-repo").has_value());
 }
 
-TEST(CommitCheck, AllowedDuringMergeAndInLinkedWorktree) {
+// Commits are checked in every kind of work tree git makes, and allowed while
+// that tree is in the middle of a merge.
+TEST(CommitCheck, CheckedInWorktreesAndSubmodulesUnlessMidMerge) {
   TempDir dir;
   InitRepo(dir / "svc", "master");
-  EXPECT_TRUE(scanGitCommand("git commit -m wip", dir / "svc", true).found.has_value());
-  dir.Write("svc/.git/MERGE_HEAD", "");
-  EXPECT_FALSE(scanGitCommand("git commit -m wip", dir / "svc", true).found.has_value());
-  Git(dir / "svc", {"worktree", "add", "-q", dir / "wt"});
-  EXPECT_FALSE(scanGitCommand("git commit -m wip", dir / "wt", true).found.has_value());
+  InitRepo(dir / "lib", "master");
+  Git(dir / "svc", {"worktree", "add", "-q", "-b", "other", dir / "wt"});
+  Git(dir / "svc", {"-c", "protocol.file.allow=always", "submodule", "add", "-q", dir / "lib", "lib"});
+  const std::string trees[] = {dir / "svc", dir / "wt", dir / "svc/lib"};
+  for (const std::string& tree : trees) {
+    EXPECT_TRUE(scanGitCommand("git commit -m wip", tree, true).found.has_value()) << tree;
+  }
+  for (const std::string& tree : trees) {
+    SCOPED_TRACE(tree);
+    Git(tree, {"checkout", "-q", "-b", "side-" + path::Base(tree)});
+    Git(tree, {"commit", "-q", "--allow-empty", "-m", "side"});
+    Git(tree, {"checkout", "-q", "-"});
+    Git(tree, {"merge", "-q", "--no-ff", "--no-commit", "side-" + path::Base(tree)});
+    EXPECT_FALSE(scanGitCommand("git commit -m wip", tree, true).found.has_value());
+    Git(tree, {"merge", "--abort"});
+    EXPECT_TRUE(scanGitCommand("git commit -m wip", tree, true).found.has_value());
+  }
 }
 
 constexpr const char* kSpec =
