@@ -443,8 +443,8 @@ Value* FindMember(Value& obj, const std::string& key) {
 
 bool Valid(std::string_view text) { return Parse(text).Ok(); }
 
-Result<std::string> GetString(const Value& obj, const std::string& record, const std::string& key,
-                              std::string fallback, const Offsets* at) {
+Result<std::string> GetString(const Value& obj, const std::string& record, const std::string& key, std::string fallback,
+                              const Offsets* at) {
   const Value* m = FindMember(obj, key);
   if (m == nullptr || m->is_null()) return fallback;
   if (!m->is_string()) return TypeError(*m, record, key, "string", at);

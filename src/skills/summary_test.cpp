@@ -73,7 +73,7 @@ TEST(FrontmatterDescription, Table) {
       {"---\ndescription: >\n", ""},
       {"---\nname: x\n---\ndescription: after\n", ""},
       {"---\n  description: indented\n---", "indented"},  // a YAML mapping, however indented
-      {"---\ndescription: [a, b]\n---", ""},               // not a text
+      {"---\ndescription: [a, b]\n---", ""},              // not a text
       {"---\ndescription: 42\n---", "42"},
       {"---\n- a list\n---", ""},
       {"name: x\ndescription: no front matter\n", ""},
