@@ -308,6 +308,8 @@ TEST(NotifierGateTest, OnlyTheLiteralFirstArgumentCounts) {
                                          {{"hook", "guard"}, true},
                                          {{"hook"}, true},
                                          {{"go-lint", "x.go"}, true},
+                                         {{"kit", "check"}, true},
+                                         {{"kits"}, false},
                                          {{"--json", "go-lint"}, false},
                                          {{"help", "hook"}, false},
                                          {{"version"}, false},

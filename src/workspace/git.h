@@ -18,6 +18,7 @@
 // time limit, or "exit status N".
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,15 @@ Result<bool> InsideWorkTree(const std::string& dir);
 // Whether the index knows file (absolute or relative to its directory); an
 // error when git cannot tell.
 Result<bool> IsTracked(const std::string& file);
+
+// The files below the given paths (relative to dir) that a commit made in dir
+// would hold: tracked ones and untracked ones git does not ignore, as paths
+// relative to dir.
+Result<std::vector<std::string>> KeptFiles(const std::string& dir, const std::vector<std::string>& paths);
+
+// The mode the index records for each tracked file among paths (relative to
+// dir), such as "100755"; files the index does not know are left out.
+Result<std::map<std::string, std::string>> IndexModes(const std::string& dir, const std::vector<std::string>& paths);
 
 // The zero-context unified diff of file against HEAD, run from file's
 // directory.
