@@ -121,7 +121,7 @@ class Checker {
   bool Markers() {
     auto info = fs::Stat(dir_);
     if (!info || !info->is_dir) {
-      Error(".", "not a directory — nothing to check");
+      Error(".", "not a directory — name the kit's directory, or run `nuv init` to install one");
       return false;
     }
     if (nuv::Error err = config::ValidateWorkspace(dir_)) {
