@@ -57,7 +57,7 @@ std::vector<DocItem> Registration(const std::string& ok) {
            "of text, or with `--json` one JSON line whose `status` is `error`."}};
 }
 
-// Every command except the hooks and go-lint runs the release notifier first.
+// Every command except the hooks, go-lint and kit runs the release notifier first.
 std::vector<std::string> NotifierEnv(std::vector<std::string> more = {}) {
   std::vector<std::string> env = {kHome, kNoNotifier, kRegistryURL};
   env.insert(env.end(), more.begin(), more.end());
@@ -71,7 +71,7 @@ std::vector<CommandDoc> Build() {
                "specs, the Go rules document and an MCP server) on a developer's machine, wires it into Claude "
                "Code's configuration files, and is itself the hook handler Claude Code runs before and after "
                "tool calls.\n\n"
-               "Before every command except `nuv hook ...` and `nuv go-lint`, nuv asks the npm registry (at most "
+               "Before every command except `nuv hook ...`, `nuv go-lint` and `nuv kit ...`, nuv asks the npm registry (at most "
                "once every seven days, within half a second) whether a newer release exists and says so on "
                "standard error. Set `NO_NUV_UPDATE_NOTIFIER=1` to turn that off.\n\n"
                "Every command takes `-h`/`--help`; `nuv help <command>` prints the same text. Flags are local to "
@@ -286,6 +286,33 @@ std::vector<CommandDoc> Build() {
                {kConfig, kGolintRules},
                {kHome, kGolintDisable},
                {"nuv hook go-lint-post"}});
+  d.push_back({"nuv kit",
+               "Tools for the maintainers of a kit, the nuv repo that `nuv init` clones to every developer's "
+               "machine.",
+               Group(),
+               {},
+               {},
+               {}});
+  d.push_back({"nuv kit check",
+               "Checks a kit the way nuv reads it, before developers' `nuv update` pulls it: the two markers "
+               "(`nuv.yaml`, and `nuv-mcp/wiki/` holding a file git keeps), the skill-group manifest (JSON "
+               "errors, groups naming skills that do not exist, ids and defaults), every `SKILL.md` front matter "
+               "(read as YAML) and workflow summary, `spec-hooks.json`, `golint-rules.json`, the edit-guard "
+               "allowlist, the convention specs (both files of each topic, the `## Conventions` section, must "
+               "bullets, the prompt-injection screen, CRLF line ends, the 4096-byte cap), the rules document and "
+               "the MCP entry points (present, and executable in the files and in git's index). `DIR` defaults "
+               "to the installed kit.\n\n"
+               "Each finding is one line, `path:line:col: severity: message` (a finding about a whole file has no "
+               "line and column), then a summary line. The paths start with `DIR` as given. `--json` prints one "
+               "indented JSON document with `kit`, `findings` (`path`, `line`, `col`, `severity`, `message`), "
+               "`errors`, `warnings` and `ok`. Warnings do not fail the check. The release notifier never runs "
+               "for this command, so a CI run never touches the network. docs/configuration.md shows how to run "
+               "it in the kit repository's CI.",
+               {{"0", "No error was found (warnings may have been printed)."},
+                {"1", "At least one error was found, or the command could not run."}},
+               {kConfig, kGroups, kSpecHooks, kGolintRules, kAllowlist, kSpecs, kRulesDoc},
+               {kHome},
+               {"nuv doctor", "nuv update"}});
   d.push_back({"nuv rules",
                "Manages the link that makes the nuv repo's Go judgment-rules document "
                "(`docs/orvane-go-judgment-rules.md`) visible to Claude Code as `.claude/rules/orvane-go.md`. The "
