@@ -35,6 +35,11 @@ const char kGolintDisable[] = "NUV_GOLINT_DISABLE";
 const char kSpecOff[] = "NUV_SPEC_CONTEXT_OFF";
 const char kHome[] = "HOME";
 const char kXDGCache[] = "XDG_CACHE_HOME";
+const char kHTTPSProxy[] = "HTTPS_PROXY";
+const char kHTTPProxy[] = "HTTP_PROXY";
+const char kNoProxy[] = "NO_PROXY";
+const char kCertFile[] = "SSL_CERT_FILE";
+const char kCertDir[] = "SSL_CERT_DIR";
 
 const char kFailStatus[] =
     "The command failed. The parser prints `Error:` and the error, then the usage text, and the "
@@ -59,7 +64,8 @@ std::vector<DocItem> Registration(const std::string& ok) {
 
 // Every command except the hooks, go-lint and kit runs the release notifier first.
 std::vector<std::string> NotifierEnv(std::vector<std::string> more = {}) {
-  std::vector<std::string> env = {kHome, kNoNotifier, kRegistryURL};
+  std::vector<std::string> env = {kHome,      kNoNotifier, kRegistryURL, kHTTPSProxy,
+                                  kHTTPProxy, kNoProxy,    kCertFile,    kCertDir};
   env.insert(env.end(), more.begin(), more.end());
   return env;
 }
@@ -71,7 +77,8 @@ std::vector<CommandDoc> Build() {
                "specs, the Go rules document and an MCP server) on a developer's machine, wires it into Claude "
                "Code's configuration files, and is itself the hook handler Claude Code runs before and after "
                "tool calls.\n\n"
-               "Before every command except `nuv hook ...`, `nuv go-lint` and `nuv kit ...`, nuv asks the npm registry (at most "
+               "Before every command except `nuv hook ...`, `nuv go-lint` and `nuv kit ...`, nuv asks the npm registry "
+               "(at most "
                "once every seven days, within half a second) whether a newer release exists and says so on "
                "standard error. Set `NO_NUV_UPDATE_NOTIFIER=1` to turn that off.\n\n"
                "Every command takes `-h`/`--help`; `nuv help <command>` prints the same text. Flags are local to "
@@ -449,6 +456,17 @@ const std::vector<DocItem>& DocEnvironment() {
        "addition to `disabled_rules` of `golint-rules.json`."},
       {kSpecOff, "`1` switches `nuv hook spec-context` off: it exits 0 without reading its input."},
       {kXDGCache, "On Linux, the cache directory that holds the hook state (`nuv-hooks/`) when set."},
+      {kHTTPSProxy,
+       "The HTTP proxy (`host:port` or `http://host:port`) for the registry request over HTTPS; `https_proxy` "
+       "when unset or empty."},
+      {kHTTPProxy,
+       "The proxy for an `http://` `NUV_REGISTRY_URL`; `http_proxy` when unset or empty (only `http_proxy` when "
+       "`REQUEST_METHOD` is set)."},
+      {kNoProxy,
+       "Comma-separated hosts, domains, IP addresses or CIDR ranges the registry request reaches without the "
+       "proxy (`*` for all); `no_proxy` when unset or empty."},
+      {kCertFile, "A PEM bundle of trusted CA certificates for the registry request, instead of the system's."},
+      {kCertDir, "Colon-separated directories of trusted CA certificates for the registry request."},
   };
   return kEnv;
 }
