@@ -29,14 +29,14 @@ constexpr const char* kSpecs = "nuv-mcp/wiki/specs/_global/";
 class Kit {
  public:
   Kit() {
-    testutil::WriteGitConfig(home_);
-    kit_ = home_ / "kit";
-    MustRun(home_, {"cp", "-a", std::string(NUV_SOURCE_DIR) + "/examples/kit", kit_}, home_.Path());
+    testutil::WriteGitConfig(home);
+    dir = home / "kit";
+    MustRun(home, {"cp", "-a", std::string(NUV_SOURCE_DIR) + "/examples/kit", dir}, home.Path());
   }
   void Git(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"git"};
     argv.insert(argv.end(), args.begin(), args.end());
-    MustRun(home_, argv, kit_);
+    MustRun(home, argv, dir);
   }
   void Commit() {
     Git({"init", "-q", "-b", "main"});
@@ -45,17 +45,17 @@ class Kit {
   }
   process::Outcome Check(const std::vector<std::string>& extra = {}) {
     RunOptions opts;
-    opts.dir = kit_;
+    opts.dir = dir;
     std::vector<std::string> args{"kit", "check"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunNuv(home_, args, opts);
+    return RunNuv(home, args, opts);
   }
-  void Write(const std::string& rel, const std::string& content) { home_.Write("kit/" + rel, content); }
-  void Remove(const std::string& rel) { MustRun(home_, {"rm", "-rf", kit_ + "/" + rel}, kit_); }
-  void Chmod(const std::string& rel, mode_t mode) { ASSERT_FALSE(fs::Chmod(kit_ + "/" + rel, mode)); }
+  void Write(const std::string& rel, const std::string& content) { home.Write("kit/" + rel, content); }
+  void Remove(const std::string& rel) { MustRun(home, {"rm", "-rf", dir + "/" + rel}, dir); }
+  void Chmod(const std::string& rel, mode_t mode) { ASSERT_FALSE(fs::Chmod(dir + "/" + rel, mode)); }
 
-  TempHome home_;
-  std::string kit_;
+  TempHome home;
+  std::string dir;
 };
 
 TEST(KitCheck, TheDemoKitPasses) {
@@ -71,11 +71,11 @@ TEST(KitCheck, TheDemoKitPasses) {
 
 TEST(KitCheck, WithoutADirectoryTheInstalledKitIsChecked) {
   Kit k;
-  k.home_.Write(".config/orvane-nuv/config.json", "{\"repo_path\": \"" + k.kit_ + "\"}\n");
+  k.home.Write(".config/orvane-nuv/config.json", "{\"repo_path\": \"" + k.dir + "\"}\n");
   k.Remove("nuv.yaml");
-  process::Outcome r = RunNuv(k.home_, {"kit", "check"});
+  process::Outcome r = RunNuv(k.home, {"kit", "check"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(r.out, HasSubstr(k.kit_ + "/nuv.yaml: error: missing — `nuv init` fails"));
+  EXPECT_THAT(r.out, HasSubstr(k.dir + "/nuv.yaml: error: missing — `nuv init` fails"));
 }
 
 struct BrokenKit {
@@ -106,7 +106,7 @@ TEST(KitCheck, EachBrokenKitIsReportedWhereItBreaks) {
       {"empty wiki", false,
        [](Kit& k) {
          k.Remove("nuv-mcp/wiki");
-         MustRun(k.home_, {"mkdir", "-p", k.kit_ + "/nuv-mcp/wiki/specs"}, k.kit_);
+         MustRun(k.home, {"mkdir", "-p", k.dir + "/nuv-mcp/wiki/specs"}, k.dir);
        },
        "nuv-mcp/wiki/: error: holds no file git keeps"},
       {"wiki ignored by git", false,
@@ -221,15 +221,15 @@ TEST(KitCheck, EachBrokenKitIsReportedWhereItBreaks) {
 TEST(KitCheck, JSONIsOneDocumentWithEachFindingsPlace) {
   Kit k;
   k.Write(".claude/skill-groups.json", "{\"groups\": [{\"id\": \"go\", \"default\": true, \"skills\": [\"nope\"]}]}");
-  process::Outcome r = k.Check({"--json", k.kit_});
+  process::Outcome r = k.Check({"--json", k.dir});
   EXPECT_EQ(r.exit_code, 1);
   auto doc = json::Parse(r.out);
   ASSERT_TRUE(doc.Ok()) << r.out;
-  EXPECT_EQ((*doc)["kit"], k.kit_);
+  EXPECT_EQ((*doc)["kit"], k.dir);
   EXPECT_EQ((*doc)["ok"], false);
   EXPECT_EQ((*doc)["errors"], 1);
   const json::Value& f = (*doc)["findings"][0];
-  EXPECT_EQ(f["path"], k.kit_ + "/.claude/skill-groups.json");
+  EXPECT_EQ(f["path"], k.dir + "/.claude/skill-groups.json");
   EXPECT_EQ(f["line"], 1);
   EXPECT_EQ(f["col"], 54);
   EXPECT_EQ(f["severity"], "error");
