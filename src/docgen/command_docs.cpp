@@ -311,8 +311,9 @@ std::vector<CommandDoc> Build() {
                "to the installed kit.\n\n"
                "Each finding is one line, `path:line:col: severity: message` (a finding about a whole file has no "
                "line and column), then a summary line. The paths start with `DIR` as given. `--json` prints one "
-               "indented JSON document with `kit`, `findings` (`path`, `line`, `col`, `severity`, `message`), "
-               "`errors`, `warnings` and `ok`. Warnings do not fail the check. The release notifier never runs "
+               "indented JSON document with `kit`, `findings` (`path`, `line`, `col`, `severity`, `message`; "
+               "`line` and `col` are 0 for a whole file), `errors`, `warnings` and `ok`. Warnings do not fail the "
+               "check. The release notifier never runs "
                "for this command, so a CI run never touches the network. docs/configuration.md shows how to run "
                "it in the kit repository's CI.",
                {{"0", "No error was found (warnings may have been printed)."},
