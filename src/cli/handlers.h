@@ -42,6 +42,9 @@ Error RunUnregisterSpecContext(const IO& io, bool json);
 Error RunRegisterGoLint(const IO& io, bool json);
 Error RunGoLint(const IO& io, bool json, const std::string& format, const std::string& diff, bool exit_code,
                 const std::vector<std::string>& files);
+// Checks the kit in dir (empty: the installed one); ErrQuietExit after the
+// report when an error was found.
+Error RunKitCheck(const IO& io, bool json, const std::string& dir);
 Error RunRulesInstall(const IO& io, const std::string& scope);
 Error RunRulesRemove(const IO& io);
 Error RunOrvaneTestInstall(const IO& io, const std::string& from_file);
