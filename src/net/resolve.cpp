@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <optional>
+
+#include "base/text.h"
 
 namespace nuv::net {
 
@@ -200,41 +203,81 @@ std::vector<Address> Merge(const std::vector<Address>& v6, const std::vector<Add
   return out;
 }
 
+// The names DNS is asked for, in order, by resolv.conf's search and ndots
+// rules; each is absolute (a final dot), so that c-ares searches no further.
+std::vector<std::string> SearchNames(ares_channel channel, const std::string& host) {
+  if (!host.empty() && host.back() == '.') return {host};
+  int ndots = 1;
+  std::vector<std::string> domains;
+  ares_options o{};
+  int mask = 0;
+  if (ares_save_options(channel, &o, &mask) == ARES_SUCCESS) {
+    ndots = o.ndots;
+    for (int i = 0; i < o.ndomains; ++i) {
+      std::string d = o.domains[i];
+      if (!d.empty() && d.back() == '.') d.pop_back();
+      if (!d.empty()) domains.push_back(d);
+    }
+    ares_destroy_options(&o);
+  }
+  bool as_is_first = std::count(host.begin(), host.end(), '.') >= ndots;
+  std::vector<std::string> names;
+  if (as_is_first) names.push_back(host + ".");
+  for (const std::string& d : domains) names.push_back(host + "." + d + ".");
+  if (!as_is_first) names.push_back(host + ".");
+  return names;
+}
+
+// True for localhost and its subdomains, which DNS is never asked about (RFC 6761).
+bool IsLocalhost(const std::string& host) {
+  std::string h = text::ToLower(host);
+  if (!h.empty() && h.back() == '.') h.pop_back();
+  return h == "localhost" || text::HasSuffix(h, ".localhost");
+}
+
 // The system's resolver: c-ares, reading /etc/hosts and /etc/resolv.conf
-// itself. The hosts file is asked first, for both families at once; DNS
-// then gets one lookup per family, so that an answer lost for one family
-// holds the other up by kResolutionDelay at most.
+// itself. The hosts file is asked first, for both families at once. DNS then
+// gets each name of the search list in turn, with one lookup per family; the
+// first name with an address of either family is the answer, and an answer
+// lost for one family holds the other up by kResolutionDelay at most.
 Result<std::vector<Address>> LookupName(const std::string& host, Deadline deadline) {
   static bool library_ready = false;
   if (!library_ready) {
     if (int rc = ares_library_init(ARES_LIB_INIT_ALL); rc != ARES_SUCCESS) return Error::New(ares_strerror(rc));
     library_ready = true;
   }
-  Lookup hosts, v6, v4;  // outlive the channels, whose destruction may still call back
+  std::list<Lookup> lookups;  // outlive the channels, whose destruction may still call back
   {
     Channel files;
     if (Error err = files.Open("f", deadline)) return err;
+    Lookup& hosts = lookups.emplace_back();
     files.Start(host, AF_UNSPEC, &hosts);  // answered at once (a miss reads ECONNREFUSED): no sockets
     if (hosts.done && !NotFound(hosts) && hosts.status == ARES_SUCCESS) return hosts.found;
   }
+  if (IsLocalhost(host)) return Error::New("no such host");
   Channel dns;
   if (Error err = dns.Open("b", deadline)) return err;
-  dns.Start(host, AF_INET6, &v6);
-  dns.Start(host, AF_INET, &v4);
-  auto both = [&] { return v6.done && v4.done; };
-  auto usable = [](const Lookup& l) { return l.done && !l.found.empty(); };
-  Wait(
-      dns.Get(), [&] { return both() || usable(v6) || usable(v4); }, deadline);
-  if (!both() && (usable(v6) || usable(v4))) {
-    Deadline delay = Deadline::After(kResolutionDelay);
-    Wait(dns.Get(), both, delay.at < deadline.at ? delay : deadline);
+  for (const std::string& name : SearchNames(dns.Get(), host)) {
+    Lookup& v6 = lookups.emplace_back();
+    Lookup& v4 = lookups.emplace_back();
+    dns.Start(name, AF_INET6, &v6);
+    dns.Start(name, AF_INET, &v4);
+    auto both = [&] { return v6.done && v4.done; };
+    auto usable = [](const Lookup& l) { return l.done && !l.found.empty(); };
+    Wait(
+        dns.Get(), [&] { return both() || usable(v6) || usable(v4); }, deadline);
+    if (!both() && (usable(v6) || usable(v4))) {
+      Deadline delay = Deadline::After(kResolutionDelay);
+      Wait(dns.Get(), both, delay.at < deadline.at ? delay : deadline);
+    }
+    if (!v6.found.empty() || !v4.found.empty()) return Merge(v6.found, v4.found);
+    if (!both()) return TimeoutError();
+    if (NotFound(v6) && NotFound(v4)) continue;
+    int status = NotFound(v6) ? v4.status : v6.status;
+    if (status == ARES_ETIMEOUT) return TimeoutError();  // every try of the schedule went unanswered
+    return Error::New(ares_strerror(status));
   }
-  if (!v6.found.empty() || !v4.found.empty()) return Merge(v6.found, v4.found);
-  if (!both()) return TimeoutError();
-  if (NotFound(v6) && NotFound(v4)) return Error::New("no such host");
-  int status = NotFound(v6) ? v4.status : v6.status;
-  if (status == ARES_ETIMEOUT) return TimeoutError();  // every try of the schedule went unanswered
-  return Error::New(ares_strerror(status));
+  return Error::New("no such host");
 }
 
 }  // namespace

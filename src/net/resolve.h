@@ -1,8 +1,9 @@
 // Host-name resolution without the C library's name service. An address
 // literal is the address itself: no resolver is asked. A name is looked up
 // by the system's resolver (LookupName in resolve.cpp; c-ares here): the
-// hosts file first, then DNS to the servers of /etc/resolv.conf with its
-// search and ndots rules, one lookup for A and one for AAAA records. Retries
+// hosts file first, then DNS to the servers of /etc/resolv.conf for each
+// name of its search list in turn, one lookup for A and one for AAAA records
+// (the first name with an address of either family answers). Retries
 // follow the request's deadline, not resolv.conf's timeout and attempts:
 // c-ares's rounds (t, 2t, 4t, 8t) fit the time left, so a lost answer costs
 // a short wait, never the whole budget. Once one family has addresses, the

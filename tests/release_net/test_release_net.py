@@ -437,6 +437,9 @@ class ReleaseCheckNet(unittest.TestCase):
         self.assert_found(self.url(self.http, host="only-dns"))
         self.assertIn(("only-dns.nuv.test", 1), self.dns.questions)   # A
         self.assertIn(("only-dns.nuv.test", 28), self.dns.questions)  # AAAA
+        # The name that has an A record answers for both families: its empty AAAA answer sends no
+        # question on down the search list.
+        self.assertNotIn("only-dns.nuv.test.nuv.test", [n for n, _ in self.dns.questions])
         # The hosts file is read first: DNS's address has no server behind it and is never asked for.
         self.assert_found(self.url(self.http, host="hosts-first.nuv.test"))
         self.assertNotIn("hosts-first.nuv.test", [n for n, _ in self.dns.questions])
