@@ -471,6 +471,8 @@ class ReleaseCheckNet(unittest.TestCase):
         refused = free_port()
         self.assert_fails(self.url(refused), f'Get "{self.url(refused)}": dial tcp 127.0.0.1:{refused}: connect: '
                                              f'connection refused')
+        r = self.run_nuv(f"http://[::1]:{refused}/vyr-nuv-cli/latest", "upgrade", "--check-only")
+        self.assertIn(f"dial tcp [::1]:{refused}: connect: ", r.stderr)  # refused, or no IPv6 here
         self.assertEqual(self.dns.questions, [])
 
     def test_unreachable(self):
