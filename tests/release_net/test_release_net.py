@@ -47,6 +47,8 @@ NAMES = ("registry.nuv.test", "other.nuv.test")  # both 127.0.0.1; certificates 
 # gets no answer to AAAA questions; lossy.nuv.test loses the first question of each type.
 DNS_RECORDS = {"only-dns.nuv.test": "127.0.0.1", "hosts-first.nuv.test": "127.0.0.2",
                "registry.nuv.test": "127.0.0.1", "no-aaaa.nuv.test": "127.0.0.1", "lossy.nuv.test": "127.0.0.1"}
+DNS_AAAA = {"dual.nuv.test": "::1"}  # nothing listens on ::1: the A record's address must be tried next
+DNS_RECORDS["dual.nuv.test"] = "127.0.0.1"
 DNS_SILENT = ("slow.nuv.test",)
 DNS_DROPPED = {("no-aaaa.nuv.test", 28)}
 DNS_LOSSY = ("lossy.nuv.test",)
@@ -225,8 +227,9 @@ class StalledServer:
 
 
 class DNSStub:
-    """A DNS server on a loopback address answering A questions from DNS_RECORDS (other types:
-    no data; unknown names: NXDOMAIN) and recording every question as (name, type)."""
+    """A DNS server on a loopback address answering A questions from DNS_RECORDS and AAAA questions
+    from DNS_AAAA (other questions: no data; unknown names: NXDOMAIN) and recording every question
+    as (name, type)."""
 
     def __init__(self):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -269,6 +272,9 @@ class DNSStub:
                 rcode = 3
             elif qtype == 1:
                 answers = b"\xc0\x0c" + struct.pack("!HHIH", 1, 1, 60, 4) + socket.inet_aton(DNS_RECORDS[name])
+            elif qtype == 28 and name in DNS_AAAA:
+                answers = (b"\xc0\x0c" + struct.pack("!HHIH", 28, 1, 60, 16) +
+                           socket.inet_pton(socket.AF_INET6, DNS_AAAA[name]))
             head = struct.pack("!HHHHHH", struct.unpack("!H", query[:2])[0], 0x8180 | rcode, 1,
                                1 if answers else 0, 0, 0)
             self.sock.sendto(head + question + answers, peer)
@@ -440,6 +446,8 @@ class ReleaseCheckNet(unittest.TestCase):
         # The name that has an A record answers for both families: its empty AAAA answer sends no
         # question on down the search list.
         self.assertNotIn("only-dns.nuv.test.nuv.test", [n for n, _ in self.dns.questions])
+        # Both families' addresses are kept: the IPv4 one is tried when the IPv6 one refuses.
+        self.assert_found(self.url(self.http, host="dual.nuv.test"))
         # The hosts file is read first: DNS's address has no server behind it and is never asked for.
         self.assert_found(self.url(self.http, host="hosts-first.nuv.test"))
         self.assertNotIn("hosts-first.nuv.test", [n for n, _ in self.dns.questions])
