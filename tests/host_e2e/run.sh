@@ -328,5 +328,9 @@ check_no_line "lock: Claude Code logged no lock error" "with lock\|ock file is a
   "$work/logs/lock.debug" "$work/logs/mcp-add.debug"
 check "lock: no lock is left behind" test ! -e "$HOME/.claude.json.lock"
 
+# --- the host's view of the settings, beside doctor's ------------------------
+# shellcheck source=host_view.sh
+. "$here/host_view.sh"
+
 echo "Claude Code $version: $passed passed, $failed failed, $skipped skipped ($((SECONDS - started)) s)"
 [ "$failed" -eq 0 ]
