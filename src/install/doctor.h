@@ -76,7 +76,9 @@ struct DoctorRepair {
 // done; empty when nothing needed doing. Apart from removing the lock file
 // earlier versions left beside ~/.claude.json, needs a loaded record and a
 // valid repo; repo, remote, record and edit-guard problems are left alone.
-// One failed repair does not stop the others.
+// One failed repair does not stop the others. A settings entry Claude Code
+// refuses that is not the program's own is never edited: it is named, as a
+// repair that could not be made.
 std::vector<DoctorRepair> RepairInstallation(const Installation& inst);
 
 }  // namespace nuv::install
