@@ -85,6 +85,20 @@ TEST_F(DoctorHost, CleanInstallPasses) {
               HasSubstr("[OK ] host-version                   Claude Code 2.1.358 (" + (bin / "claude") + ")\n"));
 }
 
+TEST_F(DoctorHost, TheHomeDirectoryIsNotAProjectOfItsOwn) {
+  // HOME through a link, run in the home directory itself: one file, checked once.
+  AddPreToolUseGroup(R"({"hooks":[{"type":"nope"}],"matcher":"Bash"})");
+  const std::string link = bin / "home";
+  ASSERT_FALSE(fs::Symlink(home.Path(), link));
+  testutil::RunOptions opts;
+  opts.env_set = {"HOME=" + link, "PATH=" + bin.Path() + ":/usr/bin:/bin"};
+  auto r = RunNuv(home, {"doctor"}, opts);
+  EXPECT_THAT(r.out, HasSubstr("[FAIL] host-settings                  " + link +
+                               "/.claude/settings.json hooks.PreToolUse.1.hooks.0: unknown type \"nope\" (Claude "
+                               "Code loads none of this file's hooks) — fix or remove it by hand"));
+  EXPECT_THAT(r.out, Not(HasSubstr("; ")));
+}
+
 TEST_F(DoctorHost, AUsersRefusedEntryIsNamedAndNeverEdited) {
   const std::string group = R"({"hooks":[{"command":"my-lint","timeout":"5","type":"command"}],"matcher":"Bash"})";
   AddPreToolUseGroup(group);

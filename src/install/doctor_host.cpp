@@ -61,12 +61,16 @@ void LoadHostView(Installation* inst) {
   if (auto user = registrar::UserClaudeSettingsPath()) paths.push_back(*user);
   if (auto cwd = fs::Getwd()) {
     for (const char* name : {".claude/settings.json", ".claude/settings.local.json"}) {
-      std::string p = path::Join({*cwd, name});
-      if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(p);
+      paths.push_back(path::Join({*cwd, name}));
     }
   }
+  std::vector<std::string> seen;  // the user's file is the project's too when run in the home directory
   for (const std::string& p : paths) {
-    if (fs::Exists(p)) inst->host_settings.push_back(ReadSettingsFile(p));
+    if (!fs::Exists(p)) continue;
+    std::string real = fs::EvalSymlinks(p).value_or(p);
+    if (std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
+    seen.push_back(real);
+    inst->host_settings.push_back(ReadSettingsFile(p));
   }
   const std::string dir = ManagedSettingsDir(env::GOOS());
   std::vector<std::string> managed = {path::Join({dir, "managed-settings.json"})};
