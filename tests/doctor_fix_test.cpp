@@ -236,7 +236,7 @@ TEST_P(DoctorFixDamage, IsRepaired) {
     for (const auto& [check, action] : want) fixed.push_back(json::Value{{"check", check}, {"action", action}});
     EXPECT_EQ((*doc)["fixed"], fixed) << r.out;
     EXPECT_EQ((*doc)["ok"], true);
-    EXPECT_EQ((*doc)["checks"].size(), 11u);
+    EXPECT_EQ((*doc)["checks"].size(), 14u);
   } else {
     std::string lines;
     for (const auto& [check, action] : want) lines += "fixed " + check + ": " + action + "\n";

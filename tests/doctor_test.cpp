@@ -106,6 +106,11 @@ TEST_F(DoctorTest, HealthyInstallation) {
           "on\n"
           "[OK ] go-rules-file                  not installed — run `nuv rules install`\n"
           "[OK ] orvane-test-mcp                not supported on linux/amd64 (darwin/arm64 only)\n"
+          "[OK ] host-settings                  every hook entry loads (" +
+          (home_ / ".claude/settings.json") +
+          ")\n"
+          "[OK ] managed-settings               none in /etc/claude-code\n"
+          "[OK ] host-version                   Claude Code not found on PATH — not checked\n"
           "\nAll checks passed.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
@@ -129,7 +134,7 @@ TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
   auto doc = json::Parse(j.out);
   ASSERT_TRUE(doc.Ok()) << j.out;
   EXPECT_EQ((*doc)["ok"], false);
-  EXPECT_EQ((*doc)["checks"].size(), 11u);
+  EXPECT_EQ((*doc)["checks"].size(), 14u);
   EXPECT_EQ(j.out.substr(0, 51), "{\n  \"checks\": [\n    {\n      \"name\": \"repo-exists\",\n");
 }
 

@@ -25,6 +25,8 @@ const char kAllowlist[] = "<repo>/edit-guard-allowlist.json";
 const char kSpecs[] = "<repo>/nuv-mcp/wiki/specs/_global/";
 const char kRulesDoc[] = "<repo>/docs/orvane-go-judgment-rules.md";
 const char kTestYAML[] = "<repo>/api-test/env/test.yaml";
+const char kProjectSettings[] = ".claude/settings.json";
+const char kManaged[] = "/etc/claude-code/managed-settings.json";
 
 // Environment variables.
 const char kNoNotifier[] = "NO_NUV_UPDATE_NOTIFIER";
@@ -34,6 +36,7 @@ const char kTmpdir[] = "TMPDIR";
 const char kGolintDisable[] = "NUV_GOLINT_DISABLE";
 const char kSpecOff[] = "NUV_SPEC_CONTEXT_OFF";
 const char kHome[] = "HOME";
+const char kPath[] = "PATH";
 const char kXDGCache[] = "XDG_CACHE_HOME";
 const char kHTTPSProxy[] = "HTTPS_PROXY";
 const char kHTTPProxy[] = "HTTP_PROXY";
@@ -111,8 +114,9 @@ std::vector<CommandDoc> Build() {
                NotifierEnv({kNoLock, kTmpdir}),
                {"nuv doctor", "nuv update", "nuv link-skills", "nuv register-mcp"}});
   d.push_back({"nuv doctor",
-               "Diagnoses the whole installation and changes nothing. It runs eleven checks in this order and "
-               "prints one line per check, or with `--json` one indented JSON document (`checks`, each with "
+               "Diagnoses the whole installation and changes nothing. It runs eleven checks in this order, then "
+               "three of Claude Code's view of it, and prints one line per check, or with `--json` one indented JSON "
+               "document (`checks`, each with "
                "`name`, `ok` and `message`, and an overall `ok`):\n\n"
                "- `repo-exists`: the nuv repo is a git clone.\n"
                "- `repo-remote`: the repo's `origin` points at the organisation's Git server.\n"
@@ -124,16 +128,26 @@ std::vector<CommandDoc> Build() {
                "- `go-lint-post-hook`: the go-lint-post entry and the fix-signal switch of `golint-rules.json`.\n"
                "- `spec-context-hook`: the spec-context entry and the switches of `spec-hooks.json`.\n"
                "- `go-rules-file`: the rules document links.\n"
-               "- `orvane-test-mcp`: the optional test-runner MCP server.\n\n"
+               "- `orvane-test-mcp`: the optional test-runner MCP server.\n"
+               "- `host-settings`: every hook entry of `~/.claude/settings.json` and of the current directory's "
+               "`.claude/settings.json` and `.claude/settings.local.json`, nuv's and the user's, against the entry "
+               "shape Claude Code enforces, and `disableAllHooks`; a failure names the file, the entry and the "
+               "reason.\n"
+               "- `managed-settings`: managed settings (`/etc/claude-code`, on macOS `/Library/Application "
+               "Support/ClaudeCode`: `managed-settings.json` and `managed-settings.d/*.json`) that switch user "
+               "hooks off (`allowManagedHooksOnly`, `disableAllHooks`, `strictPluginOnlyCustomization`).\n"
+               "- `host-version`: `claude --version` from `PATH` (at most 5 seconds) against the releases nuv "
+               "needs; below one the line fails and names what is lost. No `claude` on `PATH` passes.\n\n"
                "Several checks pass with an advisory message when an optional feature is simply not installed; "
-               "only states that break something fail.",
+               "only states that break something fail. `--fix` never edits an entry that is not nuv's: it names "
+               "each one Claude Code refuses, and fails while it stands.",
                {{"0", "Every check passed."},
                 {"1",
                  "One or more checks failed (`doctor: one or more checks failed`, reported as any failing "
                  "command is), or the report could not be written."}},
-               {kConfig, kRepo, kClaudeJSON, kSettings, kSkills, kWorkflows, kUserRules, kProjectRules, kSpecHooks,
-                kGolintRules, kAllowlist},
-               NotifierEnv(),
+               {kConfig, kRepo, kClaudeJSON, kSettings, kProjectSettings, kManaged, kSkills, kWorkflows, kUserRules,
+                kProjectRules, kSpecHooks, kGolintRules, kAllowlist},
+               NotifierEnv({kPath}),
                {"nuv init", "nuv update"}});
   d.push_back({"nuv update",
                "Brings an installation up to date: offers to upgrade the CLI through npm when a newer release "
@@ -445,6 +459,10 @@ const std::vector<DocItem>& DocFiles() {
       {kSpecs, "The organisation-wide convention specs the spec-context hook quotes and injects."},
       {kRulesDoc, "The Go judgment-rules document that `nuv rules install` links."},
       {kTestYAML, "Settings of the orvane-test MCP server (a QE login and API keys), mode 0600."},
+      {kProjectSettings, "Claude Code's settings of the project in the current directory (and `settings.local.json`)."},
+      {kManaged,
+       "Claude Code's managed settings, with the drop-ins of `managed-settings.d/` (on macOS under "
+       "`/Library/Application Support/ClaudeCode/`); only read."},
   };
   return kFiles;
 }
@@ -476,6 +494,7 @@ const std::vector<DocItem>& DocEnvironment() {
        "proxy (`*` for all); `no_proxy` when unset or empty."},
       {kCertFile, "A PEM bundle of trusted CA certificates for the registry request, instead of the system's."},
       {kCertDir, "Colon-separated directories of trusted CA certificates for the registry request."},
+      {kPath, "Where `nuv doctor` looks for `claude`, whose release it checks."},
   };
   return kEnv;
 }

@@ -79,6 +79,7 @@ Installation LoadInstallation(const std::string& version) {
     if (auto data = fs::ReadFile(*inst.claude_json_path)) inst.claude_json = *data;
     inst.claude_json_lock = fs::WriteTarget(*inst.claude_json_path).value_or(*inst.claude_json_path) + ".lock";
   }
+  LoadHostView(&inst);
   return inst;
 }
 
@@ -86,7 +87,8 @@ std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst) {
   return {
       checkRepoExists(inst),      checkRepoRemote(inst),  checkSkillSymlinks(inst), checkMCPRegistration(inst),
       checkConfigValid(inst),     checkEditGuard(inst),   checkStaleGoHooks(inst),  checkGoLintPostHook(inst),
-      checkSpecContextHook(inst), checkGoRulesFile(inst), checkOrvaneTest(inst),
+      checkSpecContextHook(inst), checkGoRulesFile(inst), checkOrvaneTest(inst),    CheckHostSettings(inst),
+      CheckManagedSettings(inst), CheckHostVersion(inst),
   };
 }
 

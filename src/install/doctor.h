@@ -1,5 +1,6 @@
 // The doctor: eleven read-only checks of an installation, in a fixed order,
-// and the offline repairs of `nuv doctor --fix`.
+// then three of the host's view of it, and the offline repairs of
+// `nuv doctor --fix`.
 //
 //   install::Installation inst = install::LoadInstallation(version);
 //   std::vector<install::DoctorCheck> checks = install::RunDoctorChecks(inst);
@@ -30,6 +31,14 @@ struct DoctorCheck {
   std::string Message;  // left out of the JSON when empty
 };
 
+// A settings file of Claude Code as read: its JSON document, or why it
+// cannot be used.
+struct SettingsFile {
+  std::string path;
+  json::Value doc;      // null when it cannot be used
+  std::string problem;  // why, or ""
+};
+
 // What the checks look at, read once.
 struct Installation {
   Result<config::Config> record = Error::New("not loaded");  // config.json, or why it could not be loaded
@@ -39,16 +48,19 @@ struct Installation {
   json::Value settings;          // that object (null otherwise)
   std::string settings_problem;  // why the existing file cannot be used, or ""
   Result<std::string> claude_json_path = Error::New("not resolved");
-  std::optional<std::string> claude_json;  // the text of ~/.claude.json, when readable
-  std::string claude_json_lock;            // where Claude Code makes its lock directory for it
-  std::string version;                     // the running version, for the spec-hooks gate
+  std::optional<std::string> claude_json;      // the text of ~/.claude.json, when readable
+  std::string claude_json_lock;                // where Claude Code makes its lock directory for it
+  std::string version;                         // the running version, for the spec-hooks gate
+  std::vector<SettingsFile> host_settings;     // the user's and the current project's settings files that exist
+  std::vector<SettingsFile> managed_settings;  // the managed settings files that exist
 };
 
 Installation LoadInstallation(const std::string& version);
 
-// The eleven checks in report order: repo-exists, repo-remote,
-// skill-symlinks, mcp-registration, config, edit-guard, stale-go-hooks,
-// go-lint-post-hook, spec-context-hook, go-rules-file, orvane-test-mcp.
+// The checks in report order: repo-exists, repo-remote, skill-symlinks,
+// mcp-registration, config, edit-guard, stale-go-hooks, go-lint-post-hook,
+// spec-context-hook, go-rules-file, orvane-test-mcp; then host-settings,
+// managed-settings and host-version (install/host_view.h).
 std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst);
 bool AllPassed(const std::vector<DoctorCheck>& checks);
 
@@ -64,7 +76,9 @@ struct DoctorRepair {
 // done; empty when nothing needed doing. Apart from removing the lock file
 // earlier versions left beside ~/.claude.json, needs a loaded record and a
 // valid repo; repo, remote, record and edit-guard problems are left alone.
-// One failed repair does not stop the others.
+// One failed repair does not stop the others. A settings entry Claude Code
+// refuses that is not the program's own is never edited: it is named, as a
+// repair that could not be made.
 std::vector<DoctorRepair> RepairInstallation(const Installation& inst);
 
 }  // namespace nuv::install

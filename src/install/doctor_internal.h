@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "install/doctor.h"
+#include "registrar/hooks.h"
 
 namespace nuv::install {
 
@@ -25,6 +26,17 @@ DoctorCheck checkGoLintPostHook(const Installation& inst);
 DoctorCheck checkSpecContextHook(const Installation& inst);
 DoctorCheck checkGoRulesFile(const Installation& inst);
 DoctorCheck checkOrvaneTest(const Installation& inst);
+
+// The host's view (doctor_host.cpp).
+void LoadHostView(Installation* inst);
+DoctorCheck CheckHostSettings(const Installation& inst);
+DoctorCheck CheckManagedSettings(const Installation& inst);
+DoctorCheck CheckHostVersion(const Installation& inst);
+// A hook entry of the program that the host refuses, under event.
+bool HostRefusesOwnEntry(const Installation& inst, const char* event, registrar::Recogniser recognise);
+// Names each refused part of a settings file that is not the program's own:
+// `doctor --fix` leaves those as they are.
+void NameForeignRefusals(const Installation& inst, std::vector<DoctorRepair>* out);
 
 // What is wrong with the executable a hook command names, or "".
 std::string hookBinaryIssue(const std::string& command, const std::string& subcommand);

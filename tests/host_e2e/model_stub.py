@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A scripted stand-in for the Messages API, served on 127.0.0.1.
 
-Each conversation names its scenario in its first user message with a
-"SCENARIO:<name>" marker. The answer to a request is step N of that scenario,
+Each conversation names its scenario in its prompt with a "SCENARIO:<name>"
+marker. The answer to a request is step N of that scenario,
 where N counts the assistant turns already in the conversation: a step is
 either a tool call ({"tool": name, "input": {...}}) or a closing text
 ({"text": "..."}). A request without a marker (the host's side queries) gets a
@@ -39,14 +39,15 @@ def texts(content):
 
 
 def scenario_of(body):
+    # The prompt is the first user message, or (older hosts) follows user
+    # messages of the host's own before the model's first turn.
     for message in body.get("messages", []):
         if message.get("role") != "user":
-            continue
+            break
         for text in texts(message.get("content")):
             found = MARKER.search(text)
             if found:
                 return found.group(1)
-        break  # only the first user message names the scenario
     return None
 
 
