@@ -370,7 +370,9 @@ TEST(RegisterHooks, SpecContextOnAFreshHome) {
   EXPECT_EQ(J(home.Read(".claude/settings.json")),
             J(R"({"hooks": {"PreToolUse": [{"matcher": "Bash|Edit|Write|MultiEdit", "hooks": [
                 {"type": "command", "command": )" +
-              json::EncodeString(RealBinary() + " hook spec-context") + "}]}]}}"));
+              json::EncodeString(RealBinary() + " hook spec-context") +
+              R"(}]}], "SessionStart": [{"matcher": "compact", "hooks": [{"type": "command", "command": )" +
+              json::EncodeString(RealBinary() + " hook session-start") + "}]}]}}"));
   EXPECT_THAT(Backups(home, ".claude/settings.json"), IsEmpty());
   struct stat st {};
   ASSERT_EQ(stat(SettingsPath(home).c_str(), &st), 0);

@@ -26,6 +26,10 @@ DoctorCheck checkSpecContextHook(const Installation& inst);
 DoctorCheck checkGoRulesFile(const Installation& inst);
 DoctorCheck checkOrvaneTest(const Installation& inst);
 
+// What is wrong with the session-start entry that belongs to the spec-context
+// hook (missing, or its executable broken), or "".
+std::string SessionStartIssue(const Installation& inst);
+
 // What is wrong with the executable a hook command names, or "".
 std::string hookBinaryIssue(const std::string& command, const std::string& subcommand);
 

@@ -96,7 +96,7 @@ TEST(StripHookCommand, FiltersOnlyGroupsOfTheExactMatcher) {
   EXPECT_EQ(stripHookCommand(groups, "Edit|Write|MultiEdit", isGoLintPostCommand), want);
 }
 
-TEST(InjectSpecContextHook, CreatesTheSettingsFileWithOneGroup) {
+TEST(InjectSpecContextHook, CreatesTheSettingsFileWithOneGroupPerEvent) {
   TempDir home;
   std::string settings = home / ".claude/settings.json";
   ASSERT_FALSE(InjectSpecContextHook(settings, "/usr/local/bin/nuv"));
@@ -112,6 +112,17 @@ TEST(InjectSpecContextHook, CreatesTheSettingsFileWithOneGroup) {
             "          }\n"
             "        ],\n"
             "        \"matcher\": \"Bash|Edit|Write|MultiEdit\"\n"
+            "      }\n"
+            "    ],\n"
+            "    \"SessionStart\": [\n"
+            "      {\n"
+            "        \"hooks\": [\n"
+            "          {\n"
+            "            \"command\": \"/usr/local/bin/nuv hook session-start\",\n"
+            "            \"type\": \"command\"\n"
+            "          }\n"
+            "        ],\n"
+            "        \"matcher\": \"compact\"\n"
             "      }\n"
             "    ]\n"
             "  }\n"
@@ -154,7 +165,8 @@ TEST(InjectHooks, DiscardHooksAndEventValuesOfTheWrongKind) {
   WriteText(settings, R"({"hooks": "broken", "other": 1})");
   ASSERT_FALSE(InjectSpecContextHook(settings, "/n"));
   EXPECT_EQ(ReadJSON(settings), J(R"({"other": 1, "hooks": {"PreToolUse": [
-    {"matcher": "Bash|Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/n hook spec-context"}]}]}})"));
+    {"matcher": "Bash|Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/n hook spec-context"}]}],
+    "SessionStart": [{"matcher": "compact", "hooks": [{"type": "command", "command": "/n hook session-start"}]}]}})"));
 
   WriteText(settings, R"({"hooks": {"PostToolUse": {"not": "a list"}, "Stop": []}})");
   ASSERT_FALSE(InjectGoLintPostHook(settings, "/n"));
@@ -174,6 +186,36 @@ TEST(SpecContextEntries, OtherMatcherIsLeftByRegistrationButRemovedByUnregistrat
   ])"));
   ASSERT_FALSE(RemoveSpecContextHook(settings));
   EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": []}})"));
+}
+
+TEST(SessionStartEntry, RegisteredAndRemovedWithTheSpecContextHook) {
+  TempDir home;
+  std::string settings = home / "settings.json";
+  WriteText(settings, R"({"hooks": {"SessionStart": [
+    {"matcher": "compact", "hooks": [{"type": "command", "command": "echo compacted"},
+                                     {"type": "command", "command": "/old/nuv hook session-start"}]},
+    {"matcher": "startup", "hooks": [{"type": "command", "command": "/old/nuv HOOK SESSION-START"}]}]}})");
+  ASSERT_FALSE(InjectSpecContextHook(settings, "/bin/nuv"));
+  ASSERT_FALSE(InjectSpecContextHook(settings, "/bin/nuv"));
+  // The user's entry stays where it was, the old one under the same matcher
+  // goes, one under another matcher is left to the removal.
+  EXPECT_EQ(ReadJSON(settings)["hooks"]["SessionStart"], J(R"([
+    {"matcher": "compact", "hooks": [{"type": "command", "command": "echo compacted"}]},
+    {"matcher": "startup", "hooks": [{"type": "command", "command": "/old/nuv HOOK SESSION-START"}]},
+    {"matcher": "compact", "hooks": [{"type": "command", "command": "/bin/nuv hook session-start"}]}
+  ])"));
+  ASSERT_FALSE(RemoveSpecContextHook(settings));
+  EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": [], "SessionStart": [
+    {"matcher": "compact", "hooks": [{"type": "command", "command": "echo compacted"}]}]}})"));
+  // A removal that leaves SessionStart empty drops it; one without it adds none.
+  WriteText(settings,
+            R"({"hooks": {"SessionStart": [{"matcher": "compact", "hooks": [{"command": "n hook session-start"}]}]}})");
+  ASSERT_FALSE(RemoveSpecContextHook(settings));
+  EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": []}})"));
+  ASSERT_FALSE(RemoveSpecContextHook(settings));
+  EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": []}})"));
+  EXPECT_TRUE(isSessionStartCommand("  /x/NUV hook Session-Start "));
+  EXPECT_FALSE(isSessionStartCommand("nuv hook session-start --x"));
 }
 
 TEST(RemoveHooks, DropEmptiedAndEmptyGroupsWhateverTheMatcher) {

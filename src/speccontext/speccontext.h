@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/error.h"
+
 namespace nuv::speccontext {
 
 // The tool call as the spec-context functions see it (views into the event).
@@ -46,6 +48,12 @@ Switches loadSpecHooksConfig(const std::string& repo, const std::string& version
 // The status line of spec-hooks.json for a diagnosis: (summary, detail), the
 // detail empty when there is none.
 std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo, const std::string& version);
+
+// After the host compacted the conversation (the injected conventions are
+// summarised away): its injection markers, of every agent and topic, count as
+// absent from now on, so each topic is injected again once. Denial counters
+// and other conversations are untouched. Returns the marker store's error.
+Error markCompacted(std::string_view session_id);
 
 // Git enforcement (Bash calls), then spec injection; gate_path is the
 // resolved directory or file the gates tested. Always returns 0.
