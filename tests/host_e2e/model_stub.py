@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """A scripted stand-in for the Messages API, served on 127.0.0.1.
 
-Each conversation names its scenario in its first user message with a
-"SCENARIO:<name>" marker. The answer to a request is step N of that scenario,
-where N counts the assistant turns already in the conversation: a step is
+Each prompt names its scenario with a "SCENARIO:<name>" marker; the latest
+prompt of the conversation that names one counts (a resumed conversation
+takes up its new prompt's scenario). The answer to a request is step N of that
+scenario, where N counts the assistant turns since that prompt: a step is
 either a tool call ({"tool": name, "input": {...}}) or a closing text
 ({"text": "..."}). A request without a marker (the host's side queries) gets a
-short text answer. Every request is appended to the log as one JSON line:
+short text answer, and the host's request for a summary of the conversation
+(compaction) gets a short summary. Every request is appended to the log as one JSON line:
 {"path": ..., "scenario": ..., "step": ..., "body": ...}.
 
 Usage: model_stub.py SCENARIOS.json LOG.jsonl PORT_FILE
@@ -20,6 +22,7 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MARKER = re.compile(r"SCENARIO:([A-Za-z0-9_-]+)")
+SUMMARY_REQUEST = re.compile(r"create a detailed summary of the conversation", re.I)
 scenarios_path = ""
 log_lock = threading.Lock()
 log_path = ""
@@ -38,16 +41,32 @@ def texts(content):
     return out
 
 
+def prompt_texts(content):
+    """The texts a person wrote: not tool results, which may echo anything."""
+    if isinstance(content, str):
+        return [content]
+    return [block.get("text", "") for block in content or [] if block.get("type") == "text"]
+
+
 def scenario_of(body):
+    """(name, step): the latest prompt's scenario and the assistant turns since."""
+    name, step = None, 0
     for message in body.get("messages", []):
-        if message.get("role") != "user":
+        if message.get("role") == "assistant":
+            step += 1
             continue
-        for text in texts(message.get("content")):
+        for text in prompt_texts(message.get("content")):
             found = MARKER.search(text)
             if found:
-                return found.group(1)
-        break  # only the first user message names the scenario
-    return None
+                name, step = found.group(1), 0
+    return name, step
+
+
+def asks_for_summary(body):
+    messages = body.get("messages", [])
+    last = messages[-1] if messages else {}
+    return last.get("role") == "user" and any(
+        SUMMARY_REQUEST.search(t) for t in prompt_texts(last.get("content")))
 
 
 def next_id(prefix):
@@ -90,8 +109,7 @@ class Handler(BaseHTTPRequestHandler):
         except ValueError:
             body = {}
         path = self.path.split("?")[0]
-        name = scenario_of(body) if path.endswith("/messages") else None
-        step = sum(1 for m in body.get("messages", []) if m.get("role") == "assistant")
+        name, step = scenario_of(body) if path.endswith("/messages") else (None, 0)
         with log_lock:
             with open(log_path, "a") as log:
                 log.write(json.dumps({"path": path, "scenario": name, "step": step, "body": body}) + "\n")
@@ -106,6 +124,8 @@ class Handler(BaseHTTPRequestHandler):
         action = steps[step] if step < len(steps) else {"text": "Done."}
         if name is None:
             action = {"text": "ok"}
+        if asks_for_summary(body):
+            action = {"text": "<summary>The scripted work so far.</summary>"}
         self.answer(body, action)
 
     def answer(self, body, action):

@@ -292,5 +292,11 @@ check_no_line "lock: Claude Code logged no lock error" "with lock\|ock file is a
   "$work/logs/lock.debug" "$work/logs/mcp-add.debug"
 check "lock: no lock is left behind" test ! -e "$HOME/.claude.json.lock"
 
+# --- the scenarios kept in files of their own (scenarios/*.sh), in name order -
+for scenario_file in "$here"/scenarios/*.sh; do
+  # shellcheck source=/dev/null
+  . "$scenario_file"
+done
+
 echo "$passed passed, $failed failed ($((SECONDS - started)) s)"
 [ "$failed" -eq 0 ]
