@@ -1,0 +1,29 @@
+# Sourced by run.sh. `if` conditions on nuv's entries (spawn only when nuv can
+# answer) are not written: the host does not match every call nuv acts on.
+# A sample of the corpus (spawn_proof.sh; the whole corpus and its figures
+# are in docs/measurements.md) runs through the host, with the recorded
+# counter-examples among it: every acted-on call the conditions miss is a
+# line of a quoted here-document, which nuv reads as a command and the host
+# as data, and a call that names git and a database shell matches two
+# conditions, so the host would run the hook twice. When a host changes
+# either, this scenario fails and the record is to be revisited.
+cat >"$work/spawn-witnesses.json" <<'EOF'
+[{"tool": "Bash", "input": {"command": "cat > run.sh <<'EOF'\ngit commit -m \"wip\"\nEOF", "description": "witness"}},
+ {"tool": "Bash", "input": {"command": "cat > run.sh <<'EOF'\npsql -f migrations/001_init.sql\nEOF", "description": "witness"}},
+ {"tool": "Bash", "input": {"command": "git pull && psql -f migrations/001_init.sql", "description": "witness"}}]
+EOF
+spawn_rc=0
+SPAWN_PROOF_DIR=$work/spawn-proof bash "$here/spawn_proof.sh" corpus "$claude" "$nuv" 150 "$work/spawn-witnesses.json" \
+  >"$work/logs/spawn-proof.out" 2>&1 || spawn_rc=$?
+spawn=$(cat "$work/logs/spawn-proof.out")
+check "spawn conditions: the host ran the corpus sample (exit 1: counter-examples, not 2: a failed run)" test "$spawn_rc" = 1
+check_has "spawn conditions: a quoted here-document's git line is not matched" "$spawn" \
+  "NOT MATCHED: Bash 'cat > run.sh <<\\'EOF\\'\\ngit commit -m \"wip\"\\nEOF'"
+check_has "spawn conditions: nor its database shell line" "$spawn" \
+  "NOT MATCHED: Bash \"cat > run.sh <<'EOF'\\npsql -f migrations/001_init.sql\\nEOF\""
+check "spawn conditions: every other acted-on call is matched" \
+  bash -c "! grep 'NOT MATCHED' '$work/logs/spawn-proof.out' | grep -qv 'cat > run.sh <<'"
+check_has "spawn conditions: git with a database shell matches two conditions" "$spawn" \
+  "MATCHED 2 TIMES: Bash 'git pull && psql -f migrations/001_init.sql'"
+check "spawn conditions: go-lint-post's conditions match every Go edit" \
+  grep -q "^go-lint-post: acts on .* 0 acted-on calls not matched$" "$work/logs/spawn-proof.out"
