@@ -39,13 +39,24 @@ json::Value ListOrEmpty(const json::Value& obj, const char* key) {
   return it != obj.end() && it->is_array() ? *it : json::Value::array();
 }
 
-// One group the program writes: under event, the matcher and its one command.
+// One group the program writes: under event, the matcher and its command,
+// in one entry, or in one entry per `if` condition when there are any.
 struct HookGroup {
   const char* event;
   const char* matcher;
   Recogniser recognise;
   std::string command;
+  std::vector<std::string> conditions;
 };
+
+json::Value Entries(const HookGroup& g) {
+  json::Value entries = json::Value::array();
+  if (g.conditions.empty()) entries.push_back(json::Value{{"type", "command"}, {"command", g.command}});
+  for (const std::string& condition : g.conditions) {
+    entries.push_back(json::Value{{"type", "command"}, {"command", g.command}, {"if", condition}});
+  }
+  return entries;
+}
 
 // For each group, strips earlier entries of its kind under its matcher and
 // appends it; all in one mutation.
@@ -54,10 +65,7 @@ Error InjectHooks(const std::string& settings_path, const std::vector<HookGroup>
     json::Value hooks = getOrCreateMap(root, "hooks");
     for (const HookGroup& g : groups) {
       json::Value list = stripHookCommand(ListOrEmpty(hooks, g.event), g.matcher, g.recognise);
-      list.push_back(json::Value{
-          {"matcher", g.matcher},
-          {"hooks", json::Value::array({json::Value{{"type", "command"}, {"command", g.command}}})},
-      });
+      list.push_back(json::Value{{"matcher", g.matcher}, {"hooks", Entries(g)}});
       hooks[g.event] = std::move(list);
     }
     root["hooks"] = std::move(hooks);
@@ -166,16 +174,27 @@ json::Value stripHookCommand(const json::Value& groups, const std::string& match
   return out;
 }
 
+std::vector<std::string> GoLintPostConditions() {
+  std::vector<std::string> out;
+  for (const HookCall& call : kGoLintPostCalls) out.push_back(std::string(call.tool) + "(" + call.path_glob + ")");
+  return out;
+}
+
 Error InjectGoLintPostHook(const std::string& settings_path, const std::string& executable) {
   return InjectHooks(settings_path, {{"PostToolUse", kGoLintPostMatcher, isGoLintPostCommand,
-                                      HookCommand(executable, "hook go-lint-post")}});
+                                      HookCommand(executable, "hook go-lint-post"), GoLintPostConditions()}});
 }
 
 Error InjectSpecContextHook(const std::string& settings_path, const std::string& executable) {
   return InjectHooks(
       settings_path,
-      {{"PreToolUse", kSpecContextMatcher, isSpecContextCommand, HookCommand(executable, "hook spec-context")},
-       {"SessionStart", kSessionStartMatcher, isSessionStartCommand, HookCommand(executable, "hook session-start")}});
+      {// No condition: the host's matcher misses calls this hook decides on (docs/measurements.md).
+       {"PreToolUse", kSpecContextMatcher, isSpecContextCommand, HookCommand(executable, "hook spec-context"), {}},
+       {"SessionStart",
+        kSessionStartMatcher,
+        isSessionStartCommand,
+        HookCommand(executable, "hook session-start"),
+        {}}});
 }
 
 Error RemoveGoLintHook(const std::string& settings_path) {

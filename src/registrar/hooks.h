@@ -8,12 +8,14 @@
 // A written group is {"hooks": [{"command": "<exe> hook <name>", "type":
 // "command"}], "matcher": "<tools>"}, always appended at the end of its event
 // list after any earlier entry of the same kind under the same matcher has
-// been stripped. The executable path is written as it is, or single-quoted
+// been stripped. The go-lint-post group holds one such entry per condition of
+// kGoLintPostCalls, each with its "if". The executable path is written as it is, or single-quoted
 // for the shell when it holds characters outside A-Za-z0-9_./+@%:,=-.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
@@ -21,6 +23,18 @@
 namespace nuv::registrar {
 
 inline constexpr const char* kGoLintPostMatcher = "Edit|Write|MultiEdit";
+// The calls go-lint-post can signal on, one per tool of its matcher: an edit
+// of a .go file. Each becomes an entry's `if` condition (permission-rule
+// syntax, "Write(**/*.go)"), so a host that honours conditions starts the hook
+// only for them; one that predates them runs the entries, and runs a command
+// that several entries share once.
+struct HookCall {
+  const char* tool;
+  const char* path_glob;
+};
+inline constexpr HookCall kGoLintPostCalls[] = {{"Edit", "**/*.go"}, {"Write", "**/*.go"}, {"MultiEdit", "**/*.go"}};
+// "<tool>(<glob>)" for each call of the table.
+std::vector<std::string> GoLintPostConditions();
 inline constexpr const char* kSpecContextMatcher = "Bash|Edit|Write|MultiEdit";
 // SessionStart after a compaction of the conversation.
 inline constexpr const char* kSessionStartMatcher = "compact";

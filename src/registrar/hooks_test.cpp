@@ -130,6 +130,55 @@ TEST(InjectSpecContextHook, CreatesTheSettingsFileWithOneGroupPerEvent) {
   EXPECT_THAT(NamesWithPrefix(home / ".claude", "settings.json.nuv-backup-"), ::testing::IsEmpty());
 }
 
+// The go-lint-post entries registration writes for command: one per condition.
+std::string GoLintPostEntries(const std::string& command) {
+  std::string out;
+  for (const char* cond : {"Edit(**/*.go)", "Write(**/*.go)", "MultiEdit(**/*.go)"}) {
+    out += std::string(out.empty() ? "" : ", ") + R"({"type": "command", "command": ")" + command + R"(", "if": ")" +
+           cond + R"("})";
+  }
+  return "[" + out + "]";
+}
+
+TEST(InjectGoLintPostHook, OneEntryPerConditionOfTheTable) {
+  EXPECT_EQ(GoLintPostConditions(),
+            (std::vector<std::string>{"Edit(**/*.go)", "Write(**/*.go)", "MultiEdit(**/*.go)"}));
+  // One condition per tool of the matcher, in its order.
+  std::string tools;
+  for (const HookCall& call : kGoLintPostCalls) tools += std::string(tools.empty() ? "" : "|") + call.tool;
+  EXPECT_EQ(tools, kGoLintPostMatcher);
+  TempDir home;
+  std::string settings = home / "settings.json";
+  ASSERT_FALSE(InjectGoLintPostHook(settings, "/usr/local/bin/nuv"));
+  EXPECT_EQ(ReadText(settings),
+            "{\n"
+            "  \"hooks\": {\n"
+            "    \"PostToolUse\": [\n"
+            "      {\n"
+            "        \"hooks\": [\n"
+            "          {\n"
+            "            \"command\": \"/usr/local/bin/nuv hook go-lint-post\",\n"
+            "            \"if\": \"Edit(**/*.go)\",\n"
+            "            \"type\": \"command\"\n"
+            "          },\n"
+            "          {\n"
+            "            \"command\": \"/usr/local/bin/nuv hook go-lint-post\",\n"
+            "            \"if\": \"Write(**/*.go)\",\n"
+            "            \"type\": \"command\"\n"
+            "          },\n"
+            "          {\n"
+            "            \"command\": \"/usr/local/bin/nuv hook go-lint-post\",\n"
+            "            \"if\": \"MultiEdit(**/*.go)\",\n"
+            "            \"type\": \"command\"\n"
+            "          }\n"
+            "        ],\n"
+            "        \"matcher\": \"Edit|Write|MultiEdit\"\n"
+            "      }\n"
+            "    ]\n"
+            "  }\n"
+            "}\n");
+}
+
 TEST(InjectGoLintPostHook, TwiceLeavesOneEntryInTheLastGroup) {
   TempDir home;
   std::string settings = home / "settings.json";
@@ -138,7 +187,8 @@ TEST(InjectGoLintPostHook, TwiceLeavesOneEntryInTheLastGroup) {
   ASSERT_FALSE(InjectGoLintPostHook(settings, "/b/nuv"));
   EXPECT_EQ(ReadJSON(settings)["hooks"]["PostToolUse"], J(R"([
     {"matcher": "Write", "hooks": [{"command": "lint"}]},
-    {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/b/nuv hook go-lint-post"}]}
+    {"matcher": "Edit|Write|MultiEdit", "hooks": )" + GoLintPostEntries("/b/nuv hook go-lint-post") +
+                                                          R"(}
   ])"));
 }
 
@@ -155,7 +205,8 @@ TEST(InjectGoLintPostHook, KeepsTheUsersEntryWhereItWasAndReplacesTheOldPath) {
   EXPECT_EQ(ReadJSON(settings)["hooks"]["PostToolUse"], J(R"([
     {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "gofmt-wrapper"}]},
     {"matcher": "Bash", "hooks": [{"type": "command", "command": "audit"}]},
-    {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/new/nuv hook go-lint-post"}]}
+    {"matcher": "Edit|Write|MultiEdit", "hooks": )" + GoLintPostEntries("/new/nuv hook go-lint-post") +
+                                                          R"(}
   ])"));
 }
 
@@ -171,7 +222,8 @@ TEST(InjectHooks, DiscardHooksAndEventValuesOfTheWrongKind) {
   WriteText(settings, R"({"hooks": {"PostToolUse": {"not": "a list"}, "Stop": []}})");
   ASSERT_FALSE(InjectGoLintPostHook(settings, "/n"));
   EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"Stop": [], "PostToolUse": [
-    {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/n hook go-lint-post"}]}]}})"));
+    {"matcher": "Edit|Write|MultiEdit", "hooks": )" +
+                                  GoLintPostEntries("/n hook go-lint-post") + "}]}}"));
 }
 
 TEST(SpecContextEntries, OtherMatcherIsLeftByRegistrationButRemovedByUnregistration) {

@@ -388,7 +388,7 @@ TEST(MutateJSONAtomicStress, ConcurrentRegistrationsLoseNothing) {
       }
     }
   }
-  EXPECT_EQ(go_lint_post, 1);
+  EXPECT_EQ(go_lint_post, 3);  // one entry per condition
   EXPECT_EQ(spec_context, 1);
   EXPECT_EQ(session_start, 1);
   EXPECT_THAT(commands, ::testing::UnorderedElementsAre("PreToolUse:/usr/local/bin/audit-bash",

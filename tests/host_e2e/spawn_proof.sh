@@ -18,7 +18,7 @@
 # Usage: spawn_proof.sh gap CLAUDE NUV N
 #   The dispatch gap inside the host for a call no condition matches (Bash
 #   `echo hi` in a service project): five rounds of one conversation of N
-#   calls for each of no hook, /bin/true, nuv's entries as registered, and
+#   calls for each of no hook, /bin/true, nuv's entries without conditions, and
 #   nuv's entries with the conditions; the time from one request to the model
 #   stand-in to the next, median and 90th percentile.
 #
@@ -89,7 +89,7 @@ plain = [("PreToolUse", "Bash|Edit|Write|MultiEdit", nuv + " hook spec-context",
 configs = {
     "none": [],
     "true": [("PreToolUse", "Bash|Edit|Write|MultiEdit", "/bin/true", None)],
-    "registered": plain,
+    "unconditioned": plain,
     "conditioned": [("PreToolUse", "Bash|Edit|Write|MultiEdit", plain[0][2], c) for c in table["spec-context"]] +
                    [("PostToolUse", "Edit|Write|MultiEdit", plain[1][2], c) for c in table["go-lint-post"]] + [plain[2]],
 }
@@ -109,7 +109,7 @@ json.dump({"gap-%s-%d" % (name, r): [echo] * n + [{"text": "Done."}] for name in
 EOF
   start_stub "$work/scenarios.json"
   for round in 1 2 3 4 5; do  # interleaved, so that a change of the machine's load hits every setting alike
-    for name in none true registered conditioned; do
+    for name in none true unconditioned conditioned; do
       cp "$work/settings-$name.json" "$HOME/.claude/settings.json"
       (cd "$svc" && timeout 600 "$claude" -p "SCENARIO:gap-$name-$round Please go ahead." --permission-mode acceptEdits \
         --allowedTools "Bash Edit Write Read" </dev/null >"$work/logs/gap-$name-$round.out" 2>&1) ||
@@ -124,7 +124,7 @@ for line in open(sys.argv[1]):
     e = json.loads(line)
     if (e.get("scenario") or "").startswith("gap-") and e["path"].endswith("/messages"):
         times.setdefault(e["scenario"], {}).setdefault(e["step"], e["t"])
-for name in ("none", "true", "registered", "conditioned"):
+for name in ("none", "true", "unconditioned", "conditioned"):
     gaps = []
     for r in range(1, 6):
         t = times.get("gap-%s-%d" % (name, r), {})

@@ -1,11 +1,12 @@
-# Sourced by run.sh. `if` conditions on nuv's entries (spawn only when nuv can
-# answer) are not written: the host does not match every call nuv acts on.
-# A sample of the corpus (spawn_proof.sh; the whole corpus and its figures
-# are in docs/measurements.md) runs through the host, with the recorded
-# counter-examples among it: every acted-on call the conditions miss is a
-# line of a quoted here-document, which nuv reads as a command and the host
-# as data, and a call that names git and a database shell matches two
-# conditions, so the host would run the hook twice. When a host changes
+# Sourced by run.sh. `if` conditions (spawn a hook only when nuv can answer):
+# go-lint-post's entries carry them, the spec-context entry does not, since
+# the host does not match every call it acts on. A sample of the corpus
+# (spawn_proof.sh; the whole corpus and its figures are in
+# docs/measurements.md) runs through the host, with the recorded
+# counter-examples among it: every acted-on call spec-context's conditions
+# miss is a line of a quoted here-document, which nuv reads as a command and
+# the host as data, and a call that names git and a database shell matches
+# two conditions, so the host would run the hook twice. When a host changes
 # either, this scenario fails and the record is to be revisited.
 cat >"$work/spawn-witnesses.json" <<'EOF'
 [{"tool": "Bash", "input": {"command": "cat > run.sh <<'EOF'\ngit commit -m \"wip\"\nEOF", "description": "witness"}},
@@ -27,3 +28,11 @@ check_has "spawn conditions: git with a database shell matches two conditions" "
   "MATCHED 2 TIMES: Bash 'git pull && psql -f migrations/001_init.sql'"
 check "spawn conditions: go-lint-post's conditions match every Go edit" \
   grep -q "^go-lint-post: acts on .* 0 acted-on calls not matched$" "$work/logs/spawn-proof.out"
+# go-lint-post's entries carry exactly the conditions proven here, one entry each.
+check "spawn conditions: go-lint-post is registered with the proven conditions" python3 -c '
+import json, sys
+table = json.load(open(sys.argv[2]))["go-lint-post"]
+groups = json.load(open(sys.argv[1]))["hooks"]["PostToolUse"]
+conds = [h.get("if") for g in groups for h in g["hooks"] if h["command"].endswith(" hook go-lint-post")]
+sys.exit(conds != table)
+' "$HOME/.claude/settings.json" "$work/spawn-proof/table.json"
