@@ -268,8 +268,10 @@ std::vector<CommandDoc> Build() {
                "Registers `nuv hook go-lint-post` as a PostToolUse hook for Edit, Write and MultiEdit in "
                "`~/.claude/settings.json`, with the absolute path of the running executable (when npm installed "
                "it, of its per-user copy `~/.local/share/orvane-nuv/bin/nuv`, refreshed here), and removes stale "
-               "entries of earlier releases. An executable in a temporary directory or a test binary is refused. "
-               "Refused on Windows.",
+               "entries of earlier releases. The group holds one entry per tool, each with an `if` condition "
+               "(`Edit(**/*.go)`, `Write(**/*.go)`, `MultiEdit(**/*.go)`), so Claude Code starts the hook only "
+               "after an edit of a Go file; releases that predate conditions run it once per edit. An executable "
+               "in a temporary directory or a test binary is refused. Refused on Windows.",
                Registration("The hook is registered."),
                {kSettings},
                NotifierEnv({kNoLock, kTmpdir}),

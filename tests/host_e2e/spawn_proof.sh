@@ -17,9 +17,11 @@
 #
 # Usage: spawn_proof.sh gap CLAUDE NUV N
 #   The dispatch gap inside the host for a call no condition matches (Bash
-#   `echo hi` in a service project): five rounds of one conversation of N
-#   calls for each of no hook, /bin/true, nuv's entries without conditions, and
-#   nuv's entries with the conditions; the time from one request to the model
+#   `echo hi` in a service project, and a Write of a .md file there): five
+#   rounds of one conversation of N
+#   calls for each of no hook, /bin/true, nuv's entries without conditions,
+#   nuv's entries all with the conditions, and nuv's entries as registered
+#   (go-lint-post's conditions only); the time from one request to the model
 #   stand-in to the next, median and 90th percentile.
 #
 # Leaves its files in $SPAWN_PROOF_DIR when that is set.
@@ -93,6 +95,8 @@ configs = {
     "conditioned": [("PreToolUse", "Bash|Edit|Write|MultiEdit", plain[0][2], c) for c in table["spec-context"]] +
                    [("PostToolUse", "Edit|Write|MultiEdit", plain[1][2], c) for c in table["go-lint-post"]] + [plain[2]],
 }
+# As registered: spec-context without conditions, go-lint-post with its own.
+configs["registered"] = [plain[0]] + [e for e in configs["conditioned"] if e[0] == "PostToolUse"] + [plain[2]]
 for name, entries in configs.items():
     hooks = {}
     for event, matcher, command, cond in entries:
@@ -104,16 +108,24 @@ for name, entries in configs.items():
             groups.append({"matcher": matcher, "hooks": []})
         groups[-1]["hooks"].append(entry)
     json.dump({"hooks": hooks}, open("%s/settings-%s.json" % (work, name), "w"), indent=1)
-json.dump({"gap-%s-%d" % (name, r): [echo] * n + [{"text": "Done."}] for name in configs for r in range(1, 6)},
+svc = work + "/home/workspace/orvane/orders-service"
+kinds = {"bash": lambda name, r, i: echo,
+         "write": lambda name, r, i: {"tool": "Write", "input": {"file_path": "%s/notes/%s-%d-%d.md" % (svc, name, r, i),
+                                                                 "content": "# Notes\n"}}}
+json.dump({"gap-%s-%s-%d" % (kind, name, r): [make(name, r, i) for i in range(n)] + [{"text": "Done."}]
+           for kind, make in kinds.items() for name in configs for r in range(1, 6)},
           open(work + "/scenarios.json", "w"))
 EOF
   start_stub "$work/scenarios.json"
   for round in 1 2 3 4 5; do  # interleaved, so that a change of the machine's load hits every setting alike
-    for name in none true unconditioned conditioned; do
-      cp "$work/settings-$name.json" "$HOME/.claude/settings.json"
-      (cd "$svc" && timeout 600 "$claude" -p "SCENARIO:gap-$name-$round Please go ahead." --permission-mode acceptEdits \
-        --allowedTools "Bash Edit Write Read" </dev/null >"$work/logs/gap-$name-$round.out" 2>&1) ||
-        fail "claude -p (gap-$name-$round) exited $?: $(tail -c 2000 "$work/logs/gap-$name-$round.out")"
+    for kind in bash write; do
+      for name in none true unconditioned conditioned registered; do
+        cp "$work/settings-$name.json" "$HOME/.claude/settings.json"
+        run=gap-$kind-$name-$round
+        (cd "$svc" && timeout 600 "$claude" -p "SCENARIO:$run Please go ahead." --permission-mode acceptEdits \
+          --allowedTools "Bash Edit Write Read" </dev/null >"$work/logs/$run.out" 2>&1) ||
+          fail "claude -p ($run) exited $?: $(tail -c 2000 "$work/logs/$run.out")"
+      done
     done
   done
   echo "host: $("$claude" --version)"
@@ -124,15 +136,16 @@ for line in open(sys.argv[1]):
     e = json.loads(line)
     if (e.get("scenario") or "").startswith("gap-") and e["path"].endswith("/messages"):
         times.setdefault(e["scenario"], {}).setdefault(e["step"], e["t"])
-for name in ("none", "true", "unconditioned", "conditioned"):
-    gaps = []
-    for r in range(1, 6):
-        t = times.get("gap-%s-%d" % (name, r), {})
-        gaps += [(t[s + 1] - t[s]) * 1000 for s in sorted(t) if s >= 1 and s + 1 in t]
-    gaps.sort()
-    if gaps:
-        print("%-12s %4d calls: dispatch gap median %.1f ms, p90 %.1f ms" %
-              (name, len(gaps), statistics.median(gaps), gaps[int(0.9 * (len(gaps) - 1))]))
+for kind, what in (("bash", "Bash echo hi"), ("write", "Write of a .md file")):
+    for name in ("none", "true", "unconditioned", "conditioned", "registered"):
+        gaps = []
+        for r in range(1, 6):
+            t = times.get("gap-%s-%s-%d" % (kind, name, r), {})
+            gaps += [(t[s + 1] - t[s]) * 1000 for s in sorted(t) if s >= 1 and s + 1 in t]
+        gaps.sort()
+        if gaps:
+            print("%-20s %-14s %4d calls: dispatch gap median %.1f ms, p90 %.1f ms" %
+                  (what, name, len(gaps), statistics.median(gaps), gaps[int(0.9 * (len(gaps) - 1))]))
 EOF
   exit 0
 fi
