@@ -23,7 +23,7 @@ int RunSessionStart(std::string data) {
     Result<std::string> session = json::GetString(*doc, "SessionStartEvent", "session_id");
     if (!source || !session || *source != "compact") return 0;
     // A store that cannot be written loses the re-injection, never the tool call.
-    (void)speccontext::markCompacted(*session);
+    (void)speccontext::MarkCompacted(*session);
   } catch (...) {
   }
   return 0;

@@ -200,7 +200,7 @@ std::optional<DoctorCheck> UnusableSettings(const char* name, const Installation
 }  // namespace
 
 std::string SessionStartIssue(const Installation& inst) {
-  std::string cmd = registrar::FindHookCommand(inst.settings, "SessionStart", registrar::isSessionStartCommand);
+  std::string cmd = registrar::FindHookCommand(inst.settings, "SessionStart", registrar::IsSessionStartCommand);
   if (cmd.empty()) {
     return "SessionStart entry `hook session-start` missing — conventions are not injected again after a "
            "compaction, run `nuv register-spec-context`";

@@ -97,7 +97,7 @@ Result<int64_t> markerCountIncr(const std::string& key) {
   return count;
 }
 
-Result<int64_t> markerCount(const std::string& key) {
+Result<int64_t> MarkerCount(const std::string& key) {
   auto p = hookMarkerPath(key);
   if (!p) return p.error();
   auto data = fs::ReadFile(*p, fs::kConfigFileMax);

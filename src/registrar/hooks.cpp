@@ -121,7 +121,7 @@ json::Value StripEverywhere(const json::Value& groups, Recogniser recognise) {
 
 bool isGoLintPostCommand(std::string_view command) { return CommandEndsWith(command, "hook go-lint-post"); }
 bool isSpecContextCommand(std::string_view command) { return CommandEndsWith(command, "hook spec-context"); }
-bool isSessionStartCommand(std::string_view command) { return CommandEndsWith(command, "hook session-start"); }
+bool IsSessionStartCommand(std::string_view command) { return CommandEndsWith(command, "hook session-start"); }
 bool isGoLintCommand(std::string_view command) { return CommandEndsWith(command, "hook go-lint"); }
 bool isGoRulesCommand(std::string_view command) { return CommandEndsWith(command, "hook go-rules"); }
 
@@ -192,7 +192,7 @@ Error InjectSpecContextHook(const std::string& settings_path, const std::string&
        {"PreToolUse", kSpecContextMatcher, isSpecContextCommand, HookCommand(executable, "hook spec-context"), {}},
        {"SessionStart",
         kSessionStartMatcher,
-        isSessionStartCommand,
+        IsSessionStartCommand,
         HookCommand(executable, "hook session-start"),
         {}}});
 }
@@ -211,7 +211,7 @@ Error RemoveGoRulesHook(const std::string& settings_path) {
 Error RemoveSpecContextHook(const std::string& settings_path) {
   return EditHooks(
       settings_path, [](const json::Value& groups) { return StripEverywhere(groups, isSpecContextCommand); },
-      [](const json::Value& groups) { return StripEverywhere(groups, isSessionStartCommand); });
+      [](const json::Value& groups) { return StripEverywhere(groups, IsSessionStartCommand); });
 }
 
 }  // namespace nuv::registrar

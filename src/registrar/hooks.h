@@ -42,7 +42,7 @@ inline constexpr const char* kSessionStartMatcher = "compact";
 // Recognisers: the command, trimmed and lower-cased, ends with the subcommand.
 bool isGoLintPostCommand(std::string_view command);    // "hook go-lint-post"
 bool isSpecContextCommand(std::string_view command);   // "hook spec-context"
-bool isSessionStartCommand(std::string_view command);  // "hook session-start"
+bool IsSessionStartCommand(std::string_view command);  // "hook session-start"
 bool isGoLintCommand(std::string_view command);        // "hook go-lint" (retired)
 bool isGoRulesCommand(std::string_view command);       // "hook go-rules" (retired)
 

@@ -266,8 +266,8 @@ TEST(SessionStartEntry, RegisteredAndRemovedWithTheSpecContextHook) {
   EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": []}})"));
   ASSERT_FALSE(RemoveSpecContextHook(settings));
   EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": []}})"));
-  EXPECT_TRUE(isSessionStartCommand("  /x/NUV hook Session-Start "));
-  EXPECT_FALSE(isSessionStartCommand("nuv hook session-start --x"));
+  EXPECT_TRUE(IsSessionStartCommand("  /x/NUV hook Session-Start "));
+  EXPECT_FALSE(IsSessionStartCommand("nuv hook session-start --x"));
 }
 
 TEST(RemoveHooks, DropEmptiedAndEmptyGroupsWhateverTheMatcher) {

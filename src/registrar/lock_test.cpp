@@ -378,7 +378,7 @@ TEST(MutateJSONAtomicStress, ConcurrentRegistrationsLoseNothing) {
           ++spec_context;
           EXPECT_EQ(event, "PreToolUse");
           EXPECT_EQ(group["matcher"], "Bash|Edit|Write|MultiEdit");
-        } else if (isSessionStartCommand(cmd)) {
+        } else if (IsSessionStartCommand(cmd)) {
           ++session_start;
           EXPECT_EQ(event, "SessionStart");
           EXPECT_EQ(group["matcher"], "compact");

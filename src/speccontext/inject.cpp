@@ -72,11 +72,11 @@ std::optional<std::string> buildInjectPayload(const std::string& repo, const std
   return payload;
 }
 
-std::string compactionKey(std::string_view session_id) { return "spec-context-compact|" + std::string(session_id); }
+std::string CompactionKey(std::string_view session_id) { return "spec-context-compact|" + std::string(session_id); }
 
-Result<std::string> injectionKey(std::string_view session_id, std::string_view agent_id, const std::string& topic) {
+Result<std::string> InjectionKey(std::string_view session_id, std::string_view agent_id, const std::string& topic) {
   std::string key = "spec-context-inject|" + std::string(session_id) + "|" + std::string(agent_id) + "|" + topic;
-  Result<int64_t> compactions = markers::markerCount(compactionKey(session_id));
+  Result<int64_t> compactions = markers::MarkerCount(CompactionKey(session_id));
   if (!compactions) return compactions.error();
   // Each compaction of the conversation starts a new set of markers; before
   // the first one the key is the plain one.
@@ -84,8 +84,8 @@ Result<std::string> injectionKey(std::string_view session_id, std::string_view a
   return key;
 }
 
-Error markCompacted(std::string_view session_id) {
-  Result<int64_t> count = markers::markerCountIncr(compactionKey(session_id));
+Error MarkCompacted(std::string_view session_id) {
+  Result<int64_t> count = markers::markerCountIncr(CompactionKey(session_id));
   return count ? Error() : count.error();
 }
 
@@ -94,7 +94,7 @@ void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::
   auto topic = detectTopic(call, gate_path, sw, git_activity);
   if (!topic) return;
   // A store that cannot be read means an injection that may repeat.
-  Result<std::string> key = injectionKey(call.session_id, call.agent_id, *topic);
+  Result<std::string> key = InjectionKey(call.session_id, call.agent_id, *topic);
   if (key) {
     auto exists = markers::markerExists(*key);
     if (exists && *exists) return;

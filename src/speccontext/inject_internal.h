@@ -20,12 +20,12 @@ void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::
                  bool git_activity, std::ostream& out);
 
 // The injection marker of the conversation, agent and topic. A compaction of
-// the conversation (markCompacted) raises its compaction counter, which the
+// the conversation (MarkCompacted) raises its compaction counter, which the
 // key carries from the first compaction on, so the markers made before it are
 // no longer asked for. Fails when the counter cannot be read.
-Result<std::string> injectionKey(std::string_view session_id, std::string_view agent_id, const std::string& topic);
+Result<std::string> InjectionKey(std::string_view session_id, std::string_view agent_id, const std::string& topic);
 // The compaction counter of the conversation.
-std::string compactionKey(std::string_view session_id);
+std::string CompactionKey(std::string_view session_id);
 
 // "git", "db" or nullopt.
 std::optional<std::string> detectTopic(const ToolCall& call, const std::string& gate_path, const Switches& sw,

@@ -164,7 +164,7 @@ TEST(InjectSpecs, AgainAfterCompactionOfThatConversationOnly) {
   ASSERT_EQ(*markers::markerCountIncr("spec-context-deny|s1|git-commit-msg"), 1);
 
   // In the same second, and without any clock: the compaction is counted.
-  ASSERT_FALSE(markCompacted("s1"));
+  ASSERT_FALSE(MarkCompacted("s1"));
   EXPECT_TRUE(injects(Bash("git push", "s1", "a1"), true));  // every agent and topic again, once
   EXPECT_TRUE(injects(Bash("git push", "s1", "a2"), true));
   EXPECT_TRUE(injects(Bash("psql", "s1", "a1"), false));
@@ -173,7 +173,7 @@ TEST(InjectSpecs, AgainAfterCompactionOfThatConversationOnly) {
   EXPECT_FALSE(injects(Bash("git push", "s2", "a1"), true));  // another conversation keeps its markers
   EXPECT_EQ(*markers::markerCountIncr("spec-context-deny|s1|git-commit-msg"), 2);  // denials keep counting
 
-  ASSERT_FALSE(markCompacted("s1"));  // a second compaction: once more
+  ASSERT_FALSE(MarkCompacted("s1"));  // a second compaction: once more
   EXPECT_TRUE(injects(Bash("git push", "s1", "a1"), true));
   EXPECT_FALSE(injects(Bash("git push", "s1", "a1"), true));
 }
@@ -181,15 +181,15 @@ TEST(InjectSpecs, AgainAfterCompactionOfThatConversationOnly) {
 TEST(InjectionKey, PlainUntilTheFirstCompaction) {
   TempDir dir;
   CacheHome cache(dir.Path());
-  EXPECT_EQ(*injectionKey("s", "a", "git"), "spec-context-inject|s|a|git");
-  ASSERT_FALSE(markCompacted("s"));
-  ASSERT_FALSE(markCompacted("s"));
-  EXPECT_EQ(*injectionKey("s", "a", "git"), "spec-context-inject|s|a|git|2");
-  EXPECT_EQ(*injectionKey("t", "", "db"), "spec-context-inject|t||db");
-  EXPECT_EQ(*fs::ReadFile(*markers::hookMarkerPath(compactionKey("s"))), "2");  // the store's counter layout
+  EXPECT_EQ(*InjectionKey("s", "a", "git"), "spec-context-inject|s|a|git");
+  ASSERT_FALSE(MarkCompacted("s"));
+  ASSERT_FALSE(MarkCompacted("s"));
+  EXPECT_EQ(*InjectionKey("s", "a", "git"), "spec-context-inject|s|a|git|2");
+  EXPECT_EQ(*InjectionKey("t", "", "db"), "spec-context-inject|t||db");
+  EXPECT_EQ(*fs::ReadFile(*markers::hookMarkerPath(CompactionKey("s"))), "2");  // the store's counter layout
   // An unreadable counter: no key, so the injection may repeat rather than be lost.
-  ASSERT_FALSE(fs::MkdirAll(*markers::hookMarkerPath(compactionKey("u")), 0700));
-  EXPECT_FALSE(injectionKey("u", "a", "git").Ok());
+  ASSERT_FALSE(fs::MkdirAll(*markers::hookMarkerPath(CompactionKey("u")), 0700));
+  EXPECT_FALSE(InjectionKey("u", "a", "git").Ok());
 }
 
 // A stream buffer that accepts nothing, as a closed standard output.

@@ -53,7 +53,7 @@ std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo, con
 // summarised away): its injection markers, of every agent and topic, count as
 // absent from now on, so each topic is injected again once. Denial counters
 // and other conversations are untouched. Returns the marker store's error.
-Error markCompacted(std::string_view session_id);
+Error MarkCompacted(std::string_view session_id);
 
 // Git enforcement (Bash calls), then spec injection; gate_path is the
 // resolved directory or file the gates tested. Always returns 0.
