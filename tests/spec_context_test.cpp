@@ -290,6 +290,20 @@ TEST_F(SpecContextHook, CompactionBringsTheConventionsBackInThatConversation) {
   EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "s", "a")), "");    // and no fourth: the counter kept counting
 }
 
+TEST_F(SpecContextHook, CompactionWithAnUnusableMarkerStoreIsSilent) {
+  for (const std::string& cache :
+       {std::string("XDG_CACHE_HOME=relative/cache"), "XDG_CACHE_HOME=" + (home_ / "file-not-dir")}) {
+    home_.Write("file-not-dir", "x");
+    RunOptions opts;
+    opts.stdin_data = Compacted("s");
+    opts.env_set = {cache};
+    auto out = RunNuv(home_, {"hook", "session-start"}, opts);
+    EXPECT_EQ(out.exit_code, 0) << cache;
+    EXPECT_EQ(out.out, "") << cache;
+    EXPECT_EQ(out.err, "") << cache;
+  }
+}
+
 TEST_F(SpecContextHook, CommitChecksFollowTheWorkTreeState) {
   SetSpecHooks(R"({"git_enforce_enabled": true, "git_inject_enabled": false})");
   home_.Write("projects/svc/.git/MERGE_HEAD", "0000\n");
