@@ -126,7 +126,8 @@ std::vector<CommandDoc> Build() {
                "- `edit-guard`: which edit-guard allowlist is in effect.\n"
                "- `stale-go-hooks`: retired PreToolUse entries in `~/.claude/settings.json`.\n"
                "- `go-lint-post-hook`: the go-lint-post entry and the fix-signal switch of `golint-rules.json`.\n"
-               "- `spec-context-hook`: the spec-context entry and the switches of `spec-hooks.json`.\n"
+               "- `spec-context-hook`: the spec-context entry, the session-start entry that comes with it and "
+               "the switches of `spec-hooks.json`.\n"
                "- `go-rules-file`: the rules document links.\n"
                "- `orvane-test-mcp`: the optional test-runner MCP server.\n"
                "- `host-settings`: every hook entry of `~/.claude/settings.json` and of the current directory's "
@@ -183,8 +184,9 @@ std::vector<CommandDoc> Build() {
                NotifierEnv(),
                {"nuv upgrade"}});
   d.push_back({"nuv hook",
-               "The hook handlers Claude Code runs. `nuv init` and `nuv update` register `go-lint-post` and "
-               "`spec-context` in `~/.claude/settings.json`; `guard` is provided but never registered by nuv.\n\n"
+               "The hook handlers Claude Code runs. `nuv init` and `nuv update` register `go-lint-post`, "
+               "`spec-context` and, with it, `session-start` in `~/.claude/settings.json`; `guard` is provided "
+               "but never registered by nuv.\n\n"
                "Claude Code starts one hook process per tool call and writes one JSON event to its standard "
                "input. No hook ever fails a tool call through its own errors: unreadable input, missing "
                "configuration and failing child processes all end with status 0 and nothing on standard "
@@ -241,6 +243,18 @@ std::vector<CommandDoc> Build() {
                {kConfig, kSpecHooks, kSpecs, kMarkers},
                {kHome, kXDGCache, kSpecOff},
                {"nuv register-spec-context", "nuv unregister-spec-context"}});
+  d.push_back({"nuv hook session-start",
+               "A SessionStart handler, registered with the spec-context hook for the source `compact`. When "
+               "Claude Code compacts a conversation, the conventions the spec-context hook injected are "
+               "summarised away; this handler makes that conversation's injection markers (of every agent and "
+               "topic) count as absent, so each topic is injected again at its next matching tool call. Denial "
+               "counters and other conversations are left as they are.\n\n"
+               "Events of other sources, and input it cannot read, change nothing. It always exits 0 and writes "
+               "nothing on standard output or standard error.",
+               {{"0", "Always."}},
+               {kMarkers},
+               {kHome, kXDGCache},
+               {"nuv hook spec-context", "nuv register-spec-context"}});
   d.push_back({"nuv link-skills",
                "Chooses which skill groups of the nuv repo (from `.claude/skill-groups.json`) are linked into "
                "`~/.claude/skills` and `~/.claude/workflows`, makes the links match that choice and saves it in "
@@ -278,8 +292,10 @@ std::vector<CommandDoc> Build() {
                "Registers `nuv hook go-lint-post` as a PostToolUse hook for Edit, Write and MultiEdit in "
                "`~/.claude/settings.json`, with the absolute path of the running executable (when npm installed "
                "it, of its per-user copy `~/.local/share/orvane-nuv/bin/nuv`, refreshed here), and removes stale "
-               "entries of earlier releases. An executable in a temporary directory or a test binary is refused. "
-               "Refused on Windows.",
+               "entries of earlier releases. The group holds one entry per tool, each with an `if` condition "
+               "(`Edit(**/*.go)`, `Write(**/*.go)`, `MultiEdit(**/*.go)`), so Claude Code starts the hook only "
+               "after an edit of a Go file; releases that predate conditions run it once per edit. An executable "
+               "in a temporary directory or a test binary is refused. Refused on Windows.",
                Registration("The hook is registered."),
                {kSettings},
                NotifierEnv({kNoLock, kTmpdir}),
@@ -394,7 +410,8 @@ std::vector<CommandDoc> Build() {
                {}});
   d.push_back({"nuv register-spec-context",
                "Registers `nuv hook spec-context` as a PreToolUse hook for Bash, Edit, Write and MultiEdit in "
-               "`~/.claude/settings.json`, with the absolute path of the running executable (when npm installed "
+               "`~/.claude/settings.json`, and with it `nuv hook session-start` as a SessionStart hook for "
+               "compactions, with the absolute path of the running executable (when npm installed "
                "it, of its per-user copy `~/.local/share/orvane-nuv/bin/nuv`, refreshed here). An executable in a "
                "temporary directory or a test binary is refused. Refused on Windows.",
                Registration("The hook is registered."),
@@ -402,7 +419,8 @@ std::vector<CommandDoc> Build() {
                NotifierEnv({kNoLock, kTmpdir}),
                {"nuv hook spec-context", "nuv unregister-spec-context"}});
   d.push_back({"nuv unregister-spec-context",
-               "Removes the spec-context PreToolUse entry from `~/.claude/settings.json`; other hooks stay.",
+               "Removes the spec-context PreToolUse entry and the session-start SessionStart entry from "
+               "`~/.claude/settings.json`; other hooks stay.",
                Registration("The hook entry is gone."),
                {kSettings},
                NotifierEnv({kNoLock}),

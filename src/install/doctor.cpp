@@ -201,6 +201,18 @@ std::optional<DoctorCheck> UnusableSettings(const char* name, const Installation
 
 }  // namespace
 
+std::string SessionStartIssue(const Installation& inst) {
+  std::string cmd = registrar::FindHookCommand(inst.settings, "SessionStart", registrar::IsSessionStartCommand);
+  if (cmd.empty()) {
+    return "SessionStart entry `hook session-start` missing — conventions are not injected again after a "
+           "compaction, run `nuv register-spec-context`";
+  }
+  if (std::string issue = hookBinaryIssue(cmd, "hook session-start"); !issue.empty()) {
+    return "session-start command broken (" + issue + ") — run `nuv register-spec-context`";
+  }
+  return "";
+}
+
 DoctorCheck checkStaleGoHooks(const Installation& inst) {
   if (auto unusable = UnusableSettings("stale-go-hooks", inst)) return *unusable;
   if (!inst.settings_read) return Pass("stale-go-hooks", "no settings.json — nothing to migrate");
@@ -230,6 +242,7 @@ DoctorCheck checkSpecContextHook(const Installation& inst) {
     return Fail("spec-context-hook", "registered command broken (" + issue + ") — run `nuv register-spec-context`");
   }
   std::vector<std::string> problems;
+  if (std::string issue = SessionStartIssue(inst); !issue.empty()) problems.push_back(issue);
   if (!inst.record || inst.record->ProjectParentDir.empty()) {
     problems.push_back("registered but ProjectParentDir unset — hook is inert, run `nuv init`");
   } else if (!fs::Exists(inst.record->ProjectParentDir)) {

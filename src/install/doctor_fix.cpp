@@ -160,7 +160,8 @@ std::vector<DoctorRepair> RepairInstallation(const Installation& inst) {
     RepairHook(installGoLintHook, "go-lint-post-hook", "go-lint-post", "PostToolUse", registrar::isGoLintPostCommand,
                &out);
   }
-  if (HookNeedsRepair(inst, "PreToolUse", registrar::isSpecContextCommand, "hook spec-context")) {
+  if (HookNeedsRepair(inst, "PreToolUse", registrar::isSpecContextCommand, "hook spec-context") ||
+      !SessionStartIssue(inst).empty() || HostRefusesOwnEntry(inst, "SessionStart", registrar::IsSessionStartCommand)) {
     RepairHook(installSpecContextHook, "spec-context-hook", "spec-context", "PreToolUse",
                registrar::isSpecContextCommand, &out);
   }

@@ -44,8 +44,9 @@ SettingsFile ReadSettingsFile(const std::string& p) {
 bool IsOwnEntry(const SettingsFile& f, const std::string& command) {
   auto user = registrar::UserClaudeSettingsPath();
   return user && f.path == *user && !command.empty() &&
-         (registrar::isSpecContextCommand(command) || registrar::isGoLintPostCommand(command) ||
-          registrar::isGoLintCommand(command) || registrar::isGoRulesCommand(command));
+         (registrar::isSpecContextCommand(command) || registrar::IsSessionStartCommand(command) ||
+          registrar::isGoLintPostCommand(command) || registrar::isGoLintCommand(command) ||
+          registrar::isGoRulesCommand(command));
 }
 
 std::string Describe(const std::string& file, const SettingsProblem& p) {

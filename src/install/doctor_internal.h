@@ -37,6 +37,9 @@ bool HostRefusesOwnEntry(const Installation& inst, const char* event, registrar:
 // Names each refused part of a settings file that is not the program's own:
 // `doctor --fix` leaves those as they are.
 void NameForeignRefusals(const Installation& inst, std::vector<DoctorRepair>* out);
+// What is wrong with the session-start entry that belongs to the spec-context
+// hook (missing, or its executable broken), or "".
+std::string SessionStartIssue(const Installation& inst);
 
 // What is wrong with the executable a hook command names, or "".
 std::string hookBinaryIssue(const std::string& command, const std::string& subcommand);

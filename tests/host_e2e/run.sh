@@ -332,5 +332,11 @@ check "lock: no lock is left behind" test ! -e "$HOME/.claude.json.lock"
 # shellcheck source=host_view.sh
 . "$here/host_view.sh"
 
+# --- the scenarios kept in files of their own (scenarios/*.sh), in name order -
+for scenario_file in "$here"/scenarios/*.sh; do
+  # shellcheck source=/dev/null
+  . "$scenario_file"
+done
+
 echo "Claude Code $version: $passed passed, $failed failed, $skipped skipped ($((SECONDS - started)) s)"
 [ "$failed" -eq 0 ]
