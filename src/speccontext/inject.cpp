@@ -78,11 +78,17 @@ void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::
   if (!topic) return;
   std::string key =
       "spec-context-inject|" + std::string(call.session_id) + "|" + std::string(call.agent_id) + "|" + *topic;
+  // Once per conversation, agent and topic, and never more often: a store
+  // that cannot be read, or cannot record the marker (a read-only cache),
+  // means no injection rather than one on every call. The marker is made
+  // before the line goes out and taken back when the line cannot be written,
+  // so that a later call tries again.
   auto exists = markers::markerExists(key);
-  if (exists && *exists) return;
+  if (!exists || *exists) return;
   auto payload = buildInjectPayload(repo, *topic);
   if (!payload) return;
-  if (WriteLine(out, InjectLine(*payload))) (void)markers::markerCreate(key);
+  if (markers::markerCreate(key)) return;
+  if (!WriteLine(out, InjectLine(*payload))) (void)markers::markerRemove(key);
 }
 
 }  // namespace nuv::speccontext
