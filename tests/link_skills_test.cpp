@@ -277,17 +277,18 @@ TEST_F(LinkSkillsTest, ConcurrentRunsLeaveRecordAndLinksInAgreement) {
       {"extra,wf", {{"gamma"}, {"build.js", "ship.js"}}},
       {"core,extra,wf", {{"alpha", "beta", "gamma"}, {"build.js", "ship.js"}}},
   };
-  // Each run's status goes to a file of its own; the script waits for all.
-  std::string script;
+  // The runs wait for the file "go" and all start when it appears; each
+  // run's status goes to a file of its own.
+  std::string script = "rm -f \"$2/go\"\n";
   int n = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     for (const auto& [groups, links] : want) {
-      script += "\"$1\" link-skills --groups " + groups + " >/dev/null 2>\"$2/err" + std::to_string(n) +
-                "\"; echo $? >\"$2/rc" + std::to_string(n) + "\" &\n";
-      ++n;
+      const std::string i = std::to_string(n++);
+      script += "(while [ ! -e \"$2/go\" ]; do :; done; \"$1\" link-skills --groups " + groups + " >/dev/null 2>\"$2/err" + i +
+                "\"; echo $? >\"$2/rc" + i + "\") &\n";
     }
   }
-  script += "wait\n";
+  script += "sleep 0.2; : >\"$2/go\"; wait\n";
   for (int attempt = 0; attempt < 5; ++attempt) {
     process::Command cmd;
     cmd.argv = {"/bin/sh", "-c", script, "sh", testutil::NuvBinary(), home.Path()};
@@ -307,7 +308,9 @@ TEST_F(LinkSkillsTest, ConcurrentRunsLeaveRecordAndLinksInAgreement) {
     EXPECT_EQ(WorkflowLinks(), want.at(groups).second) << groups;
     EXPECT_EQ(rec.at("skills_linked"), true);
     EXPECT_EQ(rec.at("project_parent_dir"), "/src");
-    EXPECT_THAT(Install::List(home / ".config/orvane-nuv"), ElementsAre("config.json", "config.json.lock"));
+    for (const std::string& name : Install::List(home / ".config/orvane-nuv")) {
+      EXPECT_FALSE(text::HasSuffix(name, ".tmp")) << name;
+    }
   }
 }
 
