@@ -404,7 +404,7 @@ std::vector<std::string> TempFiles(const std::string& dir) {
 TEST(Signals, WritersLeaveNoLockAndNoTemporaryFile) {
   auto strace = Strace();
   if (!strace) GTEST_SKIP() << "strace is not installed: the signal-at-every-step case is not run";
-  const std::string kClaudeJSON = "{\n  \"mcpServers\": {\n    \"other\": {\n      \"command\": \"x\"\n    }\n  }\n}\n";
+  const std::string original = "{\n  \"mcpServers\": {\n    \"other\": {\n      \"command\": \"x\"\n    }\n  }\n}\n";
   struct Command {
     std::vector<std::string> args;
     bool mcp_registered;  // in the record: doctor --fix puts the member back only then
@@ -418,7 +418,7 @@ TEST(Signals, WritersLeaveNoLockAndNoTemporaryFile) {
     const std::string config_dir = in.home / ".config/orvane-nuv";
     auto reset = [&] {
       for (const auto& n : NamesWithPrefix(in.home.Path(), ".claude")) ASSERT_FALSE(fs::RemoveAll(in.home / n));
-      in.home.Write(".claude.json", kClaudeJSON);
+      in.home.Write(".claude.json", original);
       in.home.Write(".config/orvane-nuv/config.json",
                     "{\"project_parent_dir\": " + json::EncodeString(in.home / "projects") +
                         ", \"repo_path\": " + json::EncodeString(in.repo) +
@@ -426,12 +426,9 @@ TEST(Signals, WritersLeaveNoLockAndNoTemporaryFile) {
     };
     reset();
     const std::string log = in.home / "strace.log";
-    process::Outcome o = RunGuarded(in.home, Call{command.args,
-                                                  "",
-                                                  "",
-                                                  {},
-                                                  {*strace, "-qq", "-o", log, "-e",
-                                                   "trace=" + text::JoinStrings(calls, ",")}});
+    process::Outcome o = RunGuarded(
+        in.home,
+        Call{command.args, "", "", {}, {*strace, "-qq", "-o", log, "-e", "trace=" + text::JoinStrings(calls, ",")}});
     ASSERT_THAT(Slurp(in.home / ".claude.json"), HasSubstr("\"nuv\"")) << name << ": " << o.out << o.err;
     std::map<std::string, int> count;
     std::istringstream lines(Slurp(log));
@@ -461,7 +458,7 @@ TEST(Signals, WritersLeaveNoLockAndNoTemporaryFile) {
           EXPECT_THAT(TempFiles(in.home / ".claude"), ::testing::IsEmpty()) << at;
           EXPECT_THAT(TempFiles(config_dir), ::testing::IsEmpty()) << at;
           const std::string now = Slurp(in.home / ".claude.json");
-          EXPECT_TRUE(now == kClaudeJSON || now.find("\"nuv\"") != std::string::npos) << at << ":\n" << now;
+          EXPECT_TRUE(now == original || now.find("\"nuv\"") != std::string::npos) << at << ":\n" << now;
           // The next writer finds nothing in its way.
           process::Outcome again = RunGuarded(in.home, Call{command.args});
           EXPECT_THAT(again.err, ::testing::Not(HasSubstr("holding the install lock"))) << at;

@@ -284,8 +284,8 @@ TEST_F(LinkSkillsTest, ConcurrentRunsLeaveRecordAndLinksInAgreement) {
   for (int round = 0; round < 2; ++round) {
     for (const auto& [groups, links] : want) {
       const std::string i = std::to_string(n++);
-      script += "(while [ ! -e \"$2/go\" ]; do :; done; \"$1\" link-skills --groups " + groups + " >/dev/null 2>\"$2/err" + i +
-                "\"; echo $? >\"$2/rc" + i + "\") &\n";
+      script += "(while [ ! -e \"$2/go\" ]; do :; done; \"$1\" link-skills --groups " + groups +
+                " >/dev/null 2>\"$2/err" + i + "\"; echo $? >\"$2/rc" + i + "\") &\n";
     }
   }
   script += "sleep 0.2; : >\"$2/go\"; wait\n";

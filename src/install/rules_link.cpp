@@ -97,7 +97,8 @@ Error ensureGitExcludeEntry(const std::string& toplevel) {
   if (Error err = fs::MkdirAll(path::Dir(p), 0755)) return Error::Wrap("create .git/info", err);
   // An unterminated last line is ended first.
   std::string line = std::string(kExcludeEntry) + "\n";
-  if (auto data = fs::ReadFile(p, fs::kConfigFileMax); data && !data->empty() && data->back() != '\n') line.insert(0, "\n");
+  if (auto data = fs::ReadFile(p, fs::kConfigFileMax); data && !data->empty() && data->back() != '\n')
+    line.insert(0, "\n");
   if (Error err = fs::AppendFile(p, line, 0644)) {
     return Error::Wrap(text::HasPrefix(err.Text(), "open ") ? "open exclude file" : "append exclude entry", err);
   }

@@ -110,7 +110,7 @@ Error markerCreate(const std::string& key) {
   return fs::WriteFile(*p, "1", 0600);
 }
 
-Error markerRemove(const std::string& key) {
+Error RemoveMarker(const std::string& key) {
   auto p = hookMarkerPath(key);
   if (!p) return p.error();
   if (Error err = fs::Remove(*p); err && !err.IsNotExist()) return err;

@@ -33,7 +33,7 @@ Result<bool> markerExists(const std::string& key);
 // Creates or overwrites the existence marker of key.
 Error markerCreate(const std::string& key);
 // Removes the marker of key; an absent one is not an error.
-Error markerRemove(const std::string& key);
+Error RemoveMarker(const std::string& key);
 
 // The hook marker store (<user cache dir>/nuv-hooks): adds one to the counter
 // of key and returns the new count. Never fails: an empty key or an unusable

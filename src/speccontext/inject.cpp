@@ -88,7 +88,7 @@ void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::
   auto payload = buildInjectPayload(repo, *topic);
   if (!payload) return;
   if (markers::markerCreate(key)) return;
-  if (!WriteLine(out, InjectLine(*payload))) (void)markers::markerRemove(key);
+  if (!WriteLine(out, InjectLine(*payload))) (void)markers::RemoveMarker(key);
 }
 
 }  // namespace nuv::speccontext
