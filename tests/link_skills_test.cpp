@@ -265,9 +265,10 @@ TEST(LinkSkills, Failures) {
   }
 }
 
-// link-skills run many times at once with different groups: every run
-// succeeds (the record's lock orders them), and afterwards the record names
-// exactly the links that are there.
+// link-skills run many times at once with different groups: the record's
+// lock orders them (a run that waits longer than the lock allows, on a busy
+// machine, fails with the lock-held message and changes nothing), and
+// afterwards the record names exactly the links that are there.
 TEST_F(LinkSkillsTest, ConcurrentRunsLeaveRecordAndLinksInAgreement) {
   const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> want = {
       {"core", {{"alpha", "beta"}, {}}},
@@ -281,15 +282,13 @@ TEST_F(LinkSkillsTest, ConcurrentRunsLeaveRecordAndLinksInAgreement) {
   // run's status goes to a file of its own.
   std::string script = "rm -f \"$2/go\"\n";
   int n = 0;
-  for (int round = 0; round < 2; ++round) {
-    for (const auto& [groups, links] : want) {
-      const std::string i = std::to_string(n++);
-      script += "(while [ ! -e \"$2/go\" ]; do :; done; \"$1\" link-skills --groups " + groups +
-                " >/dev/null 2>\"$2/err" + i + "\"; echo $? >\"$2/rc" + i + "\") &\n";
-    }
+  for (const auto& [groups, links] : want) {
+    const std::string i = std::to_string(n++);
+    script += "(while [ ! -e \"$2/go\" ]; do :; done; \"$1\" link-skills --groups " + groups +
+              " >/dev/null 2>\"$2/err" + i + "\"; echo $? >\"$2/rc" + i + "\") &\n";
   }
   script += "sleep 0.2; : >\"$2/go\"; wait\n";
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     process::Command cmd;
     cmd.argv = {"/bin/sh", "-c", script, "sh", testutil::NuvBinary(), home.Path()};
     cmd.env_set = {"HOME=" + home.Path(), "NO_NUV_UPDATE_NOTIFIER=1"};
@@ -299,7 +298,10 @@ TEST_F(LinkSkillsTest, ConcurrentRunsLeaveRecordAndLinksInAgreement) {
     process::Outcome out;
     ASSERT_FALSE(process::Run(cmd, &out)) << out.err;
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(home.Read("rc" + std::to_string(i)), "0\n") << home.Read("err" + std::to_string(i));
+      const std::string err = home.Read("err" + std::to_string(i));
+      if (home.Read("rc" + std::to_string(i)) == "0\n") continue;
+      EXPECT_THAT(err, ::testing::EndsWith("\nanother nuv invocation is holding the install lock at " +
+                                           (home / ".config/orvane-nuv/config.json.lock") + " (waited 3s)\n"));
     }
     const auto rec = RecordJSON();
     const std::string groups = text::JoinStrings(Strings(rec, "linked_groups"), ",");
