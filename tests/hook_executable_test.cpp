@@ -102,7 +102,7 @@ TEST(HookExecutable, NpmInstallsAreNamedThroughTheHookCopy) {
   EXPECT_THAT(doctor_line("go-lint-post-hook"), HasSubstr("registered, binary executable"));
 
   // Another release's copy (as after a plain npm install without scripts).
-  ASSERT_FALSE(fs::WriteFileAtomic(copy, "#!/bin/sh\nexit 0\n", 0755));
+  ASSERT_FALSE(fs::WriteFileAtomic(copy, "#!/bin/sh\nexit 0\n", {.mode = 0755}));
   EXPECT_THAT(doctor_line("go-lint-post-hook"),
               HasSubstr("registered command broken (hook copy out of date) — run `nuv register-go-lint`"));
   r = run({"register-go-lint"});

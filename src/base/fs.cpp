@@ -264,6 +264,16 @@ Error CheckUnchanged(const std::string& target, const Snapshot& read) {
 
 }  // namespace
 
+namespace {
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
 Error WriteFileAtomic(const std::string& p, std::string_view data, const AtomicWrite& how) {
   Result<std::string> target = WriteTarget(p);
   if (!target) return target.error();
@@ -273,16 +283,12 @@ Error WriteFileAtomic(const std::string& p, std::string_view data, const AtomicW
   bool created = false;
   cleanup::OnSignal remove_on_signal;
   Error err = CreateTemp(t, how.unique_tmp, &tmp, &f, &created, &remove_on_signal);
-  if (!err) err = FillTemp(&f, tmp, data, how.mode, how.sync);
+  if (!err) err = FillTemp(&f, tmp, data, how.under_umask ? how.mode & ~CurrentUmask() : how.mode, how.sync);
   if (!err && how.unchanged_since != nullptr) err = CheckUnchanged(t, *how.unchanged_since);
   if (!err && ::rename(tmp.c_str(), t.c_str()) != 0) err = Error::FromErrno("rename", tmp + " " + t, errno);
   if (err && created && (!how.keep_tmp_on_error || Is(err, ErrChangedSinceRead))) ::unlink(tmp.c_str());
   if (!err && how.sync) SyncDir(path::Dir(t));
   return err;
-}
-
-Error WriteFileAtomic(const std::string& p, std::string_view data, mode_t mode, bool sync, bool keep_tmp_on_error) {
-  return WriteFileAtomic(p, data, AtomicWrite{mode, sync, keep_tmp_on_error, nullptr});
 }
 
 Error MkdirAll(const std::string& p, mode_t mode) {
@@ -474,18 +480,6 @@ Result<std::string> MkdirTemp(const std::string& prefix, const std::string& pare
   templ += prefix + "XXXXXX";
   if (::mkdtemp(templ.data()) == nullptr) return Error::FromErrno("mkdirtemp", templ, errno);
   return templ;
-}
-
-Error WriteFileAtomicUmask(const std::string& p, std::string_view data, AtomicWrite how) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  how.mode &= ~mask;
-  return WriteFileAtomic(p, data, how);
-}
-
-Error WriteFileAtomicUmask(const std::string& p, std::string_view data, mode_t mode, bool keep_tmp_on_error,
-                           bool sync) {
-  return WriteFileAtomicUmask(p, data, AtomicWrite{mode, sync, keep_tmp_on_error, nullptr});
 }
 
 Error AppendFile(const std::string& p, std::string_view data, mode_t mode) {

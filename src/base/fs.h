@@ -85,16 +85,18 @@ Result<std::string> WriteTarget(const std::string& p);
 // before the rename (same device, inode, size and modification time, then
 // the same bytes); otherwise nothing is renamed and the error is
 // ErrChangedSinceRead ("<T>: changed since it was read").
+//
+// With under_umask the mode is taken before the umask, as WriteFile's is
+// (0644 under umask 077 gives 0600).
 struct AtomicWrite {
   mode_t mode = 0600;
   bool sync = false;
   bool keep_tmp_on_error = false;
   const Snapshot* unchanged_since = nullptr;
   bool unique_tmp = false;
+  bool under_umask = false;
 };
 Error WriteFileAtomic(const std::string& p, std::string_view data, const AtomicWrite& how);
-Error WriteFileAtomic(const std::string& p, std::string_view data, mode_t mode, bool sync = false,
-                      bool keep_tmp_on_error = false);
 extern const Error ErrChangedSinceRead;
 
 Error MkdirAll(const std::string& p, mode_t mode);             // "mkdir <p>: ..."
@@ -116,12 +118,6 @@ Result<std::string> Getwd();
 // A new empty directory named <prefix>XXXXXX under parent, or when parent is
 // empty under TMPDIR (or /tmp).
 Result<std::string> MkdirTemp(const std::string& prefix, const std::string& parent = "");
-
-// WriteFileAtomic for files created like WriteFile: the mode is taken before
-// the umask (0644 under umask 077 gives 0600).
-Error WriteFileAtomicUmask(const std::string& p, std::string_view data, mode_t mode, bool keep_tmp_on_error,
-                           bool sync = false);
-Error WriteFileAtomicUmask(const std::string& p, std::string_view data, AtomicWrite how);
 
 // Appends data to p, creating it with mode (before umask).
 Error AppendFile(const std::string& p, std::string_view data, mode_t mode);

@@ -86,7 +86,7 @@ TEST_F(FsTest, WriteAndRead) {
 TEST_F(FsTest, WriteFileAtomicAppliesExactModeAndLeavesNoTemp) {
   const mode_t old = ::umask(077);
   for (mode_t mode : {mode_t{0600}, mode_t{0644}, mode_t{0666}}) {
-    ASSERT_FALSE(WriteFileAtomic(P("cfg.json"), "{}\n", mode, /*sync=*/true));
+    ASSERT_FALSE(WriteFileAtomic(P("cfg.json"), "{}\n", {.mode = mode, .sync = true}));
     EXPECT_EQ(Stat(P("cfg.json"))->mode, mode);
     EXPECT_EQ(*ReadFile(P("cfg.json")), "{}\n");
     EXPECT_FALSE(Exists(P("cfg.json.tmp")));
@@ -97,22 +97,22 @@ TEST_F(FsTest, WriteFileAtomicAppliesExactModeAndLeavesNoTemp) {
 TEST_F(FsTest, WriteFileAtomicReplacesAPlantedTempLink) {
   ASSERT_FALSE(WriteFile(P("victim"), "keep", 0644));
   ASSERT_FALSE(Symlink(P("victim"), P("cfg.tmp")));
-  ASSERT_FALSE(WriteFileAtomic(P("cfg"), "new", 0600));
+  ASSERT_FALSE(WriteFileAtomic(P("cfg"), "new", {.mode = 0600}));
   EXPECT_EQ(*ReadFile(P("victim")), "keep");
   EXPECT_EQ(*ReadFile(P("cfg")), "new");
   EXPECT_FALSE(Lstat(P("cfg"))->is_symlink);
 }
 
 TEST_F(FsTest, WriteFileAtomicFailures) {
-  Error err = WriteFileAtomic(P("nodir/x"), "a", 0644);
+  Error err = WriteFileAtomic(P("nodir/x"), "a", {.mode = 0644});
   EXPECT_EQ(err.Text(), "open " + P("nodir/x.tmp") + ": no such file or directory");
   // Renaming over a non-empty directory fails; the temporary file stays only on request.
   ASSERT_FALSE(MkdirAll(P("d/sub"), 0755));
-  err = WriteFileAtomic(P("d"), "a", 0644);
+  err = WriteFileAtomic(P("d"), "a", {.mode = 0644});
   EXPECT_TRUE(err);
   EXPECT_EQ(err.Text().rfind("rename " + P("d.tmp") + " " + P("d") + ": ", 0), 0u) << err.Text();
   EXPECT_FALSE(Exists(P("d.tmp")));
-  EXPECT_TRUE(WriteFileAtomic(P("d"), "a", 0644, false, /*keep_tmp_on_error=*/true));
+  EXPECT_TRUE(WriteFileAtomic(P("d"), "a", {.mode = 0644, .keep_tmp_on_error = true}));
   EXPECT_TRUE(Exists(P("d.tmp")));
 }
 
@@ -142,7 +142,7 @@ TEST_F(FsTest, WriteFileAtomicWritesThroughSymbolicLinks) {
     }
     ASSERT_FALSE(MkdirAll(P(c.link + ".tmp/planted"), 0755));
     EXPECT_EQ(*WriteTarget(P(c.link)), P(c.target)) << c.link;
-    ASSERT_FALSE(WriteFileAtomic(P(c.link), "new " + c.link, 0600, /*sync=*/true)) << c.link;
+    ASSERT_FALSE(WriteFileAtomic(P(c.link), "new " + c.link, {.mode = 0600, .sync = true})) << c.link;
     EXPECT_TRUE(Lstat(P(c.link))->is_symlink) << c.link;
     EXPECT_EQ(*Readlink(P(c.link)), c.stored);
     EXPECT_EQ(*ReadFile(P(c.target)), "new " + c.link);
@@ -157,7 +157,7 @@ TEST_F(FsTest, WriteFileAtomicRefusesDanglingLinks) {
   ASSERT_FALSE(Symlink("gone/x.json", P("dangling")));
   ASSERT_FALSE(Symlink("dangling", P("to-dangling")));
   for (const std::string link : {"dangling", "to-dangling"}) {
-    Error err = WriteFileAtomic(P(link), "x", 0600);
+    Error err = WriteFileAtomic(P(link), "x", {.mode = 0600});
     EXPECT_EQ(err.Text(), P(link) + " is a dangling symbolic link (to " + *Readlink(P(link)) +
                               ") \xE2\x80\x94 create its target or remove the link");
     EXPECT_TRUE(Lstat(P(link))->is_symlink);
@@ -209,7 +209,7 @@ TEST_F(FsTest, WriteFileAtomicChecksTheTargetIsTheFileThatWasRead) {
     EXPECT_EQ(read->exists, c.exists);
     c.change();
     const std::string before = ReadFile(f).value_or("<none>");
-    Error err = WriteFileAtomic(f, "{\"mine\":1}", AtomicWrite{0600, true, false, &*read});
+    Error err = WriteFileAtomic(f, "{\"mine\":1}", {.mode = 0600, .sync = true, .unchanged_since = &*read});
     EXPECT_FALSE(Exists(f + ".tmp")) << c.name;
     if (!c.changed) {
       EXPECT_FALSE(err) << c.name << ": " << err.Text();

@@ -111,8 +111,8 @@ Error Config::Save() const {
   // A temporary name of its own, so that writers that take no lock
   // (NUV_INSTALL_NO_LOCK=1, older versions) never remove or replace each
   // other's temporary file; a failed write removes it.
-  return fs::WriteFileAtomicUmask(ConfigPath(), Encode(*this),
-                                  fs::AtomicWrite{.mode = 0644, .sync = true, .unique_tmp = true});
+  return fs::WriteFileAtomic(ConfigPath(), Encode(*this),
+                             {.mode = 0644, .sync = true, .unique_tmp = true, .under_umask = true});
 }
 
 }  // namespace nuv::config

@@ -42,7 +42,7 @@ Error RefreshHookCopy(const std::string& exe, const std::string& copy) {
   auto bytes = fs::ReadFile(exe, kBinaryMax);
   if (!bytes) return Error::Wrap("copy nuv for the hooks", bytes.error());
   if (Error err = fs::MkdirAll(path::Dir(copy), 0755)) return Error::Wrap("copy nuv for the hooks", err);
-  if (Error err = fs::WriteFileAtomic(copy, *bytes, 0755, /*sync=*/true)) {
+  if (Error err = fs::WriteFileAtomic(copy, *bytes, {.mode = 0755, .sync = true})) {
     return Error::Wrap("copy nuv for the hooks", err);
   }
   return Error();

@@ -118,7 +118,7 @@ Error Write(Cache c) {
   rec["last_success_at"] = timefmt::FormatRFC3339Nano(c.last_success_at);
   // The temporary name is fixed, so two concurrent writers still leave one
   // whole file behind: the last rename wins.
-  return fs::WriteFileAtomicUmask(*p, json::EncodeIndent(rec) + "\n", 0644, /*keep_tmp_on_error=*/false);
+  return fs::WriteFileAtomic(*p, json::EncodeIndent(rec) + "\n", {.mode = 0644, .under_umask = true});
 }
 
 void MaybeWarn(const std::string& current) {

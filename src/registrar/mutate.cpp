@@ -124,10 +124,10 @@ Error WriteSnapshot(const std::string& path, const json::Value& root, const fs::
   std::string backup;
   if (!read.bytes.empty() && BackedUp().count(path) == 0) {
     backup = path + kBackupInfix + BackupStamp();
-    if (Error err = fs::WriteFileAtomic(backup, read.bytes, 0600, /*sync=*/true))
+    if (Error err = fs::WriteFileAtomic(backup, read.bytes, {.mode = 0600, .sync = true}))
       return Error::Wrap("backup " + path, err);
   }
-  if (Error err = fs::WriteFileAtomic(path, text, fs::AtomicWrite{0600, /*sync=*/true, false, &read})) {
+  if (Error err = fs::WriteFileAtomic(path, text, {.mode = 0600, .sync = true, .unchanged_since = &read})) {
     // The target is untouched, so the copy just made adds nothing: the
     // backups stay as they were.
     if (!backup.empty()) (void)fs::Remove(backup);  // the write's failure is the one to report
