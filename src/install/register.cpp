@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "base/env.h"
@@ -58,37 +59,39 @@ Result<std::string> hookExecutablePath() {
   return *copy;
 }
 
-Result<std::string> installGoLintHook() {
-  if (env::GOOS() == "windows") return Error::New("go-lint hook is POSIX-only on this version of nuv-cli");
+Result<std::string> installHooks(std::span<const registrar::HookRegistration* const> registrations) {
+  if (env::GOOS() == "windows") {
+    return Error::New(std::string(registrations.front()->name) + " hook is POSIX-only on this version of nuv-cli");
+  }
   Result<std::string> exe = hookExecutablePath();
   if (!exe) return exe.error();
   Result<std::string> settings = registrar::UserClaudeSettingsPath();
   if (!settings) return settings.error();
-  // Three separate locked mutations: the retired entries go first.
-  if (Error err = registrar::RemoveGoRulesHook(*settings)) return err;
-  if (Error err = registrar::RemoveGoLintHook(*settings)) return err;
-  if (Error err = registrar::InjectGoLintPostHook(*settings, *exe)) return err;
+  if (Error err = registrar::RegisterHooks(*settings, *exe, registrations)) return err;
   return settings;
 }
 
+Result<std::string> installGoLintHook() {
+  const registrar::HookRegistration* go_lint[] = {&registrar::kGoLintRegistration};
+  return installHooks(go_lint);
+}
+
 Result<std::string> installSpecContextHook() {
-  if (env::GOOS() == "windows") return Error::New("spec-context hook is POSIX-only on this version of nuv-cli");
-  Result<std::string> exe = hookExecutablePath();
-  if (!exe) return exe.error();
-  Result<std::string> settings = registrar::UserClaudeSettingsPath();
-  if (!settings) return settings.error();
-  if (Error err = registrar::InjectSpecContextHook(*settings, *exe)) return err;
-  return settings;
+  const registrar::HookRegistration* spec_context[] = {&registrar::kSpecContextRegistration};
+  return installHooks(spec_context);
 }
 
 namespace {
 
-// A best-effort install: silent false on windows, a warning line on failure.
-bool BestEffort(std::ostream& err, const char* hook, Result<std::string> (*install)()) {
+// A best-effort install: silent false on windows, a warning line per
+// registration on failure.
+bool BestEffort(std::ostream& err, std::span<const registrar::HookRegistration* const> registrations) {
   if (env::GOOS() == "windows") return false;
-  Result<std::string> r = install();
+  Result<std::string> r = installHooks(registrations);
   if (!r) {
-    err << "warn: " << hook << " hook registration failed: " << r.error().Text() << "\n";
+    for (const registrar::HookRegistration* reg : registrations) {
+      err << "warn: " << reg->name << " hook registration failed: " << r.error().Text() << "\n";
+    }
     return false;
   }
   return true;
@@ -96,9 +99,17 @@ bool BestEffort(std::ostream& err, const char* hook, Result<std::string> (*insta
 
 }  // namespace
 
-bool registerGoLintHook(std::ostream& err) { return BestEffort(err, "go-lint", installGoLintHook); }
+bool registerGoLintHook(std::ostream& err) {
+  const registrar::HookRegistration* go_lint[] = {&registrar::kGoLintRegistration};
+  return BestEffort(err, go_lint);
+}
 
-bool registerSpecContextHook(std::ostream& err) { return BestEffort(err, "spec-context", installSpecContextHook); }
+bool registerSpecContextHook(std::ostream& err) {
+  const registrar::HookRegistration* spec_context[] = {&registrar::kSpecContextRegistration};
+  return BestEffort(err, spec_context);
+}
+
+bool registerHooks(std::ostream& err) { return BestEffort(err, registrar::kHookRegistrations); }
 
 Error registerMCP(const std::string& home, const std::string& repo) {
   if (env::GOOS() == "windows") return Error::New("MCP registration is POSIX-only on this version of nuv-cli");

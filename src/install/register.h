@@ -14,8 +14,9 @@
 
 namespace nuv::install {
 
-// Register the hooks in ~/.claude/settings.json; return the settings path.
-// installGoLintHook also removes the retired go-lint and go-rules entries.
+// Register the hooks in ~/.claude/settings.json, each in one mutation;
+// return the settings path. installGoLintHook also removes the retired
+// go-lint and go-rules entries.
 Result<std::string> installGoLintHook();
 Result<std::string> installSpecContextHook();
 

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "base/error.h"
 #include "config/config.h"
 #include "install/register.h"
+#include "registrar/hooks.h"
 
 namespace nuv::install {
 
@@ -30,10 +32,18 @@ std::string refuseHookBinaryReason(const std::string& path);
 // True when path lies strictly below dir, compared lexically (no links resolved).
 bool isPathUnder(const std::string& path, const std::string& dir);
 
+// The registrations in one mutation of ~/.claude/settings.json, with the
+// executable resolved once; returns the settings path. On windows the error
+// "<first registration's name> hook is POSIX-only on this version of nuv-cli".
+Result<std::string> installHooks(std::span<const registrar::HookRegistration* const> registrations);
+
 // Best-effort forms for init, update and upgrade: true when registered; on
-// failure one "warn: ..." line on err and false; on windows false silently.
+// failure one "warn: <name> hook registration failed: ..." line on err per
+// registration and false; on windows false silently. registerHooks takes
+// every registration of the table at once.
 bool registerGoLintHook(std::ostream& err);
 bool registerSpecContextHook(std::ostream& err);
+bool registerHooks(std::ostream& err);
 
 // Writes mcpServers.nuv for the repo into <home>/.claude.json. Errors:
 // "MCP registration is POSIX-only on this version of nuv-cli",

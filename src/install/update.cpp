@@ -162,8 +162,10 @@ Error RunSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
   }
   if (Error err = PullRepo(opts, p, repo, r)) return err;
 
-  if (registerGoLintHook(p.warn)) p.say << "Orvane Go lint post hook ensured (legacy PreToolUse entries removed).\n";
-  if (registerSpecContextHook(p.warn)) p.say << "Orvane spec-context hook ensured.\n";
+  if (registerHooks(p.warn)) {
+    p.say << "Orvane Go lint post hook ensured (legacy PreToolUse entries removed).\n";
+    p.say << "Orvane spec-context hook ensured.\n";
+  }
   markers::PruneStaleMarkers(kMarkerMaxAge);
   ensureRulesLink(p, {.install_if_missing = true, .may_prompt = opts.ask_rules_scope}, repo);
   return Error();

@@ -1,6 +1,5 @@
 #include "registrar/hooks.h"
 
-#include <functional>
 #include <vector>
 
 #include "base/fs.h"
@@ -34,73 +33,76 @@ json::Value KeptEntries(const json::Value& group, Recogniser recognise) {
   return kept;
 }
 
+// "<tool>(<glob>)", the entry's `if` for the call.
+std::string Condition(const HookCall& call) { return std::string(call.tool) + "(" + call.path_glob + ")"; }
+
 json::Value ListOrEmpty(const json::Value& obj, const char* key) {
   auto it = obj.find(key);
   return it != obj.end() && it->is_array() ? *it : json::Value::array();
 }
 
-// One group the program writes: under event, the matcher and its command,
-// in one entry, or in one entry per `if` condition when there are any.
-struct HookGroup {
-  const char* event;
-  const char* matcher;
-  Recogniser recognise;
-  std::string command;
-  std::vector<std::string> conditions;
-};
-
-json::Value Entries(const HookGroup& g) {
+// The entries written for one entry of the table: one, or one per `if` condition.
+json::Value Entries(const HookEntry& e, const std::string& executable) {
+  const std::string command = HookCommand(executable, HookSubcommand(e));
   json::Value entries = json::Value::array();
-  if (g.conditions.empty()) entries.push_back(json::Value{{"type", "command"}, {"command", g.command}});
-  for (const std::string& condition : g.conditions) {
-    entries.push_back(json::Value{{"type", "command"}, {"command", g.command}, {"if", condition}});
+  if (e.calls.empty()) entries.push_back(json::Value{{"type", "command"}, {"command", command}});
+  for (const HookCall& call : e.calls) {
+    entries.push_back(json::Value{{"type", "command"}, {"command", command}, {"if", Condition(call)}});
   }
   return entries;
 }
 
-// For each group, strips earlier entries of its kind under its matcher and
-// appends it; all in one mutation.
-Error InjectHooks(const std::string& settings_path, const std::vector<HookGroup>& groups) {
-  return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
-    json::Value hooks = getOrCreateMap(root, "hooks");
-    for (const HookGroup& g : groups) {
-      json::Value list = stripHookCommand(ListOrEmpty(hooks, g.event), g.matcher, g.recognise);
-      list.push_back(json::Value{{"matcher", g.matcher}, {"hooks", Entries(g)}});
-      hooks[g.event] = std::move(list);
-    }
-    root["hooks"] = std::move(hooks);
-    return {};
-  });
+// Strips earlier entries of the kind under its matcher and appends its group.
+void Inject(json::Value& root, const HookEntry& e, const std::string& executable) {
+  json::Value hooks = getOrCreateMap(root, "hooks");
+  json::Value list = stripHookCommand(ListOrEmpty(hooks, e.event), e.matcher, e.recognise);
+  list.push_back(json::Value{{"matcher", e.matcher}, {"hooks", Entries(e, executable)}});
+  hooks[e.event] = std::move(list);
+  root["hooks"] = std::move(hooks);
 }
 
-using GroupsEdit = std::function<json::Value(const json::Value&)>;
+json::Value StripEverywhere(const json::Value& groups, Recogniser recognise);
 
-// Applies a PreToolUse edit, and an edit of an existing SessionStart list
-// (dropped when the edit empties it), when the top-level `hooks` is an
-// object; a missing settings file is left missing.
-Error EditHooks(const std::string& settings_path, const GroupsEdit& pre_tool_use,
-                const GroupsEdit& session_start = nullptr) {
+// Removes a retired entry from its event's list, stored back even when
+// empty, when the top-level `hooks` is an object.
+void Retire(json::Value& root, const HookEntry& e) {
+  auto it = root.find("hooks");
+  if (it == root.end() || !it->is_object()) return;
+  json::Value& hooks = *it;
+  json::Value groups = ListOrEmpty(hooks, e.event);
+  hooks[e.event] =
+      e.matcher == nullptr ? StripEverywhere(groups, e.recognise) : stripHookCommand(groups, e.matcher, e.recognise);
+}
+
+// Removes every entry of the registration whatever its matcher, when the
+// top-level `hooks` is an object; a missing settings file is left missing.
+// The first entry's list is stored even when left empty; the list of an
+// entry that comes with it is edited only when there is one, and dropped
+// when emptied: registration made it, removal leaves no trace.
+Error Unregister(const std::string& settings_path, const HookRegistration& r) {
   if (Result<fs::FileInfo> st = fs::Stat(settings_path); !st && st.error().IsNotExist()) return {};
   return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
     auto it = root.find("hooks");
     if (it == root.end() || !it->is_object()) return {};
     json::Value& hooks = *it;
-    hooks["PreToolUse"] = pre_tool_use(ListOrEmpty(hooks, "PreToolUse"));
-    if (auto ss = hooks.find("SessionStart"); session_start && ss != hooks.end() && ss->is_array()) {
-      // A list left empty goes: registration made it, removal leaves no trace.
-      json::Value kept = session_start(*ss);
+    const HookEntry& first = *r.entries.front();
+    hooks[first.event] = StripEverywhere(ListOrEmpty(hooks, first.event), first.recognise);
+    for (const HookEntry* e : r.entries.subspan(1)) {
+      auto list = hooks.find(e->event);
+      if (list == hooks.end() || !list->is_array()) continue;
+      json::Value kept = StripEverywhere(*list, e->recognise);
       if (kept.empty()) {
-        hooks.erase("SessionStart");
+        hooks.erase(e->event);
       } else {
-        *ss = std::move(kept);
+        *list = std::move(kept);
       }
     }
     return {};
   });
 }
 
-// Removes the recognised entries from every PreToolUse group whatever its
-// matcher; object groups left without entries are dropped.
+// Removes the recognised entries from every group whatever its matcher;
+// object groups left without entries are dropped.
 json::Value StripEverywhere(const json::Value& groups, Recogniser recognise) {
   json::Value out = json::Value::array();
   for (const json::Value& group : groups) {
@@ -176,42 +178,56 @@ json::Value stripHookCommand(const json::Value& groups, const std::string& match
 
 std::vector<std::string> GoLintPostConditions() {
   std::vector<std::string> out;
-  for (const HookCall& call : kGoLintPostCalls) out.push_back(std::string(call.tool) + "(" + call.path_glob + ")");
+  for (const HookCall& call : kGoLintPostCalls) out.push_back(Condition(call));
   return out;
 }
 
-Error InjectGoLintPostHook(const std::string& settings_path, const std::string& executable) {
-  return InjectHooks(settings_path, {{"PostToolUse", kGoLintPostMatcher, isGoLintPostCommand,
-                                      HookCommand(executable, "hook go-lint-post"), GoLintPostConditions()}});
-}
+std::string HookSubcommand(const HookEntry& entry) { return std::string("hook ") + entry.hook; }
 
-Error InjectSpecContextHook(const std::string& settings_path, const std::string& executable) {
-  return InjectHooks(
-      settings_path,
-      {// No condition: the host's matcher misses calls this hook decides on (docs/measurements.md).
-       {"PreToolUse", kSpecContextMatcher, isSpecContextCommand, HookCommand(executable, "hook spec-context"), {}},
-       {"SessionStart",
-        kSessionStartMatcher,
-        IsSessionStartCommand,
-        HookCommand(executable, "hook session-start"),
-        {}}});
-}
-
-Error RemoveGoLintHook(const std::string& settings_path) {
-  // Earlier releases registered "hook go-lint" before Edit, Write and MultiEdit.
-  return EditHooks(settings_path, [](const json::Value& groups) {
-    return stripHookCommand(groups, "Edit|Write|MultiEdit", isGoLintCommand);
+Error RegisterHooks(const std::string& settings_path, const std::string& executable,
+                    std::span<const HookRegistration* const> registrations) {
+  return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
+    for (const HookRegistration* r : registrations) {
+      for (const HookEntry* e : r->retired) Retire(root, *e);
+      for (const HookEntry* e : r->entries) Inject(root, *e, executable);
+    }
+    return {};
   });
 }
 
+Error RemoveRetiredHooks(const std::string& settings_path, std::span<const HookEntry* const> retired) {
+  if (Result<fs::FileInfo> st = fs::Stat(settings_path); !st && st.error().IsNotExist()) return {};
+  return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
+    for (const HookEntry* e : retired) Retire(root, *e);
+    return {};
+  });
+}
+
+Error InjectGoLintPostHook(const std::string& settings_path, const std::string& executable) {
+  return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
+    Inject(root, kGoLintPostEntry, executable);
+    return {};
+  });
+}
+
+Error InjectSpecContextHook(const std::string& settings_path, const std::string& executable) {
+  // No condition: the host's matcher misses calls this hook decides on (docs/measurements.md).
+  const HookRegistration* spec_context[] = {&kSpecContextRegistration};
+  return RegisterHooks(settings_path, executable, spec_context);
+}
+
+Error RemoveGoLintHook(const std::string& settings_path) {
+  const HookEntry* retired[] = {&kGoLintEntry};
+  return RemoveRetiredHooks(settings_path, retired);
+}
+
 Error RemoveGoRulesHook(const std::string& settings_path) {
-  return EditHooks(settings_path, [](const json::Value& groups) { return StripEverywhere(groups, isGoRulesCommand); });
+  const HookEntry* retired[] = {&kGoRulesEntry};
+  return RemoveRetiredHooks(settings_path, retired);
 }
 
 Error RemoveSpecContextHook(const std::string& settings_path) {
-  return EditHooks(
-      settings_path, [](const json::Value& groups) { return StripEverywhere(groups, isSpecContextCommand); },
-      [](const json::Value& groups) { return StripEverywhere(groups, IsSessionStartCommand); });
+  return Unregister(settings_path, kSpecContextRegistration);
 }
 
 }  // namespace nuv::registrar

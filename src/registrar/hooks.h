@@ -13,6 +13,7 @@
 // for the shell when it holds characters outside A-Za-z0-9_./+@%:,=-.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,56 @@ bool isGoRulesCommand(std::string_view command);       // "hook go-rules" (retir
 
 using Recogniser = bool (*)(std::string_view);
 
+// One kind of entry the program writes into settings.json, or (retired)
+// only removes from it.
+struct HookEntry {
+  const char* hook;   // "spec-context": the command is "<executable> hook spec-context"
+  const char* event;  // "PreToolUse"
+  // The matcher of the group it is written in, or removed from; null for a
+  // retired entry removed from every group whatever its matcher.
+  const char* matcher;
+  Recogniser recognise;
+  // One entry per call, each with its `if` condition; none: one entry without.
+  std::span<const HookCall> calls = {};
+  // What the doctor says the host loses without an entry registered with
+  // another (the first of its registration).
+  const char* lost_without = "";
+};
+
+inline constexpr HookEntry kGoLintPostEntry{"go-lint-post", "PostToolUse", kGoLintPostMatcher, isGoLintPostCommand,
+                                            kGoLintPostCalls};
+inline constexpr HookEntry kSpecContextEntry{"spec-context", "PreToolUse", kSpecContextMatcher, isSpecContextCommand};
+inline constexpr HookEntry kSessionStartEntry{"session-start",
+                                              "SessionStart",
+                                              kSessionStartMatcher,
+                                              IsSessionStartCommand,
+                                              {},
+                                              "conventions are not injected again after a compaction"};
+// Earlier releases registered "hook go-lint" before Edit, Write and MultiEdit.
+inline constexpr HookEntry kGoLintEntry{"go-lint", "PreToolUse", "Edit|Write|MultiEdit", isGoLintCommand};
+inline constexpr HookEntry kGoRulesEntry{"go-rules", "PreToolUse", nullptr, isGoRulesCommand};
+
+// What one register command (`nuv register-<name>`) writes: the retired
+// entries go first, then each entry is stripped under its matcher and
+// appended, all in one mutation. The first entry names the registration in
+// the doctor's check ("<hook>-hook") and repairs; the others come with it.
+struct HookRegistration {
+  const char* name;  // "go-lint"
+  std::span<const HookEntry* const> entries;
+  std::span<const HookEntry* const> retired = {};
+};
+
+inline constexpr const HookEntry* kGoLintWrites[] = {&kGoLintPostEntry};
+inline constexpr const HookEntry* kGoLintRetires[] = {&kGoRulesEntry, &kGoLintEntry};
+inline constexpr const HookEntry* kSpecContextWrites[] = {&kSpecContextEntry, &kSessionStartEntry};
+inline constexpr HookRegistration kGoLintRegistration{"go-lint", kGoLintWrites, kGoLintRetires};
+inline constexpr HookRegistration kSpecContextRegistration{"spec-context", kSpecContextWrites};
+// Every registration, in the order init, update, upgrade and the doctor take them.
+inline constexpr const HookRegistration* kHookRegistrations[] = {&kGoLintRegistration, &kSpecContextRegistration};
+
+// "hook <name>": the end of the entry's command.
+std::string HookSubcommand(const HookEntry& entry);
+
 // "<executable> <subcommand>", the executable quoted only when needed.
 std::string HookCommand(const std::string& executable, std::string_view subcommand);
 
@@ -64,6 +115,13 @@ std::string FindHookCommand(const json::Value& settings, std::string_view event,
 // entries the recogniser accepts are removed and a group left without entries
 // is dropped; every other group is copied unchanged.
 json::Value stripHookCommand(const json::Value& groups, const std::string& matcher, Recogniser recognise);
+
+// The registrations, in the order given, in one mutation of the settings file.
+Error RegisterHooks(const std::string& settings_path, const std::string& executable,
+                    std::span<const HookRegistration* const> registrations);
+// The retired entries alone, in one mutation; nothing at all when the
+// settings file does not exist.
+Error RemoveRetiredHooks(const std::string& settings_path, std::span<const HookEntry* const> retired);
 
 Error InjectGoLintPostHook(const std::string& settings_path, const std::string& executable);
 // The PreToolUse spec-context group and the SessionStart session-start group,
