@@ -7,10 +7,7 @@
 #include "cli/format.h"
 #include "cli/handlers.h"
 #include "cli/root.h"
-#include "hooks/go_lint_post.h"
-#include "hooks/guard.h"
-#include "hooks/session_start.h"
-#include "hooks/spec_context.h"
+#include "hooks/table.h"
 #include "notify/release_check.h"
 
 namespace nuv::cli {
@@ -22,10 +19,9 @@ namespace {
 // the command tree being built.
 std::optional<int> RunBareHook(const std::vector<std::string>& args) {
   if (args.size() != 2 || args[0] != "hook") return std::nullopt;
-  if (args[1] == "spec-context") return hooks::RunHookSpecContext();
-  if (args[1] == "guard") return hooks::RunHookGuard(stdio::In(), stdio::Err());
-  if (args[1] == "go-lint-post") return hooks::RunHookGoLintPost(stdio::In(), stdio::Out(), stdio::Err());
-  if (args[1] == "session-start") return hooks::RunHookSessionStart();
+  for (const hooks::Hook& h : hooks::kHooks) {
+    if (args[1] == h.name) return h.run({});
+  }
   return std::nullopt;
 }
 

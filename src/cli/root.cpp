@@ -2,10 +2,7 @@
 
 #include "build_info.h"
 #include "cli/handlers.h"
-#include "hooks/go_lint_post.h"
-#include "hooks/guard.h"
-#include "hooks/session_start.h"
-#include "hooks/spec_context.h"
+#include "hooks/table.h"
 
 namespace nuv::cli {
 
@@ -77,17 +74,11 @@ void AddVersion(Command& root) {
 
 void AddHook(Command& root) {
   Command* hook = Sub(root, "hook", "Built-in Claude Code hook handlers");
-  Sub(*hook, "guard", "PreToolUse edit-guard handler (reads event JSON from stdin)")->hook =
-      [](Command& cmd, const Args&) { return hooks::RunHookGuard(cmd.In(), cmd.Err()); };
-  Sub(*hook, "go-lint-post",
-      "PostToolUse handler: lint the written Go file; exit 2 with fix instructions on touched block-tier violations")
-      ->hook = [](Command& cmd, const Args&) { return hooks::RunHookGoLintPost(cmd.In(), cmd.Out(), cmd.Err()); };
-  Sub(*hook, "spec-context",
-      "PreToolUse handler: Orvane git-convention validation + _global spec injection (reads event JSON from stdin)")
-      ->hook = [](Command&, const Args&) { return hooks::RunHookSpecContext(); };
-  Sub(*hook, "session-start",
-      "SessionStart handler: after a compaction, inject the spec conventions again (reads event JSON from stdin)")
-      ->hook = [](Command&, const Args&) { return hooks::RunHookSessionStart(); };
+  for (const hooks::Hook& h : hooks::kHooks) {
+    Sub(*hook, h.name, h.help)->hook = [run = h.run](Command& cmd, const Args&) {
+      return run({.in = &cmd.In(), .out = &cmd.Out(), .err = &cmd.Err()});
+    };
+  }
 }
 
 void AddLinkSkills(Command& root) {
