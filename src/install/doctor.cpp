@@ -49,9 +49,11 @@ bool HasMcpServer(const Installation& inst, const char* name) {
 
 std::vector<std::string> RetiredHookCommands(const Installation& inst) {
   std::vector<std::string> found;
-  for (registrar::Recogniser retired : {registrar::isGoRulesCommand, registrar::isGoLintCommand}) {
-    std::string cmd = registrar::FindHookCommand(inst.settings, "PreToolUse", retired);
-    if (!cmd.empty()) found.push_back(cmd);
+  for (const registrar::HookRegistration* reg : registrar::kHookRegistrations) {
+    for (const registrar::HookEntry* retired : reg->retired) {
+      std::string cmd = registrar::FindHookCommand(inst.settings, retired->event, retired->recognise);
+      if (!cmd.empty()) found.push_back(cmd);
+    }
   }
   return found;
 }
@@ -85,12 +87,18 @@ Installation LoadInstallation(const std::string& version) {
 }
 
 std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst) {
-  return {
-      checkRepoExists(inst),      checkRepoRemote(inst),  checkSkillSymlinks(inst), checkMCPRegistration(inst),
-      checkConfigValid(inst),     checkEditGuard(inst),   checkStaleGoHooks(inst),  checkGoLintPostHook(inst),
-      checkSpecContextHook(inst), checkGoRulesFile(inst), checkOrvaneTest(inst),    CheckHostSettings(inst),
-      CheckManagedSettings(inst), CheckHostVersion(inst),
+  std::vector<DoctorCheck> checks = {
+      checkRepoExists(inst),  checkRepoRemote(inst), checkSkillSymlinks(inst), checkMCPRegistration(inst),
+      checkConfigValid(inst), checkEditGuard(inst),  checkStaleGoHooks(inst),
   };
+  for (const registrar::HookRegistration* reg : registrar::kHookRegistrations) {
+    checks.push_back(CheckHookRegistration(inst, *reg));
+  }
+  for (DoctorCheck c : {checkGoRulesFile(inst), checkOrvaneTest(inst), CheckHostSettings(inst),
+                        CheckManagedSettings(inst), CheckHostVersion(inst)}) {
+    checks.push_back(std::move(c));
+  }
+  return checks;
 }
 
 bool AllPassed(const std::vector<DoctorCheck>& checks) {
@@ -201,14 +209,20 @@ std::optional<DoctorCheck> UnusableSettings(const char* name, const Installation
 
 }  // namespace
 
-std::string SessionStartIssue(const Installation& inst) {
-  std::string cmd = registrar::FindHookCommand(inst.settings, "SessionStart", registrar::IsSessionStartCommand);
+std::string HookCheckName(const registrar::HookRegistration& reg) {
+  return std::string(reg.entries.front()->hook) + "-hook";
+}
+
+std::string CompanionIssue(const Installation& inst, const registrar::HookRegistration& reg,
+                           const registrar::HookEntry& entry) {
+  const std::string subcommand = registrar::HookSubcommand(entry);
+  const std::string remedy = std::string("run `nuv register-") + reg.name + "`";
+  std::string cmd = registrar::FindHookCommand(inst.settings, entry.event, entry.recognise);
   if (cmd.empty()) {
-    return "SessionStart entry `hook session-start` missing — conventions are not injected again after a "
-           "compaction, run `nuv register-spec-context`";
+    return std::string(entry.event) + " entry `" + subcommand + "` missing — " + entry.lost_without + ", " + remedy;
   }
-  if (std::string issue = hookBinaryIssue(cmd, "hook session-start"); !issue.empty()) {
-    return "session-start command broken (" + issue + ") — run `nuv register-spec-context`";
+  if (std::string issue = hookBinaryIssue(cmd, subcommand); !issue.empty()) {
+    return std::string(entry.hook) + " command broken (" + issue + ") — " + remedy;
   }
   return "";
 }
@@ -224,36 +238,69 @@ DoctorCheck checkStaleGoHooks(const Installation& inst) {
   return Pass("stale-go-hooks", "no retired PreToolUse entries");
 }
 
-DoctorCheck checkGoLintPostHook(const Installation& inst) {
-  if (auto unusable = UnusableSettings("go-lint-post-hook", inst)) return *unusable;
-  std::string cmd = registrar::FindHookCommand(inst.settings, "PostToolUse", registrar::isGoLintPostCommand);
-  if (cmd.empty()) return Pass("go-lint-post-hook", "not registered — run `nuv register-go-lint`");
-  if (std::string issue = hookBinaryIssue(cmd, "hook go-lint-post"); !issue.empty()) {
-    return Fail("go-lint-post-hook", "registered command broken (" + issue + ") — run `nuv register-go-lint`");
-  }
-  return Pass("go-lint-post-hook", "registered, binary executable, " + FixSignalState(inst.repo));
-}
+namespace {
 
-DoctorCheck checkSpecContextHook(const Installation& inst) {
-  if (auto unusable = UnusableSettings("spec-context-hook", inst)) return *unusable;
-  std::string cmd = registrar::FindHookCommand(inst.settings, "PreToolUse", registrar::isSpecContextCommand);
-  if (cmd.empty()) return Pass("spec-context-hook", "not registered — run `nuv register-spec-context`");
-  if (std::string issue = hookBinaryIssue(cmd, "hook spec-context"); !issue.empty()) {
-    return Fail("spec-context-hook", "registered command broken (" + issue + ") — run `nuv register-spec-context`");
-  }
+// What a registered hook's check adds after its entries: its state, and the
+// problems that leave it inert.
+struct HookState {
+  std::string status;
   std::vector<std::string> problems;
-  if (std::string issue = SessionStartIssue(inst); !issue.empty()) problems.push_back(issue);
+};
+
+HookState GoLintPostState(const Installation& inst) { return {FixSignalState(inst.repo), {}}; }
+
+HookState SpecContextState(const Installation& inst) {
+  HookState state;
   if (!inst.record || inst.record->ProjectParentDir.empty()) {
-    problems.push_back("registered but ProjectParentDir unset — hook is inert, run `nuv init`");
+    state.problems.push_back("registered but ProjectParentDir unset — hook is inert, run `nuv init`");
   } else if (!fs::Exists(inst.record->ProjectParentDir)) {
-    problems.push_back("registered but ProjectParentDir " + inst.record->ProjectParentDir +
-                       " does not exist — hook is inert");
+    state.problems.push_back("registered but ProjectParentDir " + inst.record->ProjectParentDir +
+                             " does not exist — hook is inert");
   }
   auto [status, problem] = speccontext::SpecHooksStatus(inst.repo, inst.version);
-  if (!problem.empty()) problems.push_back(problem);
+  state.status = status;
+  if (!problem.empty()) state.problems.push_back(problem);
+  return state;
+}
+
+struct HookStateOf {
+  const registrar::HookRegistration* registration;
+  HookState (*state)(const Installation& inst);
+};
+
+constexpr HookStateOf kHookStates[] = {
+    {&registrar::kGoLintRegistration, GoLintPostState},
+    {&registrar::kSpecContextRegistration, SpecContextState},
+};
+
+HookState StateOf(const Installation& inst, const registrar::HookRegistration& reg) {
+  for (const HookStateOf& s : kHookStates) {
+    if (s.registration == &reg) return s.state(inst);
+  }
+  return {};
+}
+
+}  // namespace
+
+DoctorCheck CheckHookRegistration(const Installation& inst, const registrar::HookRegistration& reg) {
+  const std::string name = HookCheckName(reg);
+  const std::string remedy = std::string("run `nuv register-") + reg.name + "`";
+  const registrar::HookEntry& first = *reg.entries.front();
+  if (auto unusable = UnusableSettings(name.c_str(), inst)) return *unusable;
+  std::string cmd = registrar::FindHookCommand(inst.settings, first.event, first.recognise);
+  if (cmd.empty()) return Pass(name.c_str(), "not registered — " + remedy);
+  if (std::string issue = hookBinaryIssue(cmd, registrar::HookSubcommand(first)); !issue.empty()) {
+    return Fail(name.c_str(), "registered command broken (" + issue + ") — " + remedy);
+  }
+  std::vector<std::string> problems;
+  for (const registrar::HookEntry* entry : reg.entries.subspan(1)) {
+    if (std::string issue = CompanionIssue(inst, reg, *entry); !issue.empty()) problems.push_back(issue);
+  }
+  HookState state = StateOf(inst, reg);
+  problems.insert(problems.end(), state.problems.begin(), state.problems.end());
   if (!problems.empty())
-    return Fail("spec-context-hook", "registered, binary executable; " + text::JoinStrings(problems, "; "));
-  return Pass("spec-context-hook", "registered, binary executable, " + status);
+    return Fail(name.c_str(), "registered, binary executable; " + text::JoinStrings(problems, "; "));
+  return Pass(name.c_str(), "registered, binary executable" + (state.status.empty() ? "" : ", " + state.status));
 }
 
 DoctorCheck checkGoRulesFile(const Installation& inst) {

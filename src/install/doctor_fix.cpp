@@ -66,20 +66,30 @@ std::string RegisteredCommand(const std::string& settings_path, const char* even
   return registrar::FindHookCommand(json::Parse(*data).value_or(json::Value()), event, recognise);
 }
 
-bool HookNeedsRepair(const Installation& inst, const char* event, registrar::Recogniser recognise,
-                     const char* subcommand) {
-  std::string cmd = registrar::FindHookCommand(inst.settings, event, recognise);
-  return cmd.empty() || !hookBinaryIssue(cmd, subcommand).empty() || HostRefusesOwnEntry(inst, event, recognise);
+// An entry of the registration is missing, names a broken executable, or is
+// one the host refuses.
+bool HookNeedsRepair(const Installation& inst, const registrar::HookRegistration& reg) {
+  for (const registrar::HookEntry* e : reg.entries) {
+    std::string cmd = registrar::FindHookCommand(inst.settings, e->event, e->recognise);
+    if (cmd.empty() || !hookBinaryIssue(cmd, registrar::HookSubcommand(*e)).empty() ||
+        HostRefusesOwnEntry(inst, e->event, e->recognise)) {
+      return true;
+    }
+  }
+  return false;
 }
 
-void RepairHook(Result<std::string> (*install)(), const char* check, const char* hook, const char* event,
-                registrar::Recogniser recognise, Repairs* out) {
-  Result<std::string> settings = install();
+void RepairHook(const registrar::HookRegistration& reg, Repairs* out) {
+  const registrar::HookEntry& first = *reg.entries.front();
+  const std::string check = std::string(first.hook) + "-hook";
+  const registrar::HookRegistration* one[] = {&reg};
+  Result<std::string> settings = installHooks(one);
   if (!settings) {
-    out->push_back({check, std::string("register the ") + hook + " hook", settings.error()});
+    out->push_back({check, std::string("register the ") + first.hook + " hook", settings.error()});
     return;
   }
-  out->push_back({check, "registered " + RegisteredCommand(*settings, event, recognise) + " in " + *settings, {}});
+  out->push_back(
+      {check, "registered " + RegisteredCommand(*settings, first.event, first.recognise) + " in " + *settings, {}});
 }
 
 // The retired PreToolUse entries go the way registration removes them.
@@ -92,11 +102,15 @@ void RepairRetiredHooks(const Installation& inst, Repairs* out) {
     out->push_back({"stale-go-hooks", action, settings.error()});
     return;
   }
-  Error err = registrar::RemoveGoRulesHook(*settings);
-  if (!err) err = registrar::RemoveGoLintHook(*settings);
-  if (!err) {
-    // Registration removes the retired go-lint entry only under its own matcher.
-    std::string left = RegisteredCommand(*settings, "PreToolUse", registrar::isGoLintCommand);
+  std::vector<const registrar::HookEntry*> retired;
+  for (const registrar::HookRegistration* reg : registrar::kHookRegistrations) {
+    retired.insert(retired.end(), reg->retired.begin(), reg->retired.end());
+  }
+  Error err = registrar::RemoveRetiredHooks(*settings, retired);
+  for (const registrar::HookEntry* e : retired) {
+    // Registration removes a retired entry of a matcher only under that matcher.
+    if (err || e->matcher == nullptr) continue;
+    std::string left = RegisteredCommand(*settings, e->event, e->recognise);
     if (!left.empty()) err = Error::New("still registered under another matcher: " + left);
   }
   if (err) {
@@ -156,14 +170,8 @@ std::vector<DoctorRepair> RepairInstallation(const Installation& inst) {
   }
   RepairMcpEntry(inst, &out);
   RepairRetiredHooks(inst, &out);
-  if (HookNeedsRepair(inst, "PostToolUse", registrar::isGoLintPostCommand, "hook go-lint-post")) {
-    RepairHook(installGoLintHook, "go-lint-post-hook", "go-lint-post", "PostToolUse", registrar::isGoLintPostCommand,
-               &out);
-  }
-  if (HookNeedsRepair(inst, "PreToolUse", registrar::isSpecContextCommand, "hook spec-context") ||
-      !SessionStartIssue(inst).empty() || HostRefusesOwnEntry(inst, "SessionStart", registrar::IsSessionStartCommand)) {
-    RepairHook(installSpecContextHook, "spec-context-hook", "spec-context", "PreToolUse",
-               registrar::isSpecContextCommand, &out);
+  for (const registrar::HookRegistration* reg : registrar::kHookRegistrations) {
+    if (HookNeedsRepair(inst, *reg)) RepairHook(*reg, &out);
   }
   RepairRulesLinks(inst, &out);
   NameForeignRefusals(inst, &out);

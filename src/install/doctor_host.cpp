@@ -43,10 +43,15 @@ SettingsFile ReadSettingsFile(const std::string& p) {
 // in the user's settings file, the hooks it registers and the retired ones.
 bool IsOwnEntry(const SettingsFile& f, const std::string& command) {
   auto user = registrar::UserClaudeSettingsPath();
-  return user && f.path == *user && !command.empty() &&
-         (registrar::isSpecContextCommand(command) || registrar::IsSessionStartCommand(command) ||
-          registrar::isGoLintPostCommand(command) || registrar::isGoLintCommand(command) ||
-          registrar::isGoRulesCommand(command));
+  if (!user || f.path != *user || command.empty()) return false;
+  for (const registrar::HookRegistration* reg : registrar::kHookRegistrations) {
+    for (auto entries : {reg->entries, reg->retired}) {
+      for (const registrar::HookEntry* e : entries) {
+        if (e->recognise(command)) return true;
+      }
+    }
+  }
+  return false;
 }
 
 std::string Describe(const std::string& file, const SettingsProblem& p) {

@@ -22,8 +22,9 @@ DoctorCheck checkMCPRegistration(const Installation& inst);
 DoctorCheck checkConfigValid(const Installation& inst);
 DoctorCheck checkEditGuard(const Installation& inst);
 DoctorCheck checkStaleGoHooks(const Installation& inst);
-DoctorCheck checkGoLintPostHook(const Installation& inst);
-DoctorCheck checkSpecContextHook(const Installation& inst);
+// The check of one register command's hooks, named "<first hook>-hook": its
+// first entry, the entries that come with it, then the hook's own state.
+DoctorCheck CheckHookRegistration(const Installation& inst, const registrar::HookRegistration& reg);
 DoctorCheck checkGoRulesFile(const Installation& inst);
 DoctorCheck checkOrvaneTest(const Installation& inst);
 
@@ -37,9 +38,10 @@ bool HostRefusesOwnEntry(const Installation& inst, const char* event, registrar:
 // Names each refused part of a settings file that is not the program's own:
 // `doctor --fix` leaves those as they are.
 void NameForeignRefusals(const Installation& inst, std::vector<DoctorRepair>* out);
-// What is wrong with the session-start entry that belongs to the spec-context
-// hook (missing, or its executable broken), or "".
-std::string SessionStartIssue(const Installation& inst);
+// What is wrong with an entry that comes with the first of its registration
+// (missing, or its executable broken), or "".
+std::string CompanionIssue(const Installation& inst, const registrar::HookRegistration& reg,
+                           const registrar::HookEntry& entry);
 
 // What is wrong with the executable a hook command names, or "".
 std::string hookBinaryIssue(const std::string& command, const std::string& subcommand);
