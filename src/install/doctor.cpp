@@ -51,7 +51,7 @@ std::vector<std::string> RetiredHookCommands(const Installation& inst) {
   std::vector<std::string> found;
   for (const registrar::HookRegistration* reg : registrar::kHookRegistrations) {
     for (const registrar::HookEntry* retired : reg->retired) {
-      std::string cmd = registrar::FindHookCommand(inst.settings, retired->event, retired->recognise);
+      std::string cmd = registrar::FindHookCommand(inst.settings, *retired);
       if (!cmd.empty()) found.push_back(cmd);
     }
   }
@@ -217,7 +217,7 @@ std::string CompanionIssue(const Installation& inst, const registrar::HookRegist
                            const registrar::HookEntry& entry) {
   const std::string subcommand = registrar::HookSubcommand(entry);
   const std::string remedy = std::string("run `nuv register-") + reg.name + "`";
-  std::string cmd = registrar::FindHookCommand(inst.settings, entry.event, entry.recognise);
+  std::string cmd = registrar::FindHookCommand(inst.settings, entry);
   if (cmd.empty()) {
     return std::string(entry.event) + " entry `" + subcommand + "` missing — " + entry.lost_without + ", " + remedy;
   }
@@ -287,7 +287,7 @@ DoctorCheck CheckHookRegistration(const Installation& inst, const registrar::Hoo
   const std::string remedy = std::string("run `nuv register-") + reg.name + "`";
   const registrar::HookEntry& first = *reg.entries.front();
   if (auto unusable = UnusableSettings(name.c_str(), inst)) return *unusable;
-  std::string cmd = registrar::FindHookCommand(inst.settings, first.event, first.recognise);
+  std::string cmd = registrar::FindHookCommand(inst.settings, first);
   if (cmd.empty()) return Pass(name.c_str(), "not registered — " + remedy);
   if (std::string issue = hookBinaryIssue(cmd, registrar::HookSubcommand(first)); !issue.empty()) {
     return Fail(name.c_str(), "registered command broken (" + issue + ") — " + remedy);

@@ -59,20 +59,19 @@ void RepairMcpEntry(const Installation& inst, Repairs* out) {
   out->push_back({"mcp-registration", "registered mcpServers.nuv in " + *inst.claude_json_path, {}});
 }
 
-// The hook command now registered under event, read back from the settings file.
-std::string RegisteredCommand(const std::string& settings_path, const char* event, registrar::Recogniser recognise) {
+// The entry's command now registered, read back from the settings file.
+std::string RegisteredCommand(const std::string& settings_path, const registrar::HookEntry& entry) {
   auto data = fs::ReadFile(settings_path, fs::kClaudeFileMax);
   if (!data) return "";
-  return registrar::FindHookCommand(json::Parse(*data).value_or(json::Value()), event, recognise);
+  return registrar::FindHookCommand(json::Parse(*data).value_or(json::Value()), entry);
 }
 
 // An entry of the registration is missing, names a broken executable, or is
 // one the host refuses.
 bool HookNeedsRepair(const Installation& inst, const registrar::HookRegistration& reg) {
   for (const registrar::HookEntry* e : reg.entries) {
-    std::string cmd = registrar::FindHookCommand(inst.settings, e->event, e->recognise);
-    if (cmd.empty() || !hookBinaryIssue(cmd, registrar::HookSubcommand(*e)).empty() ||
-        HostRefusesOwnEntry(inst, e->event, e->recognise)) {
+    std::string cmd = registrar::FindHookCommand(inst.settings, *e);
+    if (cmd.empty() || !hookBinaryIssue(cmd, registrar::HookSubcommand(*e)).empty() || HostRefusesOwnEntry(inst, *e)) {
       return true;
     }
   }
@@ -88,8 +87,7 @@ void RepairHook(const registrar::HookRegistration& reg, Repairs* out) {
     out->push_back({check, std::string("register the ") + first.hook + " hook", settings.error()});
     return;
   }
-  out->push_back(
-      {check, "registered " + RegisteredCommand(*settings, first.event, first.recognise) + " in " + *settings, {}});
+  out->push_back({check, "registered " + RegisteredCommand(*settings, first) + " in " + *settings, {}});
 }
 
 // The retired PreToolUse entries go the way registration removes them.
@@ -110,7 +108,7 @@ void RepairRetiredHooks(const Installation& inst, Repairs* out) {
   for (const registrar::HookEntry* e : retired) {
     // Registration removes a retired entry of a matcher only under that matcher.
     if (err || e->matcher == nullptr) continue;
-    std::string left = RegisteredCommand(*settings, e->event, e->recognise);
+    std::string left = RegisteredCommand(*settings, *e);
     if (!left.empty()) err = Error::New("still registered under another matcher: " + left);
   }
   if (err) {

@@ -47,7 +47,7 @@ bool IsOwnEntry(const SettingsFile& f, const std::string& command) {
   for (const registrar::HookRegistration* reg : registrar::kHookRegistrations) {
     for (auto entries : {reg->entries, reg->retired}) {
       for (const registrar::HookEntry* e : entries) {
-        if (e->recognise(command)) return true;
+        if (e->Recognises(command)) return true;
       }
     }
   }
@@ -172,14 +172,14 @@ DoctorCheck CheckHostVersion(const Installation& /*inst*/) {
   return {name, true, host};
 }
 
-bool HostRefusesOwnEntry(const Installation& inst, const char* event, registrar::Recogniser recognise) {
+bool HostRefusesOwnEntry(const Installation& inst, const registrar::HookEntry& entry) {
   auto user = registrar::UserClaudeSettingsPath();
   if (!user) return false;
-  const std::string prefix = std::string("hooks.") + event + ".";
+  const std::string prefix = std::string("hooks.") + entry.event + ".";
   for (const SettingsFile& f : inst.host_settings) {
     if (f.path != *user) continue;
     for (const SettingsProblem& p : HostSettingsProblems(f.doc)) {
-      if (text::HasPrefix(p.where, prefix) && !p.command.empty() && recognise(p.command)) return true;
+      if (text::HasPrefix(p.where, prefix) && !p.command.empty() && entry.Recognises(p.command)) return true;
     }
   }
   return false;

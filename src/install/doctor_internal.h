@@ -33,8 +33,8 @@ void LoadHostView(Installation* inst);
 DoctorCheck CheckHostSettings(const Installation& inst);
 DoctorCheck CheckManagedSettings(const Installation& inst);
 DoctorCheck CheckHostVersion(const Installation& inst);
-// A hook entry of the program that the host refuses, under event.
-bool HostRefusesOwnEntry(const Installation& inst, const char* event, registrar::Recogniser recognise);
+// An entry of the program's of this kind that the host refuses.
+bool HostRefusesOwnEntry(const Installation& inst, const registrar::HookEntry& entry);
 // Names each refused part of a settings file that is not the program's own:
 // `doctor --fix` leaves those as they are.
 void NameForeignRefusals(const Installation& inst, std::vector<DoctorRepair>* out);

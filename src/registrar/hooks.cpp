@@ -1,5 +1,6 @@
 #include "registrar/hooks.h"
 
+#include <functional>
 #include <vector>
 
 #include "base/fs.h"
@@ -11,8 +12,11 @@ namespace nuv::registrar {
 
 namespace {
 
-bool CommandEndsWith(std::string_view command, std::string_view suffix) {
-  return text::HasSuffix(text::ToLower(text::TrimSpace(command)), suffix);
+// Whether a command is of a kind: a recogniser, or an entry's Recognises.
+using Accepts = std::function<bool(std::string_view)>;
+
+Accepts Of(const HookEntry& e) {
+  return [&e](std::string_view command) { return e.Recognises(command); };
 }
 
 // The entry's command, or "" when the entry is not an object or its command not a string.
@@ -23,7 +27,7 @@ std::string EntryCommand(const json::Value& entry) {
 }
 
 // The group's entries (none when `hooks` is missing or not a list) without those the recogniser accepts.
-json::Value KeptEntries(const json::Value& group, Recogniser recognise) {
+json::Value KeptEntries(const json::Value& group, const Accepts& recognise) {
   json::Value kept = json::Value::array();
   auto it = group.find("hooks");
   if (it == group.end() || !it->is_array()) return kept;
@@ -31,6 +35,30 @@ json::Value KeptEntries(const json::Value& group, Recogniser recognise) {
     if (!recognise(EntryCommand(entry))) kept.push_back(entry);
   }
   return kept;
+}
+
+// A new group list: the recognised entries removed from every object group
+// whose matcher is `matcher` (every object group when it is null), a group
+// left without entries dropped; every other group copied unchanged.
+json::Value Strip(const json::Value& groups, const char* matcher, const Accepts& recognise) {
+  json::Value out = json::Value::array();
+  if (!groups.is_array()) return out;
+  for (const json::Value& group : groups) {
+    auto m = group.is_object() ? group.find("matcher") : group.end();
+    const bool filtered =
+        group.is_object() &&
+        (matcher == nullptr || (m != group.end() && m->is_string() && m->get<std::string>() == matcher));
+    if (!filtered) {
+      out.push_back(group);
+      continue;
+    }
+    json::Value kept = KeptEntries(group, recognise);
+    if (kept.empty()) continue;
+    json::Value copy = group;
+    copy["hooks"] = std::move(kept);
+    out.push_back(std::move(copy));
+  }
+  return out;
 }
 
 // "<tool>(<glob>)", the entry's `if` for the call.
@@ -55,13 +83,11 @@ json::Value Entries(const HookEntry& e, const std::string& executable) {
 // Strips earlier entries of the kind under its matcher and appends its group.
 void Inject(json::Value& root, const HookEntry& e, const std::string& executable) {
   json::Value hooks = getOrCreateMap(root, "hooks");
-  json::Value list = stripHookCommand(ListOrEmpty(hooks, e.event), e.matcher, e.recognise);
+  json::Value list = Strip(ListOrEmpty(hooks, e.event), e.matcher, Of(e));
   list.push_back(json::Value{{"matcher", e.matcher}, {"hooks", Entries(e, executable)}});
   hooks[e.event] = std::move(list);
   root["hooks"] = std::move(hooks);
 }
-
-json::Value StripEverywhere(const json::Value& groups, Recogniser recognise);
 
 // Removes a retired entry from its event's list, stored back even when
 // empty, when the top-level `hooks` is an object.
@@ -70,8 +96,7 @@ void Retire(json::Value& root, const HookEntry& e) {
   if (it == root.end() || !it->is_object()) return;
   json::Value& hooks = *it;
   json::Value groups = ListOrEmpty(hooks, e.event);
-  hooks[e.event] =
-      e.matcher == nullptr ? StripEverywhere(groups, e.recognise) : stripHookCommand(groups, e.matcher, e.recognise);
+  hooks[e.event] = Strip(groups, e.matcher, Of(e));
 }
 
 // Removes every entry of the registration whatever its matcher, when the
@@ -86,11 +111,11 @@ Error Unregister(const std::string& settings_path, const HookRegistration& r) {
     if (it == root.end() || !it->is_object()) return {};
     json::Value& hooks = *it;
     const HookEntry& first = *r.entries.front();
-    hooks[first.event] = StripEverywhere(ListOrEmpty(hooks, first.event), first.recognise);
+    hooks[first.event] = Strip(ListOrEmpty(hooks, first.event), nullptr, Of(first));
     for (const HookEntry* e : r.entries.subspan(1)) {
       auto list = hooks.find(e->event);
       if (list == hooks.end() || !list->is_array()) continue;
-      json::Value kept = StripEverywhere(*list, e->recognise);
+      json::Value kept = Strip(*list, nullptr, Of(*e));
       if (kept.empty()) {
         hooks.erase(e->event);
       } else {
@@ -101,46 +126,7 @@ Error Unregister(const std::string& settings_path, const HookRegistration& r) {
   });
 }
 
-// Removes the recognised entries from every group whatever its matcher;
-// object groups left without entries are dropped.
-json::Value StripEverywhere(const json::Value& groups, Recogniser recognise) {
-  json::Value out = json::Value::array();
-  for (const json::Value& group : groups) {
-    if (!group.is_object()) {
-      out.push_back(group);
-      continue;
-    }
-    json::Value kept = KeptEntries(group, recognise);
-    if (kept.empty()) continue;
-    json::Value copy = group;
-    copy["hooks"] = std::move(kept);
-    out.push_back(std::move(copy));
-  }
-  return out;
-}
-
-}  // namespace
-
-bool isGoLintPostCommand(std::string_view command) { return CommandEndsWith(command, "hook go-lint-post"); }
-bool isSpecContextCommand(std::string_view command) { return CommandEndsWith(command, "hook spec-context"); }
-bool IsSessionStartCommand(std::string_view command) { return CommandEndsWith(command, "hook session-start"); }
-bool isGoLintCommand(std::string_view command) { return CommandEndsWith(command, "hook go-lint"); }
-bool isGoRulesCommand(std::string_view command) { return CommandEndsWith(command, "hook go-rules"); }
-
-std::string HookCommand(const std::string& executable, std::string_view subcommand) {
-  return ShellQuoteIfNeeded(executable) + " " + std::string(subcommand);
-}
-
-std::string HookCommandExecutable(std::string_view command, std::string_view subcommand) {
-  std::string exe = text::TrimSpace(command);
-  if (exe.size() >= subcommand.size() &&
-      text::ToLower(std::string_view(exe).substr(exe.size() - subcommand.size())) == subcommand) {
-    exe.resize(exe.size() - subcommand.size());
-  }
-  return ShellUnquote(text::TrimSpace(exe));
-}
-
-std::string FindHookCommand(const json::Value& settings, std::string_view event, Recogniser recognise) {
+std::string FindCommand(const json::Value& settings, std::string_view event, const Accepts& recognise) {
   if (!settings.is_object()) return "";
   auto hooks = settings.find("hooks");
   if (hooks == settings.end() || !hooks->is_object()) return "";
@@ -158,22 +144,41 @@ std::string FindHookCommand(const json::Value& settings, std::string_view event,
   return "";
 }
 
-json::Value stripHookCommand(const json::Value& groups, const std::string& matcher, Recogniser recognise) {
-  json::Value out = json::Value::array();
-  if (!groups.is_array()) return out;
-  for (const json::Value& group : groups) {
-    auto m = group.is_object() ? group.find("matcher") : group.end();
-    if (!group.is_object() || m == group.end() || !m->is_string() || m->get<std::string>() != matcher) {
-      out.push_back(group);
-      continue;
-    }
-    json::Value kept = KeptEntries(group, recognise);
-    if (kept.empty()) continue;
-    json::Value copy = group;
-    copy["hooks"] = std::move(kept);
-    out.push_back(std::move(copy));
+}  // namespace
+
+bool HookEntry::Recognises(std::string_view command) const {
+  return text::HasSuffix(text::ToLower(text::TrimSpace(command)), HookSubcommand(*this));
+}
+
+bool isGoLintPostCommand(std::string_view command) { return kGoLintPostEntry.Recognises(command); }
+bool isSpecContextCommand(std::string_view command) { return kSpecContextEntry.Recognises(command); }
+bool IsSessionStartCommand(std::string_view command) { return kSessionStartEntry.Recognises(command); }
+bool isGoLintCommand(std::string_view command) { return kGoLintEntry.Recognises(command); }
+bool isGoRulesCommand(std::string_view command) { return kGoRulesEntry.Recognises(command); }
+
+std::string FindHookCommand(const json::Value& settings, std::string_view event, Recogniser recognise) {
+  return FindCommand(settings, event, recognise);
+}
+
+std::string FindHookCommand(const json::Value& settings, const HookEntry& entry) {
+  return FindCommand(settings, entry.event, Of(entry));
+}
+
+std::string HookCommand(const std::string& executable, std::string_view subcommand) {
+  return ShellQuoteIfNeeded(executable) + " " + std::string(subcommand);
+}
+
+std::string HookCommandExecutable(std::string_view command, std::string_view subcommand) {
+  std::string exe = text::TrimSpace(command);
+  if (exe.size() >= subcommand.size() &&
+      text::ToLower(std::string_view(exe).substr(exe.size() - subcommand.size())) == subcommand) {
+    exe.resize(exe.size() - subcommand.size());
   }
-  return out;
+  return ShellUnquote(text::TrimSpace(exe));
+}
+
+json::Value stripHookCommand(const json::Value& groups, const std::string& matcher, Recogniser recognise) {
+  return Strip(groups, matcher.c_str(), recognise);
 }
 
 std::vector<std::string> GoLintPostConditions() {

@@ -40,15 +40,6 @@ inline constexpr const char* kSpecContextMatcher = "Bash|Edit|Write|MultiEdit";
 // SessionStart after a compaction of the conversation.
 inline constexpr const char* kSessionStartMatcher = "compact";
 
-// Recognisers: the command, trimmed and lower-cased, ends with the subcommand.
-bool isGoLintPostCommand(std::string_view command);    // "hook go-lint-post"
-bool isSpecContextCommand(std::string_view command);   // "hook spec-context"
-bool IsSessionStartCommand(std::string_view command);  // "hook session-start"
-bool isGoLintCommand(std::string_view command);        // "hook go-lint" (retired)
-bool isGoRulesCommand(std::string_view command);       // "hook go-rules" (retired)
-
-using Recogniser = bool (*)(std::string_view);
-
 // One kind of entry the program writes into settings.json, or (retired)
 // only removes from it.
 struct HookEntry {
@@ -57,26 +48,32 @@ struct HookEntry {
   // The matcher of the group it is written in, or removed from; null for a
   // retired entry removed from every group whatever its matcher.
   const char* matcher;
-  Recogniser recognise;
   // One entry per call, each with its `if` condition; none: one entry without.
   std::span<const HookCall> calls = {};
   // What the doctor says the host loses without an entry registered with
   // another (the first of its registration).
   const char* lost_without = "";
+
+  // The command, trimmed and lower-cased, ends with "hook <hook>".
+  bool Recognises(std::string_view command) const;
 };
 
-inline constexpr HookEntry kGoLintPostEntry{"go-lint-post", "PostToolUse", kGoLintPostMatcher, isGoLintPostCommand,
-                                            kGoLintPostCalls};
-inline constexpr HookEntry kSpecContextEntry{"spec-context", "PreToolUse", kSpecContextMatcher, isSpecContextCommand};
-inline constexpr HookEntry kSessionStartEntry{"session-start",
-                                              "SessionStart",
-                                              kSessionStartMatcher,
-                                              IsSessionStartCommand,
-                                              {},
-                                              "conventions are not injected again after a compaction"};
+inline constexpr HookEntry kGoLintPostEntry{"go-lint-post", "PostToolUse", kGoLintPostMatcher, kGoLintPostCalls};
+inline constexpr HookEntry kSpecContextEntry{"spec-context", "PreToolUse", kSpecContextMatcher};
+inline constexpr HookEntry kSessionStartEntry{
+    "session-start", "SessionStart", kSessionStartMatcher, {}, "conventions are not injected again after a compaction"};
 // Earlier releases registered "hook go-lint" before Edit, Write and MultiEdit.
-inline constexpr HookEntry kGoLintEntry{"go-lint", "PreToolUse", "Edit|Write|MultiEdit", isGoLintCommand};
-inline constexpr HookEntry kGoRulesEntry{"go-rules", "PreToolUse", nullptr, isGoRulesCommand};
+inline constexpr HookEntry kGoLintEntry{"go-lint", "PreToolUse", "Edit|Write|MultiEdit"};
+inline constexpr HookEntry kGoRulesEntry{"go-rules", "PreToolUse", nullptr};
+
+// Recognisers: the Recognises of each entry above.
+bool isGoLintPostCommand(std::string_view command);    // "hook go-lint-post"
+bool isSpecContextCommand(std::string_view command);   // "hook spec-context"
+bool IsSessionStartCommand(std::string_view command);  // "hook session-start"
+bool isGoLintCommand(std::string_view command);        // "hook go-lint" (retired)
+bool isGoRulesCommand(std::string_view command);       // "hook go-rules" (retired)
+
+using Recogniser = bool (*)(std::string_view);
 
 // What one register command (`nuv register-<name>`) writes: the retired
 // entries go first, then each entry is stripped under its matcher and
@@ -110,6 +107,8 @@ std::string HookCommandExecutable(std::string_view command, std::string_view sub
 // that the recogniser accepts; "" when there is none. Groups and entries of
 // other shapes are passed over, as registration passes them over.
 std::string FindHookCommand(const json::Value& settings, std::string_view event, Recogniser recognise);
+// The first command of the entry's kind under its event.
+std::string FindHookCommand(const json::Value& settings, const HookEntry& entry);
 
 // A new group list: in every group whose matcher equals `matcher` exactly, the
 // entries the recogniser accepts are removed and a group left without entries
