@@ -1,9 +1,13 @@
-// The program's hook entries in ~/.claude/settings.json: the PostToolUse
-// "hook go-lint-post" and PreToolUse "hook spec-context" groups it writes,
-// with the SessionStart "hook session-start" group (matcher "compact") that
-// belongs to the spec-context hook, and the retired PreToolUse "hook go-lint"
-// / "hook go-rules" entries it removes. Each operation is one
-// mutateJSONAtomic call on the settings path.
+// The program's hook entries in ~/.claude/settings.json, as one table: each
+// HookEntry is a kind of entry (the hook it runs, its event, matcher and `if`
+// conditions), each HookRegistration what one register command writes (its
+// entries, after the retired ones it removes). The PostToolUse
+// "hook go-lint-post" group comes with the removal of the retired PreToolUse
+// "hook go-rules" and "hook go-lint" entries; the PreToolUse
+// "hook spec-context" group with the SessionStart "hook session-start" group
+// (matcher "compact"). Each operation is one mutateJSONAtomic call on the
+// settings path; a hook added to the table is registered, recognised,
+// checked and repaired by `doctor` without another change.
 //
 // A written group is {"hooks": [{"command": "<exe> hook <name>", "type":
 // "command"}], "matcher": "<tools>"}, always appended at the end of its event
