@@ -82,7 +82,7 @@ void RepairHook(const registrar::HookRegistration& reg, Repairs* out) {
   const registrar::HookEntry& first = *reg.entries.front();
   const std::string check = std::string(first.hook) + "-hook";
   const registrar::HookRegistration* one[] = {&reg};
-  Result<std::string> settings = installHooks(one);
+  Result<std::string> settings = InstallHooks(one);
   if (!settings) {
     out->push_back({check, std::string("register the ") + first.hook + " hook", settings.error()});
     return;

@@ -191,7 +191,7 @@ Result<InitResult> RunInit(const InitOptions& opts, const Progress& p) {
   res.mcp_registered = McpStep(opts, p, *repo, *home);
 
   Flush(p);
-  res.go_lint_hook = res.spec_context_hook = registerHooks(p.warn);
+  res.go_lint_hook = res.spec_context_hook = RegisterAllHooks(p.warn);
   // The record is not saved yet: link the document of the repo being installed.
   ensureRulesLink(p, {.install_if_missing = true, .may_prompt = opts.prompts}, *repo);
 

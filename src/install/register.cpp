@@ -59,7 +59,7 @@ Result<std::string> hookExecutablePath() {
   return *copy;
 }
 
-Result<std::string> installHooks(std::span<const registrar::HookRegistration* const> registrations) {
+Result<std::string> InstallHooks(std::span<const registrar::HookRegistration* const> registrations) {
   if (env::GOOS() == "windows") {
     return Error::New(std::string(registrations.front()->name) + " hook is POSIX-only on this version of nuv-cli");
   }
@@ -73,12 +73,12 @@ Result<std::string> installHooks(std::span<const registrar::HookRegistration* co
 
 Result<std::string> installGoLintHook() {
   const registrar::HookRegistration* go_lint[] = {&registrar::kGoLintRegistration};
-  return installHooks(go_lint);
+  return InstallHooks(go_lint);
 }
 
 Result<std::string> installSpecContextHook() {
   const registrar::HookRegistration* spec_context[] = {&registrar::kSpecContextRegistration};
-  return installHooks(spec_context);
+  return InstallHooks(spec_context);
 }
 
 namespace {
@@ -87,7 +87,7 @@ namespace {
 // registration on failure.
 bool BestEffort(std::ostream& err, std::span<const registrar::HookRegistration* const> registrations) {
   if (env::GOOS() == "windows") return false;
-  Result<std::string> r = installHooks(registrations);
+  Result<std::string> r = InstallHooks(registrations);
   if (!r) {
     for (const registrar::HookRegistration* reg : registrations) {
       err << "warn: " << reg->name << " hook registration failed: " << r.error().Text() << "\n";
@@ -109,7 +109,7 @@ bool registerSpecContextHook(std::ostream& err) {
   return BestEffort(err, spec_context);
 }
 
-bool registerHooks(std::ostream& err) { return BestEffort(err, registrar::kHookRegistrations); }
+bool RegisterAllHooks(std::ostream& err) { return BestEffort(err, registrar::kHookRegistrations); }
 
 Error registerMCP(const std::string& home, const std::string& repo) {
   if (env::GOOS() == "windows") return Error::New("MCP registration is POSIX-only on this version of nuv-cli");

@@ -35,15 +35,15 @@ bool isPathUnder(const std::string& path, const std::string& dir);
 // The registrations in one mutation of ~/.claude/settings.json, with the
 // executable resolved once; returns the settings path. On windows the error
 // "<first registration's name> hook is POSIX-only on this version of nuv-cli".
-Result<std::string> installHooks(std::span<const registrar::HookRegistration* const> registrations);
+Result<std::string> InstallHooks(std::span<const registrar::HookRegistration* const> registrations);
 
 // Best-effort forms for init, update and upgrade: true when registered; on
 // failure one "warn: <name> hook registration failed: ..." line on err per
-// registration and false; on windows false silently. registerHooks takes
+// registration and false; on windows false silently. RegisterAllHooks takes
 // every registration of the table at once.
 bool registerGoLintHook(std::ostream& err);
 bool registerSpecContextHook(std::ostream& err);
-bool registerHooks(std::ostream& err);
+bool RegisterAllHooks(std::ostream& err);
 
 // Writes mcpServers.nuv for the repo into <home>/.claude.json. Errors:
 // "MCP registration is POSIX-only on this version of nuv-cli",

@@ -162,7 +162,7 @@ Error RunSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
   }
   if (Error err = PullRepo(opts, p, repo, r)) return err;
 
-  if (registerHooks(p.warn)) {
+  if (RegisterAllHooks(p.warn)) {
     p.say << "Orvane Go lint post hook ensured (legacy PreToolUse entries removed).\n";
     p.say << "Orvane spec-context hook ensured.\n";
   }

@@ -70,7 +70,7 @@ Result<UpgradeResult> RunUpgrade(const UpgradeOptions& opts, const Progress& p) 
   if (Error err = installNpmUpgrade(p, opts.npm_output)) return err;
   WarnIfNotReplaced(p, *st);
   // The new binary may live elsewhere: point the hooks and rules links at it.
-  registerHooks(p.warn);
+  RegisterAllHooks(p.warn);
   ensureRulesLink(p, {}, config::ResolvedPath());
   r.upgraded = true;
   return r;
