@@ -10,6 +10,7 @@
 
 #include "base/env.h"
 #include "base/path.h"
+#include "base/sys.h"
 
 namespace nuv::fs {
 
@@ -93,7 +94,7 @@ Error WriteTemp(const std::string& tmp, std::string_view data, mode_t mode, bool
   if (f.fd < 0) return Error::FromErrno("open", tmp, errno);
   if (Error err = WriteAll(f.fd, tmp, data)) return err;
   if (::fchmod(f.fd, mode) != 0) return Error::FromErrno("chmod", tmp, errno);
-  if (sync && ::fsync(f.fd) != 0) return Error::FromErrno("sync", tmp, errno);
+  if (sync && sys::SyncToDisk(f.fd) != 0) return Error::FromErrno("sync", tmp, errno);
   if (::close(f.Release()) != 0) return Error::FromErrno("close", tmp, errno);
   return Error();
 }
@@ -102,7 +103,7 @@ Error WriteTemp(const std::string& tmp, std::string_view data, mode_t mode, bool
 // effort: the rename has happened whatever this reports.
 void SyncDir(const std::string& dir) {
   Fd d{OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY)};
-  if (d.fd >= 0) ::fsync(d.fd);
+  if (d.fd >= 0) sys::SyncToDisk(d.fd);
 }
 
 }  // namespace
@@ -477,7 +478,7 @@ Error OverwriteWithZeros(const std::string& p) {
   if (::fstat(f.fd, &st) != 0) return Error::FromErrno("stat", p, errno);
   if (!S_ISREG(st.st_mode)) return Error::FromErrno("open", p, EINVAL);
   if (Error err = WriteAll(f.fd, p, std::string(static_cast<size_t>(st.st_size), '\0'))) return err;
-  if (::fsync(f.fd) != 0) return Error::FromErrno("fsync", p, errno);
+  if (sys::SyncToDisk(f.fd) != 0) return Error::FromErrno("fsync", p, errno);
   return Error();
 }
 

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +12,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "base/env.h"
 #include "base/path.h"
+#include "base/sys.h"
 #include "base/text.h"
 
 extern char** environ;  // NOLINT: POSIX
@@ -139,7 +138,7 @@ struct Pipe {
   }
   bool Open() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (!sys::PipeCloexec(fds)) return false;
     r = fds[0];
     w = fds[1];
     return true;
@@ -180,30 +179,10 @@ int RemainingMs(Clock::time_point deadline) {
 
 // Waits for the child until the deadline; false when the deadline passed first.
 bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status) {
-#ifdef SYS_pidfd_open
-  const int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pfd >= 0) {
-    for (;;) {
-      struct pollfd p = {pfd, POLLIN, 0};
-      const int n = ::poll(&p, 1, RemainingMs(deadline));
-      if (n < 0 && errno == EINTR) continue;
-      ::close(pfd);
-      if (n == 0) return false;
-      break;
-    }
-    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
-    }
-    return true;
+  if (!sys::AwaitChildExit(pid, deadline)) return false;
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
   }
-#endif
-  auto step = std::chrono::milliseconds(1);
-  for (;;) {
-    const pid_t r = ::waitpid(pid, status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(step, deadline - Clock::now()));
-    step = std::min(step * 2, std::chrono::milliseconds(20));
-  }
+  return true;
 }
 
 // Keeps SIGPIPE from killing the process while this thread writes to the
@@ -224,11 +203,7 @@ class SigpipeGuard {
       sigset_t pending;
       sigemptyset(&pending);
       sigpending(&pending);
-      if (sigismember(&pending, SIGPIPE) == 1) {
-        struct timespec zero = {0, 0};
-        while (sigtimedwait(&set_, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-      }
+      if (sigismember(&pending, SIGPIPE) == 1) sys::ConsumePendingSignal(SIGPIPE);
     }
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
   }
@@ -323,10 +298,8 @@ Error Run(const Command& cmd, Outcome* outcome) {
   route(cmd.out, out, 1);
   route(cmd.err, err, 2);
   if (!cmd.dir.empty()) posix_spawn_file_actions_addchdir_np(&s.fa, cmd.dir.c_str());
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Descriptors opened elsewhere without close-on-exec stay out of the child.
-  posix_spawn_file_actions_addclosefrom_np(&s.fa, 3);
-#endif
+  const short close_others = sys::CloseOtherDescriptors(&s.fa);
   // The child starts with default signal handling and an empty mask, whatever
   // this process ignores or blocks.
   sigset_t all, none;
@@ -336,7 +309,7 @@ Error Run(const Command& cmd, Outcome* outcome) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&s.attr, &all);
   posix_spawnattr_setsigmask(&s.attr, &none);
-  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setflags(&s.attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | close_others));
 
   pid_t pid;
   const int rc = ::posix_spawn(&pid, prog.c_str(), &s.fa, &s.attr, argp.data(), envp.data());

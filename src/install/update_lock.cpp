@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/fs.h"
+#include "base/sys.h"
 #include "base/text.h"
 
 namespace nuv::install {
@@ -70,9 +71,7 @@ bool TakeOver(const std::string& p, const std::string& judged) {
 
 }  // namespace
 
-std::string BootID() {
-  return std::string(text::TrimSpace(fs::ReadFile("/proc/sys/kernel/random/boot_id", 256).value_or("")));
-}
+std::string BootID() { return sys::BootID(); }
 
 Result<std::unique_ptr<UpdateLock>> UpdateLock::Acquire(const std::string& p, std::ostream& notice) {
   if (p.size() >= sizeof g_path) return Error::New("create update lock: path too long: " + p);

@@ -27,7 +27,8 @@ class UpdateLock {
   UpdateLock() = default;
 };
 
-// This boot's id (Linux: /proc/sys/kernel/random/boot_id); "" when unknown.
+// This boot's id (Linux: /proc/sys/kernel/random/boot_id; macOS: the
+// kern.bootsessionuuid sysctl); "" when unknown.
 std::string BootID();
 
 }  // namespace nuv::install

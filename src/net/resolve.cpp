@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/env.h"
+#include "net/resolve_system.h"
+
 namespace nuv::net {
 
 namespace {
@@ -91,6 +94,7 @@ std::string Address::String() const {
 }
 
 Result<std::vector<Address>> Resolve(const std::string& host, int port, Deadline deadline) {
+  if (env::GOOS() == "darwin") return ResolveWithSystem(host, port, deadline);
   std::string prefix = "lookup " + host + ": ";
   static bool library_ready = false;
   if (!library_ready) {

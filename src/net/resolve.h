@@ -1,7 +1,8 @@
 // Host-name resolution without the C library's name service: /etc/hosts
 // first, then DNS to the servers of /etc/resolv.conf with its search, ndots,
 // timeout and attempts rules, asking for A and AAAA records. c-ares reads
-// both files itself; address literals are taken as they are.
+// both files itself; address literals are taken as they are. On macOS the
+// system's resolver answers instead (resolve_system.h).
 #pragma once
 
 #include <sys/socket.h>

@@ -1,4 +1,5 @@
 #include "net/tls.h"
+#include "net/tls_internal.h"
 
 #include <arpa/inet.h>
 #include <mbedtls/ctr_drbg.h>
@@ -10,9 +11,11 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/env.h"
+#include "base/process.h"
 #include "base/text.h"
 #include "net/url.h"
 
@@ -29,6 +32,10 @@ constexpr const char* kBundles[] = {
     "/etc/ssl/cert.pem",                                  // Alpine
 };
 constexpr const char* kCertDirs[] = {"/etc/ssl/certs", "/etc/pki/tls/certs"};
+// macOS keeps its roots, and those an administrator or a management profile
+// adds, in the system keychains; security(1) exports them as PEM.
+constexpr const char* kKeychains[] = {"/Library/Keychains/System.keychain",
+                                      "/System/Library/Keychains/SystemRootCertificates.keychain"};
 
 std::string MbedText(int rc) {
   char buf[160];
@@ -47,9 +54,24 @@ struct Roots {
   Roots() { mbedtls_x509_crt_init(&chain); }
 };
 
+// Adds the self-signed CA certificates of the system keychains (macOS), read
+// through security(1) within the time left.
+void AddKeychainRoots(Roots* r, Deadline deadline) {
+  process::Command c;
+  c.argv = {"/usr/bin/security", "find-certificate", "-a", "-p"};
+  c.argv.insert(c.argv.end(), std::begin(kKeychains), std::end(kKeychains));
+  c.stdin_null = true;
+  c.err = process::Stream::kDiscard;
+  c.timeout = std::chrono::milliseconds(deadline.RemainingMs());
+  if (c.timeout.count() <= 0) return;
+  process::Outcome out;
+  (void)process::Run(c, &out);  // what came before a failure still counts
+  AddSelfSignedCAs(&r->chain, out.out);
+}
+
 // Parses what the trust store's settings name; certificates that do not
 // parse are skipped, as other clients skip them.
-void LoadRoots(Roots* r) {
+void LoadRoots(Roots* r, Deadline deadline) {
   auto add_file = [r](const std::string& p) { return mbedtls_x509_crt_parse_file(&r->chain, p.c_str()) >= 0; };
   bool have_file = false;
   if (std::string file = env::GetOr("SSL_CERT_FILE"); !file.empty()) {
@@ -70,14 +92,16 @@ void LoadRoots(Roots* r) {
   } else if (!have_file && env::GetOr("SSL_CERT_FILE").empty()) {
     for (const char* d : kCertDirs) mbedtls_x509_crt_parse_path(&r->chain, d);
   }
+  if (env::GOOS() == "darwin" && env::GetOr("SSL_CERT_FILE").empty() && dirs.empty()) AddKeychainRoots(r, deadline);
   for (const mbedtls_x509_crt* c = &r->chain; c != nullptr && c->raw.len > 0; c = c->next) ++r->count;
 }
 
-// The trust store, read on first use and kept for the process's lifetime.
-const Roots& SystemRoots() {
-  static const Roots* roots = [] {
+// The trust store, read on first use (within that request's deadline) and
+// kept for the process's lifetime.
+const Roots& SystemRoots(Deadline deadline) {
+  static const Roots* roots = [deadline] {
     auto* r = new Roots();
-    LoadRoots(r);
+    LoadRoots(r, deadline);
     return r;
   }();
   return *roots;
@@ -100,6 +124,23 @@ std::string Names(const mbedtls_x509_crt* crt) {
 }
 
 }  // namespace
+
+int AddSelfSignedCAs(mbedtls_x509_crt* chain, std::string_view pem) {
+  const std::string text(pem);  // mbedTLS takes PEM with its terminating NUL
+  mbedtls_x509_crt found;
+  mbedtls_x509_crt_init(&found);
+  mbedtls_x509_crt_parse(&found, reinterpret_cast<const unsigned char*>(text.c_str()), text.size() + 1);
+  int added = 0;
+  for (const mbedtls_x509_crt* crt = &found; crt != nullptr && crt->raw.len > 0; crt = crt->next) {
+    const bool self_signed = crt->subject_raw.len == crt->issuer_raw.len &&
+                             std::memcmp(crt->subject_raw.p, crt->issuer_raw.p, crt->subject_raw.len) == 0;
+    if (crt->ca_istrue != 0 && self_signed && mbedtls_x509_crt_parse_der(chain, crt->raw.p, crt->raw.len) == 0) {
+      ++added;
+    }
+  }
+  mbedtls_x509_crt_free(&found);
+  return added;
+}
 
 struct TlsConn::State {
   std::unique_ptr<Conn> under;
@@ -198,8 +239,9 @@ Error VerifyError(TlsConn::State* s) {
 TlsConn::TlsConn(std::unique_ptr<State> s) : s_(std::move(s)) {}
 TlsConn::~TlsConn() = default;
 
-Result<std::unique_ptr<TlsConn>> TlsConn::Handshake(std::unique_ptr<Conn> under, const std::string& host) {
-  const Roots& roots = SystemRoots();
+Result<std::unique_ptr<TlsConn>> TlsConn::Handshake(std::unique_ptr<Conn> under, const std::string& host,
+                                                    Deadline deadline) {
+  const Roots& roots = SystemRoots(deadline);
   if (roots.count == 0) return Error::New("tls: failed to verify certificate: x509: failed to load system roots");
   auto s = std::make_unique<State>();
   s->under = std::move(under);

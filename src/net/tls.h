@@ -6,8 +6,12 @@
 // in the usual places (/etc/ssl/certs/ca-certificates.crt, the Fedora, RHEL,
 // openSUSE and Alpine locations); plus every certificate file in the
 // directories of SSL_CERT_DIR (colon-separated), or in /etc/ssl/certs and
-// /etc/pki/tls/certs when neither a bundle nor SSL_CERT_DIR gave one. It is
-// read once per process, on the first TLS connection.
+// /etc/pki/tls/certs when neither a bundle nor SSL_CERT_DIR gave one. On
+// macOS, unless SSL_CERT_FILE or SSL_CERT_DIR is set, /etc/ssl/cert.pem and
+// the self-signed CA certificates of the system keychains (System.keychain
+// and SystemRootCertificates.keychain, exported by /usr/bin/security within
+// the request's deadline). It is read once per process, on the first TLS
+// connection.
 #pragma once
 
 #include <memory>
@@ -20,10 +24,12 @@ namespace nuv::net {
 
 class TlsConn : public Conn {
  public:
-  // Runs the handshake over under (whose deadline bounds it). Verification
-  // failures read like Go's: "tls: failed to verify certificate: x509:
-  // certificate signed by unknown authority".
-  static Result<std::unique_ptr<TlsConn>> Handshake(std::unique_ptr<Conn> under, const std::string& host);
+  // Runs the handshake over under (whose deadline, the request's, also
+  // bounds reading the trust store). Verification failures read like Go's:
+  // "tls: failed to verify certificate: x509: certificate signed by unknown
+  // authority".
+  static Result<std::unique_ptr<TlsConn>> Handshake(std::unique_ptr<Conn> under, const std::string& host,
+                                                    Deadline deadline);
   ~TlsConn() override;
 
   Result<size_t> Read(char* buf, size_t n) override;
