@@ -17,8 +17,8 @@ namespace {
 // The "C" locale, whatever setlocale has chosen for the process: its decimal
 // point is always ".".
 locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
+  static const locale_t kC = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return kC;
 }
 
 bool IsDecimal(std::string_view s) {
