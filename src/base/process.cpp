@@ -47,48 +47,6 @@ std::string FindExecutable(const std::string& file) {
   return ErrnoText(EACCES);
 }
 
-// Go's names of the signals (syscall.Signal.String on Linux).
-std::string SignalName(int sig) {
-  switch (sig) {
-    case SIGHUP: return "hangup";
-    case SIGINT: return "interrupt";
-    case SIGQUIT: return "quit";
-    case SIGILL: return "illegal instruction";
-    case SIGTRAP: return "trace/breakpoint trap";
-    case SIGABRT: return "aborted";
-    case SIGBUS: return "bus error";
-    case SIGFPE: return "floating point exception";
-    case SIGKILL: return "killed";
-    case SIGUSR1: return "user defined signal 1";
-    case SIGSEGV: return "segmentation fault";
-    case SIGUSR2: return "user defined signal 2";
-    case SIGPIPE: return "broken pipe";
-    case SIGALRM: return "alarm clock";
-    case SIGTERM: return "terminated";
-    case SIGCHLD: return "child exited";
-    case SIGCONT: return "continued";
-    case SIGSTOP: return "stopped (signal)";
-    case SIGTSTP: return "stopped";
-    case SIGTTIN: return "stopped (tty input)";
-    case SIGTTOU: return "stopped (tty output)";
-    case SIGURG: return "urgent I/O condition";
-    case SIGXCPU: return "CPU time limit exceeded";
-    case SIGXFSZ: return "file size limit exceeded";
-    case SIGVTALRM: return "virtual timer expired";
-    case SIGPROF: return "profiling timer expired";
-    case SIGWINCH: return "window changed";
-    case SIGIO: return "I/O possible";
-    case SIGSYS: return "bad system call";
-#ifdef SIGPWR
-    case SIGPWR: return "power failure";
-#endif
-#ifdef SIGSTKFLT
-    case SIGSTKFLT: return "stack fault";
-#endif
-    default: return "signal " + std::to_string(sig);
-  }
-}
-
 // The error for a finished child (Go's ProcessState.String), empty on success.
 Error StatusError(int status, Outcome* outcome) {
   if (WIFEXITED(status)) {
@@ -98,7 +56,7 @@ Error StatusError(int status, Outcome* outcome) {
   }
   outcome->exit_code = -1;
   if (WIFSIGNALED(status)) {
-    std::string text = "signal: " + SignalName(WTERMSIG(status));
+    std::string text = "signal: " + sys::SignalName(WTERMSIG(status));
     if (WCOREDUMP(status)) text += " (core dumped)";
     return Error::New(text);
   }

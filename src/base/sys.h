@@ -49,6 +49,10 @@ Result<std::string> RunningExecutable();
 // An identifier of the current boot of the machine; "" when unknown.
 std::string BootID();
 
+// The system's name of a signal as Go's syscall.Signal.String gives it
+// ("killed", "terminated"; "signal 64" for one it has no name for).
+std::string SignalName(int sig);
+
 // Flushes the open file's data and metadata to stable storage (on macOS past
 // the drive's own cache). 0, or -1 with errno set.
 int SyncToDisk(int fd);

@@ -123,6 +123,43 @@ std::string BootID() {
   return std::string(text::TrimSpace(buf));
 }
 
+std::string SignalName(int sig) {
+  switch (sig) {
+    case SIGHUP: return "hangup";
+    case SIGINT: return "interrupt";
+    case SIGQUIT: return "quit";
+    case SIGILL: return "illegal instruction";
+    case SIGTRAP: return "trace/BPT trap";
+    case SIGABRT: return "abort trap";
+    case SIGEMT: return "EMT trap";
+    case SIGFPE: return "floating point exception";
+    case SIGKILL: return "killed";
+    case SIGBUS: return "bus error";
+    case SIGSEGV: return "segmentation fault";
+    case SIGSYS: return "bad system call";
+    case SIGPIPE: return "broken pipe";
+    case SIGALRM: return "alarm clock";
+    case SIGTERM: return "terminated";
+    case SIGURG: return "urgent I/O condition";
+    case SIGSTOP: return "suspended (signal)";
+    case SIGTSTP: return "suspended";
+    case SIGCONT: return "continued";
+    case SIGCHLD: return "child exited";
+    case SIGTTIN: return "stopped (tty input)";
+    case SIGTTOU: return "stopped (tty output)";
+    case SIGIO: return "I/O possible";
+    case SIGXCPU: return "cputime limit exceeded";
+    case SIGXFSZ: return "filesize limit exceeded";
+    case SIGVTALRM: return "virtual timer expired";
+    case SIGPROF: return "profiling timer expired";
+    case SIGWINCH: return "window size changes";
+    case SIGINFO: return "information request";
+    case SIGUSR1: return "user defined signal 1";
+    case SIGUSR2: return "user defined signal 2";
+    default: return "signal " + std::to_string(sig);
+  }
+}
+
 int SyncToDisk(int fd) {
   // fsync leaves the data in the drive's cache on macOS; F_FULLFSYNC asks the
   // drive to write it. File systems without it get the plain fsync.

@@ -126,6 +126,20 @@ TEST(Sys, RunningExecutableIsThisTestProgram) {
 #endif
 }
 
+TEST(Sys, SignalNamesAreTheSystems) {
+  EXPECT_EQ(SignalName(SIGKILL), "killed");
+  EXPECT_EQ(SignalName(SIGTERM), "terminated");
+  EXPECT_EQ(SignalName(SIGPIPE), "broken pipe");
+  EXPECT_EQ(SignalName(99), "signal 99");
+#if defined(__APPLE__)
+  EXPECT_EQ(SignalName(SIGABRT), "abort trap");
+  EXPECT_EQ(SignalName(SIGTSTP), "suspended");
+#else
+  EXPECT_EQ(SignalName(SIGABRT), "aborted");
+  EXPECT_EQ(SignalName(SIGTSTP), "stopped");
+#endif
+}
+
 TEST(Sys, BootIDIsStable) {
   const std::string id = BootID();
   EXPECT_FALSE(id.empty());
