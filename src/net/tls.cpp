@@ -1,5 +1,4 @@
 #include "net/tls.h"
-#include "net/tls_internal.h"
 
 #include <arpa/inet.h>
 #include <mbedtls/ctr_drbg.h>
@@ -11,12 +10,11 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "base/env.h"
-#include "base/process.h"
 #include "base/text.h"
+#include "net/tls_internal.h"
 #include "net/url.h"
 
 namespace nuv::net {
@@ -32,10 +30,6 @@ constexpr const char* kBundles[] = {
     "/etc/ssl/cert.pem",                                  // Alpine
 };
 constexpr const char* kCertDirs[] = {"/etc/ssl/certs", "/etc/pki/tls/certs"};
-// macOS keeps its roots, and those an administrator or a management profile
-// adds, in the system keychains; security(1) exports them as PEM.
-constexpr const char* kKeychains[] = {"/Library/Keychains/System.keychain",
-                                      "/System/Library/Keychains/SystemRootCertificates.keychain"};
 
 std::string MbedText(int rc) {
   char buf[160];
@@ -53,21 +47,6 @@ struct Roots {
   int count = 0;  // certificates parsed
   Roots() { mbedtls_x509_crt_init(&chain); }
 };
-
-// Adds the self-signed CA certificates of the system keychains (macOS), read
-// through security(1) within the time left.
-void AddKeychainRoots(Roots* r, Deadline deadline) {
-  process::Command c;
-  c.argv = {"/usr/bin/security", "find-certificate", "-a", "-p"};
-  c.argv.insert(c.argv.end(), std::begin(kKeychains), std::end(kKeychains));
-  c.stdin_null = true;
-  c.err = process::Stream::kDiscard;
-  c.timeout = std::chrono::milliseconds(deadline.RemainingMs());
-  if (c.timeout.count() <= 0) return;
-  process::Outcome out;
-  (void)process::Run(c, &out);  // what came before a failure still counts
-  AddSelfSignedCAs(&r->chain, out.out);
-}
 
 // Parses what the trust store's settings name; certificates that do not
 // parse are skipped, as other clients skip them.
@@ -92,7 +71,10 @@ void LoadRoots(Roots* r, Deadline deadline) {
   } else if (!have_file && env::GetOr("SSL_CERT_FILE").empty()) {
     for (const char* d : kCertDirs) mbedtls_x509_crt_parse_path(&r->chain, d);
   }
-  if (env::GOOS() == "darwin" && env::GetOr("SSL_CERT_FILE").empty() && dirs.empty()) AddKeychainRoots(r, deadline);
+  // macOS: the roots of the system keychains too, unless the settings chose.
+  if (env::GOOS() == "darwin" && env::GetOr("SSL_CERT_FILE").empty() && dirs.empty()) {
+    AddKeychainRoots(&r->chain, deadline);
+  }
   for (const mbedtls_x509_crt* c = &r->chain; c != nullptr && c->raw.len > 0; c = c->next) ++r->count;
 }
 
@@ -124,23 +106,6 @@ std::string Names(const mbedtls_x509_crt* crt) {
 }
 
 }  // namespace
-
-int AddSelfSignedCAs(mbedtls_x509_crt* chain, std::string_view pem) {
-  const std::string text(pem);  // mbedTLS takes PEM with its terminating NUL
-  mbedtls_x509_crt found;
-  mbedtls_x509_crt_init(&found);
-  mbedtls_x509_crt_parse(&found, reinterpret_cast<const unsigned char*>(text.c_str()), text.size() + 1);
-  int added = 0;
-  for (const mbedtls_x509_crt* crt = &found; crt != nullptr && crt->raw.len > 0; crt = crt->next) {
-    const bool self_signed = crt->subject_raw.len == crt->issuer_raw.len &&
-                             std::memcmp(crt->subject_raw.p, crt->issuer_raw.p, crt->subject_raw.len) == 0;
-    if (crt->ca_istrue != 0 && self_signed && mbedtls_x509_crt_parse_der(chain, crt->raw.p, crt->raw.len) == 0) {
-      ++added;
-    }
-  }
-  mbedtls_x509_crt_free(&found);
-  return added;
-}
 
 struct TlsConn::State {
   std::unique_ptr<Conn> under;
