@@ -94,8 +94,16 @@ std::string Address::String() const {
 }
 
 Result<std::vector<Address>> Resolve(const std::string& host, int port, Deadline deadline) {
-  if (env::GOOS() == "darwin") return ResolveWithSystem(host, port, deadline);
   std::string prefix = "lookup " + host + ": ";
+  if (env::GOOS() == "darwin") {
+    auto found = LookupWithSystem(host, deadline);
+    if (!found && Is(found.error(), TimeoutError())) {
+      return Error::WithCause(prefix + TimeoutError().Text(), TimeoutError());
+    }
+    if (!found) return Error::New(prefix + found.error().Text());
+    for (Address& a : *found) SetPort(&a, port);
+    return found;
+  }
   static bool library_ready = false;
   if (!library_ready) {
     if (int rc = ares_library_init(ARES_LIB_INIT_ALL); rc != ARES_SUCCESS) {

@@ -25,14 +25,6 @@ struct Pending {
   std::vector<Address> found;
 };
 
-void SetPort(Address* a, int port) {
-  if (a->addr.ss_family == AF_INET) {
-    reinterpret_cast<sockaddr_in*>(&a->addr)->sin_port = htons(static_cast<uint16_t>(port));
-  } else {
-    reinterpret_cast<sockaddr_in6*>(&a->addr)->sin6_port = htons(static_cast<uint16_t>(port));
-  }
-}
-
 }  // namespace
 
 int GetaddrinfoLookup(const std::string& host, std::vector<Address>* out) {
@@ -54,9 +46,7 @@ int GetaddrinfoLookup(const std::string& host, std::vector<Address>* out) {
   return 0;
 }
 
-Result<std::vector<Address>> ResolveWithSystem(const std::string& host, int port, Deadline deadline,
-                                               const SystemLookup& lookup) {
-  const std::string prefix = "lookup " + host + ": ";
+Result<std::vector<Address>> LookupWithSystem(const std::string& host, Deadline deadline, const SystemLookup& lookup) {
   auto pending = std::make_shared<Pending>();
   try {
     std::thread([pending, host, lookup] {
@@ -69,22 +59,20 @@ Result<std::vector<Address>> ResolveWithSystem(const std::string& host, int port
       pending->answered.notify_all();
     }).detach();
   } catch (const std::system_error& e) {
-    return Error::New(prefix + e.what());
+    return Error::New(e.what());
   }
   std::unique_lock<std::mutex> hold(pending->mu);
   if (!pending->answered.wait_until(hold, deadline.at, [&] { return pending->done; })) {
-    return Error::WithCause(prefix + TimeoutError().Text(), TimeoutError());
+    return TimeoutError();
   }
   if (pending->rc == EAI_NONAME || (pending->rc == 0 && pending->found.empty())) {
-    return Error::New(prefix + "no such host");
+    return Error::New("no such host");
   }
 #if defined(EAI_NODATA) && EAI_NODATA != EAI_NONAME
-  if (pending->rc == EAI_NODATA) return Error::New(prefix + "no such host");
+  if (pending->rc == EAI_NODATA) return Error::New("no such host");
 #endif
-  if (pending->rc != 0) return Error::New(prefix + gai_strerror(pending->rc));
-  std::vector<Address> found = std::move(pending->found);
-  for (Address& a : found) SetPort(&a, port);
-  return found;
+  if (pending->rc != 0) return Error::New(gai_strerror(pending->rc));
+  return std::move(pending->found);
 }
 
 }  // namespace nuv::net

@@ -23,10 +23,11 @@ using SystemLookup = std::function<int(const std::string& host, std::vector<Addr
 // getaddrinfo through the system seam.
 int GetaddrinfoLookup(const std::string& host, std::vector<Address>* out);
 
-// Resolve's answer from lookup, with the same error texts: "lookup <host>: no
-// such host", "lookup <host>: i/o timeout" (carrying TimeoutError()), else
-// the resolver's own message.
-Result<std::vector<Address>> ResolveWithSystem(const std::string& host, int port, Deadline deadline,
-                                               const SystemLookup& lookup = GetaddrinfoLookup);
+// host's addresses from lookup, ports unset, as Resolve takes a name's: the
+// error is TimeoutError() itself when the deadline passes first, else "no
+// such host" or the resolver's own message (Resolve puts "lookup <host>: "
+// before it).
+Result<std::vector<Address>> LookupWithSystem(const std::string& host, Deadline deadline,
+                                              const SystemLookup& lookup = GetaddrinfoLookup);
 
 }  // namespace nuv::net

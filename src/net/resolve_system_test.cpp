@@ -33,52 +33,50 @@ Address V6(const char* ip) {
 
 Deadline Soon() { return Deadline::After(std::chrono::seconds(5)); }
 
-TEST(ResolveWithSystem, KeepsTheResolversOrderAndSetsThePort) {
-  auto got = ResolveWithSystem("registry.test", 443, Soon(), [](const std::string& host, std::vector<Address>* out) {
+TEST(LookupWithSystem, KeepsTheResolversOrder) {
+  auto got = LookupWithSystem("registry.test", Soon(), [](const std::string& host, std::vector<Address>* out) {
     EXPECT_EQ(host, "registry.test");
     *out = {V6("::1"), V4("127.0.0.1")};
     return 0;
   });
   ASSERT_TRUE(got.Ok()) << got.error().Text();
   ASSERT_EQ(got->size(), 2u);
-  EXPECT_EQ((*got)[0].String(), "[::1]:443");
-  EXPECT_EQ((*got)[1].String(), "127.0.0.1:443");
+  EXPECT_EQ((*got)[0].String(), "[::1]:0");
+  EXPECT_EQ((*got)[1].String(), "127.0.0.1:0");
 }
 
-TEST(ResolveWithSystem, ErrorsReadLikeTheOtherResolver) {
+TEST(LookupWithSystem, ErrorsReadLikeTheOtherResolvers) {
   struct Case {
     int rc;
-    bool empty;
     std::string want;
   };
   const Case cases[] = {
-      {EAI_NONAME, true, "lookup h.test: no such host"},
-      {0, true, "lookup h.test: no such host"},  // an answer without addresses
-      {EAI_AGAIN, true, std::string("lookup h.test: ") + gai_strerror(EAI_AGAIN)},
+      {EAI_NONAME, "no such host"},
+      {0, "no such host"},  // an answer without addresses
+      {EAI_AGAIN, gai_strerror(EAI_AGAIN)},
   };
   for (const Case& c : cases) {
-    auto got = ResolveWithSystem("h.test", 80, Soon(), [&](const std::string&, std::vector<Address>*) { return c.rc; });
+    auto got = LookupWithSystem("h.test", Soon(), [&](const std::string&, std::vector<Address>*) { return c.rc; });
     ASSERT_FALSE(got.Ok());
     EXPECT_EQ(got.error().Text(), c.want);
   }
 }
 
-TEST(ResolveWithSystem, TheDeadlineEndsTheWaitNotTheLookup) {
+TEST(LookupWithSystem, TheDeadlineEndsTheWaitNotTheLookup) {
   // The lookup hangs until released; the caller must get its timeout first.
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> released = release->get_future().share();
   auto finished = std::make_shared<std::promise<void>>();
   std::future<void> lookup_done = finished->get_future();
-  auto got = ResolveWithSystem("slow.test", 80, Deadline::After(std::chrono::milliseconds(50)),
-                               [released, finished](const std::string&, std::vector<Address>* out) {
-                                 released.wait_for(std::chrono::seconds(30));
-                                 *out = {V4("127.0.0.1")};
-                                 finished->set_value();
-                                 return 0;
-                               });
+  auto got = LookupWithSystem("slow.test", Deadline::After(std::chrono::milliseconds(50)),
+                              [released, finished](const std::string&, std::vector<Address>* out) {
+                                released.wait_for(std::chrono::seconds(30));
+                                *out = {V4("127.0.0.1")};
+                                finished->set_value();
+                                return 0;
+                              });
   ASSERT_FALSE(got.Ok());
   EXPECT_TRUE(Is(got.error(), TimeoutError()));
-  EXPECT_EQ(got.error().Text(), "lookup slow.test: i/o timeout");
   // The abandoned lookup still ends cleanly on its own thread.
   release->set_value();
   EXPECT_EQ(lookup_done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
