@@ -72,7 +72,7 @@ void LoadRoots(Roots* r, Deadline deadline) {
     for (const char* d : kCertDirs) mbedtls_x509_crt_parse_path(&r->chain, d);
   }
   // macOS: the roots of the system keychains too, unless the settings chose.
-  if (env::GOOS() == "darwin" && env::GetOr("SSL_CERT_FILE").empty() && dirs.empty()) {
+  if (env::GOOS() == "darwin" && env::GetOr("SSL_CERT_FILE").empty() && env::GetOr("SSL_CERT_DIR").empty()) {
     AddKeychainRoots(&r->chain, deadline);
   }
   for (const mbedtls_x509_crt* c = &r->chain; c != nullptr && c->raw.len > 0; c = c->next) ++r->count;
