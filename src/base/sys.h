@@ -26,6 +26,9 @@ bool PipeCloexec(int fds[2]);
 // write to it does (SO_NOSIGPIPE).
 int StreamSocket(int family);
 
+// A close-on-exec datagram socket of the address family; -1 with errno set.
+int DatagramSocket(int family);
+
 // Waits for the child pid to end, until the deadline, without reaping it:
 // true when it has ended (or cannot be waited for any more), false when the
 // deadline came first.

@@ -60,6 +60,15 @@ int StreamSocket(int family) {
   return fd;
 }
 
+int DatagramSocket(int family) {
+  const int fd = ::socket(family, SOCK_DGRAM, 0);
+  if (fd < 0 || SetCloexec(fd)) return fd;
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return -1;
+}
+
 bool AwaitChildExit(pid_t pid, Clock::time_point deadline) {
   const int kq = ::kqueue();
   if (kq < 0) return true;  // the caller's blocking wait takes over

@@ -41,6 +41,8 @@ bool PipeCloexec(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
 
 int StreamSocket(int family) { return ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
 
+int DatagramSocket(int family) { return ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
+
 bool AwaitChildExit(pid_t pid, Clock::time_point deadline) {
 #ifdef SYS_pidfd_open
   const int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));

@@ -80,6 +80,13 @@ TEST(Sys, StreamSocketIsNonBlockingCloseOnExecAndQuietOnAClosedPeer) {
   ::close(listener);
 }
 
+TEST(Sys, DatagramSocketIsCloseOnExec) {
+  const int fd = DatagramSocket(AF_INET6);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(Cloexec(fd));
+  ::close(fd);
+}
+
 TEST(Sys, AwaitChildExitWaitsForTheEndOrTheDeadline) {
   const pid_t quick = SpawnSleep("0");
   ASSERT_GT(quick, 0);
