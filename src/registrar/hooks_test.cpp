@@ -351,5 +351,41 @@ TEST(InjectHooks, InvalidSettingsFileIsReportedAndKept) {
   EXPECT_EQ(ReadText(settings), "{oops");
 }
 
+// Registering every hook in one mutation writes what the register commands'
+// separate mutations (retired entries, go-lint-post, spec-context) write.
+TEST(RegisterHooks, OneMutationWritesWhatTheSeparateOnesWrite) {
+  const char* const cases[] = {
+      "",
+      "{}",
+      R"({"hooks": "not an object", "model": "x"})",
+      R"({"hooks": {}})",
+      R"({"hooks": {"PreToolUse": "not a list", "SessionStart": 7}})",
+      R"({"hooks": {
+        "PreToolUse": [
+          {"matcher": "Edit|Write|MultiEdit", "hooks": [{"command": "nuv hook go-lint"}, {"command": "fmt"}]},
+          {"matcher": "Bash", "hooks": [{"command": "/old/nuv hook go-rules"}, {"command": "/old/nuv hook spec-context"}]},
+          {"matcher": "Bash|Edit|Write|MultiEdit", "hooks": [{"command": "/old/nuv hook spec-context"}]},
+          {"matcher": "Edit", "hooks": []}, "odd"],
+        "PostToolUse": [{"matcher": "Edit|Write|MultiEdit", "hooks": [{"command": "/old/nuv hook go-lint-post"}]}],
+        "SessionStart": [{"matcher": "compact", "hooks": [{"command": "/old/nuv hook session-start"}]},
+                         {"matcher": "startup", "hooks": [{"command": "echo hi"}]}],
+        "Stop": [{"hooks": [{"command": "notify-send done"}]}]}})",
+  };
+  for (const char* initial : cases) {
+    TempDir home;
+    const std::string one = home / "one.json", many = home / "many.json";
+    if (*initial != '\0') {
+      WriteText(one, initial);
+      WriteText(many, initial);
+    }
+    ASSERT_FALSE(RegisterHooks(one, "/usr/local/bin/nuv", kHookRegistrations)) << initial;
+    ASSERT_FALSE(RemoveGoRulesHook(many));
+    ASSERT_FALSE(RemoveGoLintHook(many));
+    ASSERT_FALSE(InjectGoLintPostHook(many, "/usr/local/bin/nuv"));
+    ASSERT_FALSE(InjectSpecContextHook(many, "/usr/local/bin/nuv"));
+    EXPECT_EQ(ReadText(one), ReadText(many)) << initial;
+  }
+}
+
 }  // namespace
 }  // namespace nuv::registrar
