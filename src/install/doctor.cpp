@@ -92,7 +92,7 @@ std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst) {
       checkConfigValid(inst), checkEditGuard(inst),  checkStaleGoHooks(inst),
   };
   for (const registrar::HookRegistration* reg : registrar::kHookRegistrations) {
-    checks.push_back(CheckHookRegistration(inst, *reg));
+    checks.push_back(CheckHooks(inst, *reg));
   }
   for (DoctorCheck c : {checkGoRulesFile(inst), checkOrvaneTest(inst), CheckHostSettings(inst),
                         CheckManagedSettings(inst), CheckHostVersion(inst)}) {
@@ -240,13 +240,6 @@ DoctorCheck checkStaleGoHooks(const Installation& inst) {
 
 namespace {
 
-// What a registered hook's check adds after its entries: its state, and the
-// problems that leave it inert.
-struct HookState {
-  std::string status;
-  std::vector<std::string> problems;
-};
-
 HookState GoLintPostState(const Installation& inst) { return {FixSignalState(inst.repo), {}}; }
 
 HookState SpecContextState(const Installation& inst) {
@@ -263,26 +256,22 @@ HookState SpecContextState(const Installation& inst) {
   return state;
 }
 
-struct HookStateOf {
+// The checks of the registrations whose hooks have a state of their own;
+// any other registration is checked by its entries alone.
+struct HookCheck {
   const registrar::HookRegistration* registration;
-  HookState (*state)(const Installation& inst);
+  DoctorCheck (*check)(const Installation& inst);
 };
 
-constexpr HookStateOf kHookStates[] = {
-    {&registrar::kGoLintRegistration, GoLintPostState},
-    {&registrar::kSpecContextRegistration, SpecContextState},
+constexpr HookCheck kHookChecks[] = {
+    {&registrar::kGoLintRegistration, checkGoLintPostHook},
+    {&registrar::kSpecContextRegistration, checkSpecContextHook},
 };
-
-HookState StateOf(const Installation& inst, const registrar::HookRegistration& reg) {
-  for (const HookStateOf& s : kHookStates) {
-    if (s.registration == &reg) return s.state(inst);
-  }
-  return {};
-}
 
 }  // namespace
 
-DoctorCheck CheckHookRegistration(const Installation& inst, const registrar::HookRegistration& reg) {
+DoctorCheck CheckHookRegistration(const Installation& inst, const registrar::HookRegistration& reg,
+                                  HookState (*state)(const Installation& inst)) {
   const std::string name = HookCheckName(reg);
   const std::string remedy = std::string("run `nuv register-") + reg.name + "`";
   const registrar::HookEntry& first = *reg.entries.front();
@@ -296,11 +285,26 @@ DoctorCheck CheckHookRegistration(const Installation& inst, const registrar::Hoo
   for (const registrar::HookEntry* entry : reg.entries.subspan(1)) {
     if (std::string issue = CompanionIssue(inst, reg, *entry); !issue.empty()) problems.push_back(issue);
   }
-  HookState state = StateOf(inst, reg);
-  problems.insert(problems.end(), state.problems.begin(), state.problems.end());
+  HookState own = state != nullptr ? state(inst) : HookState{};
+  problems.insert(problems.end(), own.problems.begin(), own.problems.end());
   if (!problems.empty())
     return Fail(name.c_str(), "registered, binary executable; " + text::JoinStrings(problems, "; "));
-  return Pass(name.c_str(), "registered, binary executable" + (state.status.empty() ? "" : ", " + state.status));
+  return Pass(name.c_str(), "registered, binary executable" + (own.status.empty() ? "" : ", " + own.status));
+}
+
+DoctorCheck CheckHooks(const Installation& inst, const registrar::HookRegistration& reg) {
+  for (const HookCheck& c : kHookChecks) {
+    if (c.registration == &reg) return c.check(inst);
+  }
+  return CheckHookRegistration(inst, reg);
+}
+
+DoctorCheck checkGoLintPostHook(const Installation& inst) {
+  return CheckHookRegistration(inst, registrar::kGoLintRegistration, GoLintPostState);
+}
+
+DoctorCheck checkSpecContextHook(const Installation& inst) {
+  return CheckHookRegistration(inst, registrar::kSpecContextRegistration, SpecContextState);
 }
 
 DoctorCheck checkGoRulesFile(const Installation& inst) {

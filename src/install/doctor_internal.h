@@ -22,9 +22,21 @@ DoctorCheck checkMCPRegistration(const Installation& inst);
 DoctorCheck checkConfigValid(const Installation& inst);
 DoctorCheck checkEditGuard(const Installation& inst);
 DoctorCheck checkStaleGoHooks(const Installation& inst);
+// What a registered hook's check adds after its entries: its state, and the
+// problems that leave it inert.
+struct HookState {
+  std::string status;
+  std::vector<std::string> problems;
+};
 // The check of one register command's hooks, named "<first hook>-hook": its
-// first entry, the entries that come with it, then the hook's own state.
-DoctorCheck CheckHookRegistration(const Installation& inst, const registrar::HookRegistration& reg);
+// first entry, the entries that come with it, then the state, when given.
+DoctorCheck CheckHookRegistration(const Installation& inst, const registrar::HookRegistration& reg,
+                                  HookState (*state)(const Installation& inst) = nullptr);
+// The doctor's check of the registration: its own check below when it has
+// one, else CheckHookRegistration alone.
+DoctorCheck CheckHooks(const Installation& inst, const registrar::HookRegistration& reg);
+DoctorCheck checkGoLintPostHook(const Installation& inst);   // with the fix signal's state
+DoctorCheck checkSpecContextHook(const Installation& inst);  // with the project directory and spec-hooks.json
 DoctorCheck checkGoRulesFile(const Installation& inst);
 DoctorCheck checkOrvaneTest(const Installation& inst);
 
