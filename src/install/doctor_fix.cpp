@@ -80,7 +80,7 @@ bool HookNeedsRepair(const Installation& inst, const registrar::HookRegistration
 
 void RepairHook(const registrar::HookRegistration& reg, Repairs* out) {
   const registrar::HookEntry& first = *reg.entries.front();
-  const std::string check = std::string(first.hook) + "-hook";
+  const std::string check = HookCheckName(reg);
   const registrar::HookRegistration* one[] = {&reg};
   Result<std::string> settings = InstallHooks(one);
   if (!settings) {

@@ -22,6 +22,8 @@ DoctorCheck checkMCPRegistration(const Installation& inst);
 DoctorCheck checkConfigValid(const Installation& inst);
 DoctorCheck checkEditGuard(const Installation& inst);
 DoctorCheck checkStaleGoHooks(const Installation& inst);
+// "<first entry's hook>-hook": the name of a registration's check and repairs.
+std::string HookCheckName(const registrar::HookRegistration& reg);
 // What a registered hook's check adds after its entries: its state, and the
 // problems that leave it inert.
 struct HookState {
