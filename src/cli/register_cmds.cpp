@@ -34,7 +34,7 @@ Error RunUnregisterSpecContext(const IO& io, bool json) {
 }
 
 Error RunRegisterMCP(const IO& io, bool json, bool force) {
-  Result<install::MCPOutcome> outcome = install::RunRegisterMCP(force);
+  Result<install::MCPOutcome> outcome = install::RegisterMCPServer(force);
   if (!outcome) return emit(io.out, json, "error", outcome.error().Text(), ErrQuietExit);
   using install::MCPOutcome;
   switch (*outcome) {

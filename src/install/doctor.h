@@ -1,8 +1,8 @@
 // The doctor: eleven read-only checks of an installation, in a fixed order,
 // and the offline repairs of `nuv doctor --fix`.
 //
-//   install::Installation inst = install::LoadInstallation(version);
-//   std::vector<install::DoctorCheck> checks = install::RunDoctorChecks(inst);
+//   install::DoctorReport report = install::Diagnose({.fix = false});
+//   for (const install::DoctorCheck& c : report.checks) ...
 //
 // An Installation is read once (the record, the repo path, the home
 // directory, Claude Code's settings and ~/.claude.json) and every check
@@ -66,5 +66,23 @@ struct DoctorRepair {
 // valid repo; repo, remote, record and edit-guard problems are left alone.
 // One failed repair does not stop the others.
 std::vector<DoctorRepair> RepairInstallation(const Installation& inst);
+
+// The options of `nuv doctor`, as its flags set them.
+struct DoctorOptions {
+  bool fix = false;  // repair first, then check
+};
+
+// What one `nuv doctor` run found.
+struct DoctorReport {
+  std::optional<std::vector<DoctorRepair>> repairs;  // with fix: what was repaired, in check order
+  std::vector<DoctorCheck> checks;                   // the installation as it is after any repairs
+  bool ok = false;                                   // every check passed
+
+  bool RepairFailed() const;
+};
+
+// `nuv doctor`: with fix, RepairInstallation; then the checks, each of a
+// fresh reading of the installation of the running version.
+DoctorReport Diagnose(const DoctorOptions& opts);
 
 }  // namespace nuv::install

@@ -155,7 +155,7 @@ Result<MCPOutcome> RegisterMCPForRepo(const std::string& repo, bool force) {
   return outcome;
 }
 
-Result<MCPOutcome> RunRegisterMCP(bool force) {
+Result<MCPOutcome> RegisterMCPServer(bool force) {
   if (env::GOOS() == "windows") return MCPOutcome::kUnsupported;
   Result<config::Config> record = config::Load();
   const std::string repo = record ? record->RepoPath : "";

@@ -33,6 +33,6 @@ enum class MCPOutcome {
 // register-mcp: kUnsupported on windows, else registers the member for the
 // record's repo (a record that cannot be loaded counts as an empty repo);
 // marks the record after a write.
-Result<MCPOutcome> RunRegisterMCP(bool force);
+Result<MCPOutcome> RegisterMCPServer(bool force);
 
 }  // namespace nuv::install
