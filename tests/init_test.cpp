@@ -140,6 +140,27 @@ TEST_F(Init, BothMethodsFail) {
   EXPECT_FALSE(fs::Exists(home_ / ".claude/settings.json"));
 }
 
+// A kit whose wiki holds no file is cloned without nuv-mcp/wiki/: init fails
+// on the layout and removes its clone, so once the kit is fixed the next init
+// clones it (instead of failing on the leftover and blaming SSH access).
+TEST_F(Init, AKitThatIsNoKitLeavesNoCloneBehind) {
+  Serve(true, true);
+  std::string src = home_ / "kit-src";
+  MustRun(home_, {"git", "rm", "-q", "-r", "nuv-mcp/wiki"}, src);
+  testutil::PushKitChange(home_, "drop the wiki");
+  auto r = RunNuv(home_, {"init", "--yes"});
+  EXPECT_EQ(r.exit_code, 1);
+  std::string repo = home_ / ".claude/nuv";
+  EXPECT_THAT(r.err, HasSubstr("clone produced unexpected layout: " + repo + ": missing nuv-mcp/wiki/"));
+  EXPECT_FALSE(fs::Lstat(repo).Ok());
+
+  home_.Write("kit-src/nuv-mcp/wiki/.gitkeep", "");
+  testutil::PushKitChange(home_, "keep the wiki");
+  r = RunNuv(home_, {"init", "--yes"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("SSH clone failed")));
+}
+
 TEST_F(Init, AlreadyInitializedChangesNothing) {
   Serve(true, true);
   ASSERT_EQ(RunNuv(home_, {"init", "--yes"}).exit_code, 0);

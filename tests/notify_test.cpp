@@ -202,6 +202,63 @@ TEST_F(Notifier, SlowRegistryIsCutOff) {
   EXPECT_FALSE(fs::Exists(home_ / kCache));
 }
 
+TEST_F(Notifier, TrustStoreThatIsNoFileNeverHoldsTheCheckUp) {
+  // A FIFO with no writer blocks whoever opens it for reading; a device or a
+  // directory is no bundle either. The trust store is read only for https.
+  ASSERT_EQ(::mkfifo((home_ / "ca.fifo").c_str(), 0600), 0);
+  home_.Write("certs/ca.pem", "not a certificate\n");
+  ASSERT_EQ(::mkfifo((home_ / "certs/fifo.pem").c_str(), 0600), 0);
+  std::string https = "NUV_REGISTRY_URL=https" + server_.URL().substr(4);
+  std::string stale = CacheJSON(1, Ago(8), "v2.2.3", Ago(1));  // due, last success recent
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::vector<std::string> unset;
+    bool http;
+  };
+  const Case cases[] = {
+      {"SSL_CERT_FILE names a FIFO", {"SSL_CERT_FILE=" + home_ / "ca.fifo", https}, {"SSL_CERT_DIR"}, false},
+      {"SSL_CERT_FILE names a device", {"SSL_CERT_FILE=/dev/zero", https}, {"SSL_CERT_DIR"}, false},
+      {"SSL_CERT_FILE names a directory", {"SSL_CERT_FILE=" + home_.Path(), https}, {"SSL_CERT_DIR"}, false},
+      {"SSL_CERT_DIR holds a FIFO",
+       {"SSL_CERT_FILE=" + home_ / "none.pem", "SSL_CERT_DIR=" + home_ / "certs", https},
+       {},
+       false},
+      {"plain http reads no trust store", {"SSL_CERT_FILE=" + home_ / "ca.fifo", server_.Env()}, {}, true},
+  };
+  server_.Latest("2.3.0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    home_.Write(kCache, stale);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"version"}, std::vector<std::string>{"upgrade", "--check-only"}}) {
+      process::Command cmd;
+      cmd.argv = {NUV_BINARY};
+      cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
+      cmd.env_set = testutil::WithEnv({"HOME=" + home_.Path(), "NO_NUV_UPDATE_NOTIFIER=0"}, c.env);
+      cmd.env_unset = c.unset;
+      cmd.stdin_null = true;
+      cmd.err = process::Stream::kCapture;
+      cmd.timeout = std::chrono::milliseconds(20000);  // far beyond the requests' own limits
+      process::Outcome out;
+      (void)process::Run(cmd, &out);
+      ASSERT_FALSE(out.timed_out) << args[0];
+      if (c.http) {
+        EXPECT_EQ(out.exit_code, 0) << out.err;
+        continue;
+      }
+      if (args[0] == "version") {
+        EXPECT_EQ(out.exit_code, 0);
+        EXPECT_EQ(out.err, "");
+        EXPECT_EQ(home_.Read(kCache), stale);  // a failed check changes nothing
+      } else {
+        EXPECT_EQ(out.exit_code, 1);
+        EXPECT_THAT(out.err, HasSubstr("tls: failed to verify certificate: x509: failed to load system roots"));
+      }
+    }
+  }
+}
+
 TEST_F(Notifier, SwitchAndGate) {
   home_.Write(kCache, CacheJSON(1, Ago(8), "v2.3.0", Ago(8)));
   server_.Latest("2.3.0");

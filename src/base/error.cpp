@@ -45,6 +45,13 @@ Error Error::Sentinel(std::string text) {
   return Error(std::move(d));
 }
 
+Error Error::AtOffset(std::string text, size_t offset) {
+  auto d = std::make_shared<Data>();
+  d->text = std::move(text);
+  d->offset = offset;
+  return Error(std::move(d));
+}
+
 const std::string& Error::Text() const { return data_ ? data_->text : EmptyText(); }
 
 Error Error::Cause() const { return data_ ? Error(data_->cause) : Error(); }
@@ -54,6 +61,13 @@ int Error::SysErrno() const {
     if (d->errnum != 0) return d->errnum;
   }
   return 0;
+}
+
+size_t Error::Offset() const {
+  for (const Data* d = data_.get(); d != nullptr; d = d->cause.get()) {
+    if (d->offset != std::string::npos) return d->offset;
+  }
+  return std::string::npos;
 }
 
 bool Is(const Error& err, const Error& sentinel) {

@@ -39,6 +39,9 @@ class [[nodiscard]] Error {
   static Error FromErrno(const std::string& op, const std::string& path, int errnum);
   // A fixed value recognised by identity (see Is).
   static Error Sentinel(std::string text);
+  // An error about a place in a text: the byte offset where the reader found
+  // the problem (as Go's decoders report it).
+  static Error AtOffset(std::string text, size_t offset);
 
   explicit operator bool() const { return data_ != nullptr; }
   const std::string& Text() const;
@@ -47,6 +50,8 @@ class [[nodiscard]] Error {
   // The first errno recorded in the chain, or 0.
   int SysErrno() const;
   bool IsNotExist() const { return SysErrno() == 2 /*ENOENT*/; }
+  // The first byte offset recorded in the chain (AtOffset), or npos.
+  size_t Offset() const;
 
   friend bool Is(const Error& err, const Error& sentinel);
 
@@ -56,6 +61,7 @@ class [[nodiscard]] Error {
     std::shared_ptr<const Data> cause;
     int errnum = 0;
     bool sentinel = false;
+    size_t offset = std::string::npos;
   };
   explicit Error(std::shared_ptr<const Data> d) : data_(std::move(d)) {}
   std::shared_ptr<const Data> data_;

@@ -25,6 +25,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -43,9 +44,27 @@ std::string EncodeIndent(const Record& v);
 // A JSON string literal with Go's escaping (quotes included).
 std::string EncodeString(std::string_view s);
 
+// Where the values of a parsed document start in its text, so that messages
+// can point into it (text::LineColumn turns an offset into a line and column).
+// Valid while the parsed value is neither copied nor changed: it knows the
+// document's values by their addresses.
+class Offsets {
+ public:
+  // The byte offset at which v starts; the document's own start for a value
+  // it does not know (the root, which moves when it is returned).
+  size_t Of(const Value& v) const;
+
+ private:
+  friend class Parser;
+  std::unordered_map<const Value*, size_t> at_;
+  size_t root_ = 0;
+};
+
 // Parses one JSON document (surrounding white space allowed). Numbers become
-// doubles, apart from integers beyond 2^53 that fit 64 bits (kept exact). Errors have Go's decoder texts.
-Result<Value> Parse(std::string_view text);
+// doubles, apart from integers beyond 2^53 that fit 64 bits (kept exact).
+// Errors have Go's decoder texts and the byte offset of the problem
+// (Error::Offset). With offsets, where each value starts is recorded.
+Result<Value> Parse(std::string_view text, Offsets* offsets = nullptr);
 // True when text is one well-formed JSON document.
 bool Valid(std::string_view text);
 
@@ -57,10 +76,13 @@ Value* FindMember(Value& obj, const std::string& key);
 // Strict member readers for records: a member that is absent or null gives
 // the fallback; a member of the wrong type is an error naming the field:
 // "json: cannot unmarshal <kind> into Go struct field <record>.<key> of type <type>".
+// With the document's offsets, the error carries the offset of the value at fault.
 Result<std::string> GetString(const Value& obj, const std::string& record, const std::string& key,
-                              std::string fallback = "");
-Result<bool> GetBool(const Value& obj, const std::string& record, const std::string& key, bool fallback = false);
-Result<std::vector<std::string>> GetStringList(const Value& obj, const std::string& record, const std::string& key);
+                              std::string fallback = "", const Offsets* at = nullptr);
+Result<bool> GetBool(const Value& obj, const std::string& record, const std::string& key, bool fallback = false,
+                     const Offsets* at = nullptr);
+Result<std::vector<std::string>> GetStringList(const Value& obj, const std::string& record, const std::string& key,
+                                               const Offsets* at = nullptr);
 
 // The Go decoder's word for a value's kind in its type errors: "string",
 // "number", "bool", "array", "object" ("null" for null, which the decoder
@@ -69,6 +91,7 @@ const char* KindName(const Value& v);
 // The Go decoder's type-mismatch error for v: "json: cannot unmarshal <kind>
 // into <target>", for example target "Go value of type config.Config" or
 // "Go struct field Config.repo_path of type string".
-Error UnmarshalTypeError(const Value& v, std::string_view target);
+// With the document's offsets, the error carries v's offset.
+Error UnmarshalTypeError(const Value& v, std::string_view target, const Offsets* at = nullptr);
 
 }  // namespace nuv::json

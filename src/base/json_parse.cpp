@@ -32,17 +32,50 @@ int HexVal(char c) {
   return -1;
 }
 
+}  // namespace
+
 class Parser {
  public:
-  explicit Parser(std::string_view s) : s_(s) {}
+  Parser(std::string_view s, Offsets* offsets) : s_(s), offsets_(offsets) {}
+
+  // The document, or the decoder's error with the offset where it was found.
+  Result<Value> Parse() {
+    Result<Value> v = Run();
+    if (v) return v;
+    return Error::AtOffset(v.error().Text(), i_);
+  }
+
+ private:
+  struct Frame {
+    Value* node;
+    bool object;
+    std::string key;
+    std::vector<size_t> starts;  // an array's element offsets, kept when offsets are recorded
+  };
+
+  // Records where the value just placed (at v, in the innermost frame) started.
+  void Note(std::vector<Frame>& stack, Value& v, size_t start) {
+    if (offsets_ == nullptr) return;
+    if (stack.empty()) {
+      offsets_->root_ = start;
+    } else if (stack.back().object) {
+      offsets_->at_[&v] = start;  // a map node: its address is final
+    } else {
+      stack.back().starts.push_back(start);  // an element may still move
+    }
+  }
+  // Pops a finished container; an array's elements have their final addresses now.
+  void Close(std::vector<Frame>& stack) {
+    Frame& f = stack.back();
+    if (offsets_ != nullptr && !f.object) {
+      auto& arr = f.node->get_ref<Value::array_t&>();
+      for (size_t k = 0; k < arr.size() && k < f.starts.size(); ++k) offsets_->at_[&arr[k]] = f.starts[k];
+    }
+    stack.pop_back();
+  }
 
   Result<Value> Run() {
     Value root;
-    struct Frame {
-      Value* node;
-      bool object;
-      std::string key;
-    };
     std::vector<Frame> stack;
     const auto slot = [&]() -> Value& {
       if (stack.empty()) return root;
@@ -57,21 +90,23 @@ class Parser {
       // A value is expected here.
       if (AtEnd()) return Eof();
       const char c = s_[i_];
+      const size_t start = i_;
       if (c == '{' || c == '[') {
         if (stack.size() >= kMaxDepth) return Error::New("exceeded max depth");
         Value& v = slot();
         v = c == '{' ? Value::object() : Value::array();
-        stack.push_back({&v, c == '{', {}});
+        Note(stack, v, start);
+        stack.push_back({&v, c == '{', {}, {}});
         ++i_;
         SkipSpace();
         if (AtEnd()) return Eof();
         if (c == '[') {
           if (s_[i_] != ']') continue;
           ++i_;
-          stack.pop_back();
+          Close(stack);
         } else if (s_[i_] == '}') {
           ++i_;
-          stack.pop_back();
+          Close(stack);
         } else {
           if (Error err = ObjectKey(&stack.back().key)) return err;
           continue;
@@ -79,14 +114,19 @@ class Parser {
       } else {
         Value v;
         if (Error err = Scalar(&v)) return err;
-        slot() = std::move(v);
+        Value& dst = slot();
+        dst = std::move(v);
+        Note(stack, dst, start);
       }
       // A value is complete: close containers until one wants more.
       for (;;) {
         SkipSpace();
         if (stack.empty()) {
           if (!AtEnd()) return Invalid("after top-level value");
-          if (number_error_) return number_error_;
+          if (number_error_) {
+            i_ = number_error_at_;
+            return number_error_;
+          }
           return root;
         }
         if (AtEnd()) return Eof();
@@ -102,7 +142,7 @@ class Parser {
         }
         if (d == (f.object ? '}' : ']')) {
           ++i_;
-          stack.pop_back();
+          Close(stack);
           continue;
         }
         return Invalid(f.object ? "after object key:value pair" : "after array element");
@@ -110,7 +150,6 @@ class Parser {
     }
   }
 
- private:
   bool AtEnd() const { return i_ >= s_.size(); }
   void SkipSpace() {
     while (i_ < s_.size() && IsSpace(s_[i_])) ++i_;
@@ -197,6 +236,7 @@ class Parser {
     if (res.ec == std::errc::result_out_of_range) {
       if (Overflows(lit)) {
         if (!number_error_) {
+          number_error_at_ = start;
           number_error_ =
               Error::New("json: cannot unmarshal number " + std::string(lit) + " into Go value of type float64");
         }
@@ -366,15 +406,25 @@ class Parser {
   std::string_view s_;
   size_t i_ = 0;
   Error number_error_;  // reported only when the text is otherwise well-formed, as Go does
+  size_t number_error_at_ = 0;
+  Offsets* offsets_;
 };
 
-Error TypeError(const Value& v, const std::string& record, const std::string& key, const char* type) {
-  return UnmarshalTypeError(v, "Go struct field " + record + "." + key + " of type " + type);
+namespace {
+
+Error TypeError(const Value& v, const std::string& record, const std::string& key, const char* type,
+                const Offsets* at) {
+  return UnmarshalTypeError(v, "Go struct field " + record + "." + key + " of type " + type, at);
 }
 
 }  // namespace
 
-Result<Value> Parse(std::string_view text) { return Parser(text).Run(); }
+size_t Offsets::Of(const Value& v) const {
+  auto it = at_.find(&v);
+  return it == at_.end() ? root_ : it->second;
+}
+
+Result<Value> Parse(std::string_view text, Offsets* offsets) { return Parser(text, offsets).Parse(); }
 
 const Value* FindMember(const Value& obj, const std::string& key) {
   if (!obj.is_object()) return nullptr;
@@ -393,33 +443,35 @@ Value* FindMember(Value& obj, const std::string& key) {
 
 bool Valid(std::string_view text) { return Parse(text).Ok(); }
 
-Result<std::string> GetString(const Value& obj, const std::string& record, const std::string& key,
-                              std::string fallback) {
+Result<std::string> GetString(const Value& obj, const std::string& record, const std::string& key, std::string fallback,
+                              const Offsets* at) {
   const Value* m = FindMember(obj, key);
   if (m == nullptr || m->is_null()) return fallback;
-  if (!m->is_string()) return TypeError(*m, record, key, "string");
+  if (!m->is_string()) return TypeError(*m, record, key, "string", at);
   return m->get<std::string>();
 }
 
-Result<bool> GetBool(const Value& obj, const std::string& record, const std::string& key, bool fallback) {
+Result<bool> GetBool(const Value& obj, const std::string& record, const std::string& key, bool fallback,
+                     const Offsets* at) {
   const Value* m = FindMember(obj, key);
   if (m == nullptr || m->is_null()) return fallback;
-  if (!m->is_boolean()) return TypeError(*m, record, key, "bool");
+  if (!m->is_boolean()) return TypeError(*m, record, key, "bool", at);
   return m->get<bool>();
 }
 
-Result<std::vector<std::string>> GetStringList(const Value& obj, const std::string& record, const std::string& key) {
+Result<std::vector<std::string>> GetStringList(const Value& obj, const std::string& record, const std::string& key,
+                                               const Offsets* at) {
   std::vector<std::string> out;
   const Value* m = FindMember(obj, key);
   if (m == nullptr || m->is_null()) return out;
-  if (!m->is_array()) return TypeError(*m, record, key, "[]string");
+  if (!m->is_array()) return TypeError(*m, record, key, "[]string", at);
   for (const Value& e : *m) {
     if (e.is_null()) {
       out.emplace_back();
     } else if (e.is_string()) {
       out.push_back(e.get<std::string>());
     } else {
-      return TypeError(e, record, key, "string");
+      return TypeError(e, record, key, "string", at);
     }
   }
   return out;
@@ -436,8 +488,9 @@ const char* KindName(const Value& v) {
   }
 }
 
-Error UnmarshalTypeError(const Value& v, std::string_view target) {
-  return Error::New(std::string("json: cannot unmarshal ") + KindName(v) + " into " + std::string(target));
+Error UnmarshalTypeError(const Value& v, std::string_view target, const Offsets* at) {
+  std::string text = std::string("json: cannot unmarshal ") + KindName(v) + " into " + std::string(target);
+  return at == nullptr ? Error::New(std::move(text)) : Error::AtOffset(std::move(text), at->Of(v));
 }
 
 }  // namespace nuv::json

@@ -235,3 +235,49 @@ TEST(JsonGet, StrictMembers) {
 
 }  // namespace
 }  // namespace nuv::json
+
+namespace nuv::json {
+namespace {
+
+TEST(JsonParse, OffsetsOfEveryValue) {
+  const std::string text = "{\"a\": [1, {\"b\": \"x\"}, [true]],\n \"c\": null, \"a2\": [[], {}]}";
+  Offsets at;
+  auto doc = Parse(text, &at);
+  ASSERT_TRUE(doc.Ok());
+  const Value& v = *doc;
+  const std::pair<const Value*, std::string_view> cases[] = {
+      {&v["a"], "[1,"},           {&v["a"][0], "1,"},      {&v["a"][1], "{\"b\""},
+      {&v["a"][1]["b"], "\"x\""}, {&v["a"][2], "[true]"},  {&v["a"][2][0], "true]"},
+      {&v["c"], "null"},          {&v["a2"][0], "[], {}"}, {&v["a2"][1], "{}]"},
+  };
+  for (const auto& [node, starts_with] : cases) {
+    EXPECT_EQ(text.substr(at.Of(*node), starts_with.size()), starts_with);
+  }
+  EXPECT_EQ(at.Of(v), 0u);
+}
+
+TEST(JsonParse, ErrorsCarryTheirOffset) {
+  const std::pair<std::string, size_t> cases[] = {
+      {"", 0},      {"{\"a\": tru}", 9},  {"[1, 2,]", 6},    {"{\"a\" 1}", 5},
+      {"[1] x", 4}, {"[1, 1e999, 2]", 4}, {"[\"a\nb\"]", 3},
+  };
+  for (const auto& [text, offset] : cases) {
+    auto doc = Parse(text);
+    ASSERT_FALSE(doc.Ok()) << text;
+    EXPECT_EQ(doc.error().Offset(), offset) << text << ": " << doc.error().Text();
+  }
+}
+
+TEST(JsonGet, TypeErrorsCarryTheOffsetOfTheValue) {
+  const std::string text = "{\"s\": 1, \"b\": \"no\", \"l\": [\"a\", false]}";
+  Offsets at;
+  auto doc = Parse(text, &at);
+  ASSERT_TRUE(doc.Ok());
+  EXPECT_EQ(GetString(*doc, "R", "s", "", &at).error().Offset(), 6u);
+  EXPECT_EQ(GetBool(*doc, "R", "b", false, &at).error().Offset(), 14u);
+  EXPECT_EQ(GetStringList(*doc, "R", "l", &at).error().Offset(), 31u);
+  EXPECT_EQ(GetString(*doc, "R", "s").error().Offset(), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nuv::json

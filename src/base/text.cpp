@@ -354,4 +354,14 @@ std::string JoinStrings(const std::vector<std::string>& parts, std::string_view 
   return out;
 }
 
+LineCol LineColumn(std::string_view s, size_t offset) {
+  offset = std::min(offset, s.size());
+  const std::string_view before = s.substr(0, offset);
+  const size_t nl = before.rfind('\n');
+  LineCol at;
+  at.line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  at.col = nl == std::string_view::npos ? offset + 1 : offset - nl;
+  return at;
+}
+
 }  // namespace nuv::text

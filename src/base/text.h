@@ -49,4 +49,12 @@ std::vector<std::string> Split(std::string_view s, std::string_view sep);
 std::vector<std::string> Fields(std::string_view s);
 std::string JoinStrings(const std::vector<std::string>& parts, std::string_view sep);
 
+// The 1-based line and byte column of offset in s (an offset past the end
+// counts as the end).
+struct LineCol {
+  size_t line = 0;
+  size_t col = 0;
+};
+LineCol LineColumn(std::string_view s, size_t offset);
+
 }  // namespace nuv::text

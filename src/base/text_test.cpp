@@ -108,3 +108,20 @@ TEST(Text, SplitFieldsJoin) {
 
 }  // namespace
 }  // namespace nuv::text
+
+namespace nuv::text {
+namespace {
+
+TEST(Text, LineColumn) {
+  const std::string s = "ab\ncd\n\nef";
+  const std::tuple<size_t, size_t, size_t> cases[] = {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 2, 1},
+                                                      {6, 3, 1}, {8, 4, 2}, {9, 4, 3}, {99, 4, 3}};
+  for (const auto& [offset, line, col] : cases) {
+    const LineCol at = LineColumn(s, offset);
+    EXPECT_EQ(at.line, line) << offset;
+    EXPECT_EQ(at.col, col) << offset;
+  }
+}
+
+}  // namespace
+}  // namespace nuv::text

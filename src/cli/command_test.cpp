@@ -230,6 +230,7 @@ Available Commands:
   help                    Help about any command
   hook                    Built-in Claude Code hook handlers
   init                    Set up nuv: clone repo, optionally symlink skills and register MCP
+  kit                     Check a nuv kit (the repo nuv installs) before publishing it
   link-skills             Select and symlink NUV skill groups and workflows to ~/.claude/
   orvane-test             Enable or disable the opt-in orvane-test MCP server (darwin/arm64)
   register-go-lint        Register the Orvane Go lint PostToolUse fix-signal hook in ~/.claude/settings.json (POSIX only)
@@ -324,6 +325,8 @@ TEST(NotifierGateTest, OnlyTheLiteralFirstArgumentCounts) {
                                          {{"hook", "guard"}, true},
                                          {{"hook"}, true},
                                          {{"go-lint", "x.go"}, true},
+                                         {{"kit", "check"}, true},
+                                         {{"kits"}, false},
                                          {{"--json", "go-lint"}, false},
                                          {{"help", "hook"}, false},
                                          {{"version"}, false},

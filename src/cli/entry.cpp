@@ -30,7 +30,7 @@ std::optional<int> RunBareHook(const std::vector<std::string>& args) {
 }  // namespace
 
 bool isHookCommand(const std::vector<std::string>& args) {
-  return !args.empty() && (args[0] == "hook" || args[0] == "go-lint");
+  return !args.empty() && (args[0] == "hook" || args[0] == "go-lint" || args[0] == "kit");
 }
 
 int Main(int argc, char** argv) {

@@ -6,8 +6,9 @@
 
 namespace nuv::cli {
 
-// True when the first argument after the program name is exactly "hook" or
-// "go-lint": those runs never wait on the release notifier.
+// True when the first argument after the program name is exactly "hook",
+// "go-lint" or "kit": hooks and CI checks never wait on the release notifier
+// (nor touch the network).
 bool isHookCommand(const std::vector<std::string>& args);
 
 int Main(int argc, char** argv);

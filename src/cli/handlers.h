@@ -39,6 +39,9 @@ Error RunRegisterSpecContext(const IO& io, bool json);
 Error RunUnregisterSpecContext(const IO& io, bool json);
 Error RunRegisterGoLint(const IO& io, bool json);
 Error RunGoLint(const IO& io, const GoLintFlags& flags);
+// Checks the kit in dir (empty: the installed one); ErrQuietExit after the
+// report when an error was found.
+Error RunKitCheck(const IO& io, bool json, const std::string& dir);
 Error RunRulesInstall(const IO& io, const std::string& scope);
 Error RunRulesRemove(const IO& io);
 Error RunOrvaneTestInstall(const IO& io, const std::string& from_file);

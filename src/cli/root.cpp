@@ -165,6 +165,18 @@ void AddOrvaneTest(Command& root) {
   uninstall->run = [keep](Command& cmd, const Args&) { return RunOrvaneTestUninstall(StreamsOf(cmd), *keep); };
 }
 
+void AddKit(Command& root) {
+  Command* kit = Sub(root, "kit", "Check a nuv kit (the repo nuv installs) before publishing it");
+  Command* check = Sub(*kit, "check [dir]",
+                       "Check a kit as nuv reads it: markers, skill groups, skills, specs and settings files", true);
+  check->args = MaximumNArgs(1);
+  auto json = std::make_shared<bool>(false);
+  check->Flag("json", 0, kJSONHelp, json.get());
+  check->run = [json](Command& cmd, const Args& args) {
+    return RunKitCheck(StreamsOf(cmd), *json, args.empty() ? "" : args[0]);
+  };
+}
+
 void AddSpecContext(Command& root) {
   Command* r = Sub(root, "register-spec-context",
                    "Register the Orvane spec-context PreToolUse hook in ~/.claude/settings.json (POSIX only)", true);
@@ -198,6 +210,7 @@ std::unique_ptr<Command> NewRootCommand() {
   AddRules(*root);
   AddOrvaneTest(*root);
   AddSpecContext(*root);  // register-spec-context, unregister-spec-context
+  AddKit(*root);
   return root;
 }
 

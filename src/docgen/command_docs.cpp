@@ -35,6 +35,11 @@ const char kGolintDisable[] = "NUV_GOLINT_DISABLE";
 const char kSpecOff[] = "NUV_SPEC_CONTEXT_OFF";
 const char kHome[] = "HOME";
 const char kXDGCache[] = "XDG_CACHE_HOME";
+const char kHTTPSProxy[] = "HTTPS_PROXY";
+const char kHTTPProxy[] = "HTTP_PROXY";
+const char kNoProxy[] = "NO_PROXY";
+const char kCertFile[] = "SSL_CERT_FILE";
+const char kCertDir[] = "SSL_CERT_DIR";
 
 const char kFailStatus[] =
     "The command failed. The parser prints `Error:` and the error, then the usage text, and the "
@@ -57,9 +62,10 @@ std::vector<DocItem> Registration(const std::string& ok) {
            "of text, or with `--json` one JSON line whose `status` is `error`."}};
 }
 
-// Every command except the hooks and go-lint runs the release notifier first.
+// Every command except the hooks, go-lint and kit runs the release notifier first.
 std::vector<std::string> NotifierEnv(std::vector<std::string> more = {}) {
-  std::vector<std::string> env = {kHome, kNoNotifier, kRegistryURL};
+  std::vector<std::string> env = {kHome,      kNoNotifier, kRegistryURL, kHTTPSProxy,
+                                  kHTTPProxy, kNoProxy,    kCertFile,    kCertDir};
   env.insert(env.end(), more.begin(), more.end());
   return env;
 }
@@ -71,7 +77,8 @@ std::vector<CommandDoc> Build() {
                "specs, the Go rules document and an MCP server) on a developer's machine, wires it into Claude "
                "Code's configuration files, and is itself the hook handler Claude Code runs before and after "
                "tool calls.\n\n"
-               "Before every command except `nuv hook ...` and `nuv go-lint`, nuv asks the npm registry (at most "
+               "Before every command except `nuv hook ...`, `nuv go-lint` and `nuv kit ...`, nuv asks the npm registry "
+               "(at most "
                "once every seven days, within half a second) whether a newer release exists and says so on "
                "standard error. Set `NO_NUV_UPDATE_NOTIFIER=1` to turn that off.\n\n"
                "Every command takes `-h`/`--help`; `nuv help <command>` prints the same text. Flags are local to "
@@ -294,6 +301,34 @@ std::vector<CommandDoc> Build() {
                {kConfig, kGolintRules},
                {kHome, kGolintDisable},
                {"nuv hook go-lint-post"}});
+  d.push_back({"nuv kit",
+               "Tools for the maintainers of a kit, the nuv repo that `nuv init` clones to every developer's "
+               "machine.",
+               Group(),
+               {},
+               {},
+               {}});
+  d.push_back({"nuv kit check",
+               "Checks a kit the way nuv reads it, before developers' `nuv update` pulls it: the two markers "
+               "(`nuv.yaml`, and `nuv-mcp/wiki/` holding a file git keeps), the skill-group manifest (JSON "
+               "errors, groups naming skills that do not exist, ids and defaults), every `SKILL.md` front matter "
+               "(read as YAML) and workflow summary, `spec-hooks.json`, `golint-rules.json`, the edit-guard "
+               "allowlist, the convention specs (both files of each topic, the `## Conventions` section, must "
+               "bullets, the prompt-injection screen, CRLF line ends, the 4096-byte cap), the rules document and "
+               "the MCP entry points (present, and executable in the files and in git's index). `DIR` defaults "
+               "to the installed kit.\n\n"
+               "Each finding is one line, `path:line:col: severity: message` (a finding about a whole file has no "
+               "line and column), then a summary line. The paths start with `DIR` as given. `--json` prints one "
+               "indented JSON document with `kit`, `findings` (`path`, `line`, `col`, `severity`, `message`; "
+               "`line` and `col` are 0 for a whole file), `errors`, `warnings` and `ok`. Warnings do not fail the "
+               "check. The release notifier never runs "
+               "for this command, so a CI run never touches the network. docs/configuration.md shows how to run "
+               "it in the kit repository's CI.",
+               {{"0", "No error was found (warnings may have been printed)."},
+                {"1", "At least one error was found, or the command could not run."}},
+               {kConfig, kGroups, kSpecHooks, kGolintRules, kAllowlist, kSpecs, kRulesDoc},
+               {kHome},
+               {"nuv doctor", "nuv update"}});
   d.push_back({"nuv rules",
                "Manages the link that makes the nuv repo's Go judgment-rules document "
                "(`docs/orvane-go-judgment-rules.md`) visible to Claude Code as `.claude/rules/orvane-go.md`. The "
@@ -430,6 +465,17 @@ const std::vector<DocItem>& DocEnvironment() {
        "addition to `disabled_rules` of `golint-rules.json`."},
       {kSpecOff, "`1` switches `nuv hook spec-context` off: it exits 0 without reading its input."},
       {kXDGCache, "On Linux, the cache directory that holds the hook state (`nuv-hooks/`) when set."},
+      {kHTTPSProxy,
+       "The HTTP proxy (`host:port` or `http://host:port`) for the registry request over HTTPS; `https_proxy` "
+       "when unset or empty."},
+      {kHTTPProxy,
+       "The proxy for an `http://` `NUV_REGISTRY_URL`; `http_proxy` when unset or empty (only `http_proxy` when "
+       "`REQUEST_METHOD` is set)."},
+      {kNoProxy,
+       "Comma-separated hosts, domains, IP addresses or CIDR ranges the registry request reaches without the "
+       "proxy (`*` for all); `no_proxy` when unset or empty."},
+      {kCertFile, "A PEM bundle of trusted CA certificates for the registry request, instead of the system's."},
+      {kCertDir, "Colon-separated directories of trusted CA certificates for the registry request."},
   };
   return kEnv;
 }

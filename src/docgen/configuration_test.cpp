@@ -18,6 +18,7 @@
 #include "docgen/command_docs.h"
 #include "golint/golint.h"
 #include "hooks/guard.h"
+#include "install/kit_check.h"
 #include "notify/release_check.h"
 #include "skills/groups.h"
 #include "speccontext/speccontext.h"
@@ -135,6 +136,11 @@ TEST(ExampleKitTest, PassesTheProgramsLoaders) {
 
   EXPECT_NE(hooks::loadAllowlist(kKit).version, "builtin-fallback");
   EXPECT_TRUE(fs::Exists(path::Join({kKit, "docs/orvane-go-judgment-rules.md"})));
+
+  // And the kit check, which reads the kit the way all of the above do, finds nothing.
+  for (const install::KitFinding& f : install::CheckKit(kKit, build::kVersion).findings) {
+    ADD_FAILURE() << f.path << ":" << f.line << ":" << f.col << ": " << f.message;
+  }
 }
 
 }  // namespace

@@ -102,8 +102,9 @@ enum class RulesConfigSource {
 
 // Reads <repo>/nuv-mcp/golint-rules.json. A missing or malformed file gives
 // post_fix_enabled false; a file without the key gives true. Never fails;
-// source, when given, receives why.
-RulesConfig LoadRulesConfig(const std::string& repo, RulesConfigSource* source = nullptr);
+// source, when given, receives why, and err the decoder's error (with the
+// offset of the fault) for a malformed file.
+RulesConfig LoadRulesConfig(const std::string& repo, RulesConfigSource* source = nullptr, Error* err = nullptr);
 
 // What reports outside the engine say about a rule: its row of the table,
 // a one-sentence summary and its convention excerpt (unframed).

@@ -27,18 +27,27 @@ const std::vector<std::string>& BuiltinPatterns() {
 }  // namespace
 
 EditGuardAllowlist loadAllowlist(const std::string& repo) {
-  auto data = fs::ReadFile(path::Join({repo, "edit-guard-allowlist.json"}), fs::kConfigFileMax);
-  if (!data) data = fs::ReadFile(path::Join({repo, ".claude", "edit-guard-allowlist.json"}), fs::kConfigFileMax);
-  if (!data) return {"builtin", BuiltinPatterns()};
+  std::string file = path::Join({repo, "edit-guard-allowlist.json"});
+  auto data = fs::ReadFile(file, fs::kConfigFileMax);
+  if (!data) {
+    file = path::Join({repo, ".claude", "edit-guard-allowlist.json"});
+    data = fs::ReadFile(file, fs::kConfigFileMax);
+  }
+  if (!data) return {"builtin", BuiltinPatterns(), "", Error()};
 
-  const EditGuardAllowlist fallback{"builtin-fallback", BuiltinPatterns()};
-  auto doc = json::Parse(*data);
-  if (!doc || !(doc->is_object() || doc->is_null())) return fallback;
+  const auto fallback = [&](Error why) { return EditGuardAllowlist{"builtin-fallback", BuiltinPatterns(), file, why}; };
+  json::Offsets at;
+  auto doc = json::Parse(*data, &at);
+  if (!doc) return fallback(doc.error());
+  if (!(doc->is_object() || doc->is_null())) {
+    return fallback(json::UnmarshalTypeError(*doc, "Go value of type EditGuardAllowlist", &at));
+  }
   const auto& [kVersion, kPatterns] = kAllowlistFields;
-  auto version = json::GetString(*doc, "EditGuardAllowlist", kVersion);
-  auto patterns = json::GetStringList(*doc, "EditGuardAllowlist", kPatterns);
-  if (!version || !patterns) return fallback;
-  return {*version, *patterns};
+  auto version = json::GetString(*doc, "EditGuardAllowlist", kVersion, "", &at);
+  if (!version) return fallback(version.error());
+  auto patterns = json::GetStringList(*doc, "EditGuardAllowlist", kPatterns, &at);
+  if (!patterns) return fallback(patterns.error());
+  return {*version, *patterns, file, Error()};
 }
 
 bool matchPath(const std::string& p, const std::string& pattern, std::ostream& warn) {

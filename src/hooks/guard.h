@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace nuv::hooks {
 
 // The whole hook: reads the event from in, writes only to err; 0 or 2.
@@ -19,6 +21,8 @@ int RunHookGuard(std::istream& in, std::ostream& err);
 struct EditGuardAllowlist {
   std::string version;
   std::vector<std::string> patterns;
+  std::string file;  // the file read; empty for "builtin"
+  Error err;         // "builtin-fallback": why the file is malformed (the decoder's text and offset)
 };
 
 // The members of edit-guard-allowlist.json, in record order

@@ -107,6 +107,7 @@ Result<std::string> CloneAndMigrate(const Progress& p, const std::string& repo, 
   const std::string user_skills = path::Join({home, ".claude", "skills"});
   bool v1 = DetectV1(user_skills).value_or(false);
   if (v1) p.say << "Detected v1 installation (embedded skills as regular directories).\n";
+  const bool existed = static_cast<bool>(fs::Lstat(repo));
   auto method = cloneRepo(p, repo);
   if (!method) return method.error();
   if (v1) {
@@ -115,7 +116,12 @@ Result<std::string> CloneAndMigrate(const Progress& p, const std::string& repo, 
       return Error::Wrap("v1 migration", err);
     }
   }
-  if (Error err = config::ValidateWorkspace(repo)) return Error::Wrap("clone produced unexpected layout", err);
+  if (Error err = config::ValidateWorkspace(repo)) {
+    // A clone this run made that is no kit would turn the next run's clone
+    // into a failure that blames access: it goes, so the retry clones afresh.
+    if (!existed) (void)fs::RemoveAll(repo);
+    return Error::Wrap("clone produced unexpected layout", err);
+  }
   return method;
 }
 

@@ -73,7 +73,7 @@ Result<std::unique_ptr<Conn>> Open(const URL& u, Deadline deadline, const GetOpt
     conn = std::move(*tcp);
   }
   if (u.scheme != "https") return conn;
-  auto tls = TlsConn::Handshake(std::move(conn), u.host);
+  auto tls = TlsConn::Handshake(std::move(conn), u.host, deadline);
   if (!tls) return tls.error();
   return std::unique_ptr<Conn>(std::move(*tls));
 }

@@ -1,7 +1,13 @@
-// Host-name resolution without the C library's name service: /etc/hosts
-// first, then DNS to the servers of /etc/resolv.conf with its search, ndots,
-// timeout and attempts rules, asking for A and AAAA records. c-ares reads
-// both files itself; address literals are taken as they are.
+// Host-name resolution without the C library's name service. An address
+// literal is the address itself: no resolver is asked. A name is looked up
+// by the system's resolver (LookupName in resolve.cpp; c-ares here): the
+// hosts file first, then DNS to the servers of /etc/resolv.conf for each
+// name of its search list in turn, one lookup for A and one for AAAA records
+// (the first name with an address of either family answers). Retries
+// follow the request's deadline, not resolv.conf's timeout and attempts:
+// c-ares's rounds (t, 2t, 4t, 8t) fit the time left, so a lost answer costs
+// a short wait, never the whole budget. Once one family has addresses, the
+// other's answer is waited for 50 ms at most (RFC 8305's resolution delay).
 #pragma once
 
 #include <sys/socket.h>

@@ -7,12 +7,14 @@
 #include <mbedtls/net_sockets.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
-#include <sys/stat.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/env.h"
+#include "base/fs.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "net/url.h"
 
@@ -36,51 +38,86 @@ std::string MbedText(int rc) {
   return buf;
 }
 
-bool IsFile(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// A trust-store file is a bundle of PEM certificates (Debian's is about
+// 220 KB) or a single certificate; several times the largest distribution
+// bundle is the cap.
+constexpr size_t kTrustFileMax = size_t{4} << 20;
 
 struct Roots {
   mbedtls_x509_crt chain;
   int count = 0;  // certificates parsed
   Roots() { mbedtls_x509_crt_init(&chain); }
+  ~Roots() { mbedtls_x509_crt_free(&chain); }
+  Roots(const Roots&) = delete;
+  Roots& operator=(const Roots&) = delete;
 };
 
-// Parses what the trust store's settings name; certificates that do not
-// parse are skipped, as other clients skip them.
-void LoadRoots(Roots* r) {
-  auto add_file = [r](const std::string& p) { return mbedtls_x509_crt_parse_file(&r->chain, p.c_str()) >= 0; };
+// Adds the certificates of one file, opened without blocking and read only
+// when it is a regular file within kTrustFileMax; false when it could not be
+// read or held no certificate that parses.
+bool AddFile(Roots* r, const std::string& p) {
+  auto bytes = fs::ReadFile(p, kTrustFileMax);
+  if (!bytes) return false;
+  // mbedTLS reads PEM text up to and including its terminating NUL.
+  bool pem = bytes->find("-----BEGIN ") != std::string::npos;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes->c_str());
+  return mbedtls_x509_crt_parse(&r->chain, data, bytes->size() + (pem ? 1 : 0)) >= 0;
+}
+
+// Adds every certificate file of a directory, in name order.
+Error AddDir(Roots* r, const std::string& d, Deadline deadline) {
+  auto names = fs::ReadDir(d);
+  if (!names) return Error();  // an unreadable directory adds nothing
+  for (const std::string& name : *names) {
+    if (deadline.RemainingMs() == 0) return TimeoutError();
+    AddFile(r, path::Join({d, name}));
+  }
+  return Error();
+}
+
+// The trust store's sources, decided here alone: the file and directories the
+// settings name, else the usual places. Certificates that do not parse are
+// skipped, as other clients skip them; what is not read by the deadline makes
+// the load fail with TimeoutError().
+Error LoadRoots(Roots* r, Deadline deadline) {
   bool have_file = false;
-  if (std::string file = env::GetOr("SSL_CERT_FILE"); !file.empty()) {
-    have_file = add_file(file);
+  std::string file = env::GetOr("SSL_CERT_FILE");
+  if (!file.empty()) {
+    have_file = AddFile(r, file);
   } else {
     for (const char* p : kBundles) {
-      if (IsFile(p) && add_file(p)) {
+      if (deadline.RemainingMs() == 0) return TimeoutError();
+      if (AddFile(r, p)) {
         have_file = true;
         break;
       }
     }
   }
-  std::string dirs = env::GetOr("SSL_CERT_DIR");
-  if (!dirs.empty()) {
-    for (const std::string& d : text::Split(dirs, ":")) {
-      if (!d.empty()) mbedtls_x509_crt_parse_path(&r->chain, d.c_str());
+  std::vector<std::string> dirs;
+  if (std::string named = env::GetOr("SSL_CERT_DIR"); !named.empty()) {
+    for (const std::string& d : text::Split(named, ":")) {
+      if (!d.empty()) dirs.push_back(d);
     }
-  } else if (!have_file && env::GetOr("SSL_CERT_FILE").empty()) {
-    for (const char* d : kCertDirs) mbedtls_x509_crt_parse_path(&r->chain, d);
+  } else if (!have_file && file.empty()) {
+    dirs.assign(std::begin(kCertDirs), std::end(kCertDirs));
   }
+  for (const std::string& d : dirs) {
+    if (Error err = AddDir(r, d, deadline)) return err;
+  }
+  if (deadline.RemainingMs() == 0) return TimeoutError();
   for (const mbedtls_x509_crt* c = &r->chain; c != nullptr && c->raw.len > 0; c = c->next) ++r->count;
+  return Error();
 }
 
-// The trust store, read on first use and kept for the process's lifetime.
-const Roots& SystemRoots() {
-  static const Roots* roots = [] {
-    auto* r = new Roots();
-    LoadRoots(r);
-    return r;
-  }();
-  return *roots;
+// The trust store, read on the first TLS connection and kept for the
+// process's lifetime once read whole.
+Result<const Roots*> SystemRoots(Deadline deadline) {
+  static const Roots* roots = nullptr;
+  if (roots != nullptr) return roots;
+  auto r = std::make_unique<Roots>();
+  if (Error err = LoadRoots(r.get(), deadline)) return err;
+  roots = r.release();
+  return roots;
 }
 
 // The DNS names a certificate is valid for, for the mismatch message.
@@ -198,9 +235,11 @@ Error VerifyError(TlsConn::State* s) {
 TlsConn::TlsConn(std::unique_ptr<State> s) : s_(std::move(s)) {}
 TlsConn::~TlsConn() = default;
 
-Result<std::unique_ptr<TlsConn>> TlsConn::Handshake(std::unique_ptr<Conn> under, const std::string& host) {
-  const Roots& roots = SystemRoots();
-  if (roots.count == 0) return Error::New("tls: failed to verify certificate: x509: failed to load system roots");
+Result<std::unique_ptr<TlsConn>> TlsConn::Handshake(std::unique_ptr<Conn> under, const std::string& host,
+                                                    Deadline deadline) {
+  auto roots = SystemRoots(deadline);
+  if (!roots) return roots.error();
+  if ((*roots)->count == 0) return Error::New("tls: failed to verify certificate: x509: failed to load system roots");
   auto s = std::make_unique<State>();
   s->under = std::move(under);
   s->host = host;
@@ -217,7 +256,7 @@ Result<std::unique_ptr<TlsConn>> TlsConn::Handshake(std::unique_ptr<Conn> under,
                                    MBEDTLS_SSL_PRESET_DEFAULT);
   if (rc != 0) return s->Fail("tls: config", rc);
   mbedtls_ssl_conf_authmode(&s->conf, MBEDTLS_SSL_VERIFY_REQUIRED);
-  mbedtls_ssl_conf_ca_chain(&s->conf, const_cast<mbedtls_x509_crt*>(&roots.chain), nullptr);
+  mbedtls_ssl_conf_ca_chain(&s->conf, const_cast<mbedtls_x509_crt*>(&(*roots)->chain), nullptr);
   mbedtls_ssl_conf_rng(&s->conf, mbedtls_ctr_drbg_random, &s->drbg);
   mbedtls_ssl_conf_min_version(&s->conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);  // TLS 1.2
   mbedtls_ssl_conf_verify(&s->conf, &VerifyPeer, s.get());

@@ -7,7 +7,10 @@
 // openSUSE and Alpine locations); plus every certificate file in the
 // directories of SSL_CERT_DIR (colon-separated), or in /etc/ssl/certs and
 // /etc/pki/tls/certs when neither a bundle nor SSL_CERT_DIR gave one. It is
-// read once per process, on the first TLS connection.
+// read on the first TLS connection of the process, inside that request's
+// deadline, and kept once read whole. Its files are opened without blocking
+// and read only when regular and at most 4 MiB: a FIFO, a device or a huge
+// file adds nothing.
 #pragma once
 
 #include <memory>
@@ -20,10 +23,12 @@ namespace nuv::net {
 
 class TlsConn : public Conn {
  public:
-  // Runs the handshake over under (whose deadline bounds it). Verification
-  // failures read like Go's: "tls: failed to verify certificate: x509:
-  // certificate signed by unknown authority".
-  static Result<std::unique_ptr<TlsConn>> Handshake(std::unique_ptr<Conn> under, const std::string& host);
+  // Runs the handshake over under (whose deadline bounds it); the trust
+  // store, when not read yet, is read by deadline. Verification failures read
+  // like Go's: "tls: failed to verify certificate: x509: certificate signed
+  // by unknown authority".
+  static Result<std::unique_ptr<TlsConn>> Handshake(std::unique_ptr<Conn> under, const std::string& host,
+                                                    Deadline deadline);
   ~TlsConn() override;
 
   Result<size_t> Read(char* buf, size_t n) override;

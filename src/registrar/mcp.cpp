@@ -19,8 +19,8 @@ namespace {
 
 // The executable candidates, in the order they are tried.
 std::vector<std::string> ExecutableCandidates(const std::string& repo) {
-  return {path::Join({repo, "nuv-mcp", "nuv-mcp"}), path::Join({repo, "nuv-mcp", "bin", "nuv-mcp"}),
-          path::Join({repo, "nuv-mcp", "bin", "nuv"})};
+  return {path::Join({repo, kMCPEntryPoints[0]}), path::Join({repo, kMCPEntryPoints[1]}),
+          path::Join({repo, kMCPEntryPoints[2]})};
 }
 
 std::string WrapperScript(const std::string& repo, const std::string& launch) {
@@ -35,7 +35,7 @@ MCPEntryPoint ResolveMCPEntryPoint(const std::string& repo) {
     Result<fs::FileInfo> st = fs::Stat(candidate);
     if (st && (st->mode & 0111) != 0) return {"/bin/sh", {"-c", WrapperScript(repo, shellQuote(candidate))}};
   }
-  std::string script = path::Join({repo, "nuv-mcp", "index.js"});
+  std::string script = path::Join({repo, kMCPEntryPoints[3]});
   if (fs::Exists(script)) return {"/bin/sh", {"-c", WrapperScript(repo, "node " + shellQuote(script))}};
   return {};
 }

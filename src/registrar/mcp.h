@@ -23,6 +23,11 @@ struct MCPEntryPoint {
   std::vector<std::string> args;  // {"-c", script}
 };
 
+// The entry-point candidates, relative to the repo, in the order they are
+// tried: three executables, then a script run by node.
+inline constexpr const char* kMCPEntryPoints[] = {"nuv-mcp/nuv-mcp", "nuv-mcp/bin/nuv-mcp", "nuv-mcp/bin/nuv",
+                                                  "nuv-mcp/index.js"};
+
 // The launcher for the first accepted candidate under the repo:
 // nuv-mcp/nuv-mcp, nuv-mcp/bin/nuv-mcp, nuv-mcp/bin/nuv (existing, any execute
 // bit set) run directly, else nuv-mcp/index.js (existing) run by node. Empty

@@ -12,29 +12,29 @@ namespace {
 
 constexpr const char* kManifestRel = ".claude/skill-groups.json";
 
-Error TypeError(const json::Value& v, const std::string& where, const std::string& type) {
-  return json::UnmarshalTypeError(v, where + " of type " + type);
+Error TypeError(const json::Value& v, const std::string& where, const std::string& type, const json::Offsets& at) {
+  return json::UnmarshalTypeError(v, where + " of type " + type, &at);
 }
 
-Result<SkillGroup> DecodeGroup(const json::Value& obj) {
+Result<SkillGroup> DecodeGroup(const json::Value& obj, const json::Offsets& at) {
   SkillGroup g;
   if (obj.is_null()) return g;
   if (!obj.is_object()) {
-    return TypeError(obj, "Go struct field skillGroupManifest.groups", "cli.SkillGroup");
+    return TypeError(obj, "Go struct field skillGroupManifest.groups", "cli.SkillGroup", at);
   }
   const std::string rec = "skillGroupManifest.groups";
   const auto& [kID, kName, kDescription, kDefault, kSkills, kWorkflows] = kSkillGroupFields;
-  auto id = json::GetString(obj, rec, kID);
+  auto id = json::GetString(obj, rec, kID, "", &at);
   if (!id) return id.error();
-  auto name = json::GetString(obj, rec, kName);
+  auto name = json::GetString(obj, rec, kName, "", &at);
   if (!name) return name.error();
-  auto desc = json::GetString(obj, rec, kDescription);
+  auto desc = json::GetString(obj, rec, kDescription, "", &at);
   if (!desc) return desc.error();
-  auto def = json::GetBool(obj, rec, kDefault);
+  auto def = json::GetBool(obj, rec, kDefault, false, &at);
   if (!def) return def.error();
-  auto skills = json::GetStringList(obj, rec, kSkills);
+  auto skills = json::GetStringList(obj, rec, kSkills, &at);
   if (!skills) return skills.error();
-  auto wf = json::GetBool(obj, rec, kWorkflows);
+  auto wf = json::GetBool(obj, rec, kWorkflows, false, &at);
   if (!wf) return wf.error();
   g.ID = *id;
   g.Name = *name;
@@ -45,21 +45,23 @@ Result<SkillGroup> DecodeGroup(const json::Value& obj) {
   return g;
 }
 
-// Decodes the manifest document into its groups, with the decoder's texts.
+// Decodes the manifest document into its groups, with the decoder's texts
+// and the offset of the value at fault.
 Result<std::vector<SkillGroup>> DecodeManifest(std::string_view data) {
-  auto doc = json::Parse(data);
+  json::Offsets at;
+  auto doc = json::Parse(data, &at);
   if (!doc) return doc.error();
   std::vector<SkillGroup> groups;
   if (doc->is_null()) return groups;
-  if (!doc->is_object()) return TypeError(*doc, "Go value", "cli.skillGroupManifest");
+  if (!doc->is_object()) return TypeError(*doc, "Go value", "cli.skillGroupManifest", at);
   const auto& [kGroups] = kSkillGroupManifestFields;
   auto it = doc->find(kGroups);
   if (it == doc->end() || it->is_null()) return groups;
   if (!it->is_array()) {
-    return TypeError(*it, "Go struct field skillGroupManifest.groups", "[]cli.SkillGroup");
+    return TypeError(*it, "Go struct field skillGroupManifest.groups", "[]cli.SkillGroup", at);
   }
   for (const auto& el : *it) {
-    auto g = DecodeGroup(el);
+    auto g = DecodeGroup(el, at);
     if (!g) return g.error();
     groups.push_back(std::move(*g));
   }
@@ -147,7 +149,12 @@ Result<std::optional<GroupedSkills>> LoadSkillGroups(const std::string& repo) {
     return Error::Wrap("read " + manifest, data.error());
   }
   auto groups = DecodeManifest(*data);
-  if (!groups) return Error::Wrap("parse " + manifest, groups.error());
+  if (!groups) {
+    // The place in the file, as editors read it: <path>:<line>:<col>.
+    const text::LineCol at = text::LineColumn(*data, groups.error().Offset());
+    return Error::Wrap("parse " + manifest + ":" + std::to_string(at.line) + ":" + std::to_string(at.col),
+                       groups.error());
+  }
   if (groups->empty()) return Error::New(manifest + ": no groups defined");
 
   auto skills = listSkillDirs(repo);

@@ -46,18 +46,25 @@ TEST(LoadSkillGroups, ManifestErrors) {
   }
 }
 
-TEST(LoadSkillGroups, ParseErrorsCarryTheDecoderText) {
+TEST(LoadSkillGroups, ParseErrorsCarryTheDecoderTextAndWhere) {
   struct Case {
     const char* manifest;
+    const char* where;  // line:col of the value at fault
     const char* cause;
   };
   const Case cases[] = {
-      {"", "unexpected end of JSON input"},
-      {R"({"groups":"a"})",
+      {"", "1:1", "unexpected end of JSON input"},
+      {"{\n  \"groups\": [\n    {\"id\": \"a\",}\n  ]\n}", "3:16",
+       "invalid character '}' looking for beginning of object key string"},
+      {R"({"groups":"a"})", "1:11",
        "json: cannot unmarshal string into Go struct field skillGroupManifest.groups of type []cli.SkillGroup"},
-      {R"([1])", "json: cannot unmarshal array into Go value of type cli.skillGroupManifest"},
-      {R"({"groups":[{"id":1}]})",
+      {R"([1])", "1:1", "json: cannot unmarshal array into Go value of type cli.skillGroupManifest"},
+      {R"({"groups":[{"id":1}]})", "1:18",
        "json: cannot unmarshal number into Go struct field skillGroupManifest.groups.id of type string"},
+      {"{\"groups\": [{\"id\": \"a\"},\n  {\"id\": \"b\", \"skills\": [\"x\", 2]}]}", "2:31",
+       "json: cannot unmarshal number into Go struct field skillGroupManifest.groups.skills of type string"},
+      {"{\"groups\": [{\"id\": \"a\", \"default\": 1e999}]}", "1:36",
+       "json: cannot unmarshal number 1e999 into Go value of type float64"},
   };
   for (const auto& c : cases) {
     Sandbox sb;
@@ -65,7 +72,8 @@ TEST(LoadSkillGroups, ParseErrorsCarryTheDecoderText) {
     sb.Manifest(c.manifest);
     auto gs = LoadSkillGroups(sb.repo);
     ASSERT_FALSE(gs.Ok()) << c.manifest;
-    EXPECT_EQ(gs.error().Text(), "parse " + sb.repo + "/.claude/skill-groups.json: " + c.cause) << c.manifest;
+    EXPECT_EQ(gs.error().Text(), "parse " + sb.repo + "/.claude/skill-groups.json:" + c.where + ": " + c.cause)
+        << c.manifest;
   }
 }
 

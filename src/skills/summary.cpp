@@ -1,6 +1,7 @@
 #include "skills/summary.h"
 
 #include <re2/re2.h>
+#include <yaml-cpp/yaml.h>
 
 #include "base/fs.h"
 #include "base/path.h"
@@ -51,7 +52,51 @@ std::string unquoteYAML(std::string_view s) {
   return std::string(s);
 }
 
+FrontMatter ParseFrontMatter(std::string_view content) {
+  FrontMatter fm;
+  const size_t first_end = content.find('\n');
+  if (text::TrimSpace(content.substr(0, first_end)) != "---" || first_end == std::string_view::npos) {
+    fm.present = text::TrimSpace(content.substr(0, first_end)) == "---";
+    return fm;
+  }
+  fm.present = true;
+  // The block's lines up to the closing "---" line, or up to the last whole line.
+  std::string_view block = content.substr(first_end + 1);
+  for (size_t pos = 0; pos < block.size();) {
+    size_t nl = block.find('\n', pos);
+    const std::string_view line = block.substr(pos, nl == std::string_view::npos ? block.size() - pos : nl - pos);
+    if (text::TrimSpace(line) == "---") {
+      block = block.substr(0, pos);
+      fm.closed = true;
+      break;
+    }
+    if (nl == std::string_view::npos) {
+      if (content.size() >= kHeadBytes) block = block.substr(0, pos);  // cut by the head's cap
+      break;
+    }
+    pos = nl + 1;
+  }
+  try {
+    const YAML::Node doc = YAML::Load(std::string(block));
+    fm.mapping = doc.IsMap() || doc.IsNull();
+    if (doc.IsMap()) {
+      const YAML::Node d = doc["description"];
+      if (d && d.IsScalar()) fm.description = d.as<std::string>();
+    }
+  } catch (const YAML::Exception& e) {
+    fm.yaml_error = e.msg;
+    if (!e.mark.is_null()) {
+      fm.error_line = static_cast<size_t>(e.mark.line) + 2;  // the block starts on the text's second line
+      fm.error_col = static_cast<size_t>(e.mark.column) + 1;
+    }
+  }
+  return fm;
+}
+
 std::string frontmatterDescription(std::string_view content) {
+  const FrontMatter fm = ParseFrontMatter(content);
+  if (!fm.present) return "";
+  if (fm.yaml_error.empty()) return fm.description.value_or("");
   const auto lines = text::Split(content, "\n");
   if (text::TrimSpace(lines[0]) != "---") return "";
   for (size_t i = 1; i < lines.size(); ++i) {

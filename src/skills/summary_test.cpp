@@ -59,18 +59,60 @@ TEST(FrontmatterDescription, Table) {
       {"  ---  \r\ndescription:   spaced   \r\n---", "spaced"},
       {"---\ndescription: 'single quoted'\n---", "single quoted"},
       {"---\ndescription: \"double quoted\"\n---", "double quoted"},
-      {"---\ndescription: >-\n  first line\n  second line\n---", "first line"},
-      {"---\ndescription: |\n\n   \n  'quoted block'\n---", "quoted block"},
+      // Read as YAML: escapes are decoded, quotes doubled inside single quotes kept once.
+      {"---\ndescription: \"Helps with \\\"databases\\\"\"\n---", "Helps with \"databases\""},
+      {"---\ndescription: \"Tab\\tand \\u00e9\"\n---", "Tab\tand \u00e9"},
+      {"---\ndescription: 'It''s fine'\n---", "It's fine"},
+      // Block and multi-line values come whole.
+      {"---\ndescription: >-\n  first line\n  second line\n---", "first line second line"},
+      {"---\ndescription: >\n  folded\n  text\n\n  new paragraph\n---", "folded text\nnew paragraph\n"},
+      {"---\ndescription: |\n  literal\n  lines\n---", "literal\nlines\n"},
+      {"---\ndescription: plain value\n  continued here\nname: x\n---", "plain value continued here"},
       {"---\ndescription:\n  bare block\n", "bare block"},
       {"---\ndescription: >\n---\nlater\n", ""},
       {"---\ndescription: >\n", ""},
       {"---\nname: x\n---\ndescription: after\n", ""},
-      {"---\n  description: indented\n---", ""},
+      {"---\n  description: indented\n---", "indented"},  // a YAML mapping, however indented
+      {"---\ndescription: [a, b]\n---", ""},              // not a text
+      {"---\ndescription: 42\n---", "42"},
+      {"---\n- a list\n---", ""},
       {"name: x\ndescription: no front matter\n", ""},
       {"\n---\ndescription: x\n", ""},
       {"", ""},
+      // Not YAML: the line reading of the block.
+      {"---\ndescription: Use it: for things\n---", "Use it: for things"},
+      {"---\n\tdescription: tab\ndescription: >-\n  first\n  second\n---", "first"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(frontmatterDescription(in), want) << in;
+}
+
+TEST(ParseFrontMatter, ReportsWhereTheYAMLBreaks) {
+  struct Case {
+    const char* text;
+    bool present, closed;
+    size_t line, col;  // 0: no YAML error
+  };
+  const Case cases[] = {
+      {"---\nname: x\ndescription: y\n---\nbody\n", true, true, 0, 0},
+      {"---\nname: x\ndescription: Use it: for things\n---\n", true, true, 3, 20},
+      {"---\nname: [x\n---\n", true, true, 3, 1},
+      {"---\nname: x\n", true, false, 0, 0},
+      {"# no front matter\n", false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const FrontMatter fm = ParseFrontMatter(c.text);
+    EXPECT_EQ(fm.present, c.present) << c.text;
+    EXPECT_EQ(fm.closed, c.closed) << c.text;
+    EXPECT_EQ(fm.yaml_error.empty(), c.line == 0) << c.text << fm.yaml_error;
+    EXPECT_EQ(fm.error_line, c.line) << c.text;
+    EXPECT_EQ(fm.error_col, c.col) << c.text;
+  }
+}
+
+TEST(FrontmatterDescription, ABlockCutByTheHeadIsReadUpToItsLastWholeLine) {
+  std::string head = "---\ndescription: Kept.\nnotes: \"" + std::string(5000, 'x');
+  head.resize(4096);
+  EXPECT_EQ(frontmatterDescription(head), "Kept.");
 }
 
 TEST(WorkflowSummary, Table) {

@@ -11,15 +11,11 @@
 
 namespace nuv::speccontext {
 
-namespace {
-
-std::vector<std::string> TopicStems(const std::string& topic) {
+std::vector<std::string> SpecTopicStems(const std::string& topic) {
   if (topic == "git") return {"git-workflow", "repo-hygiene"};
   if (topic == "db") return {"mongodb-schema", "redis-usage"};
   return {};
 }
-
-}  // namespace
 
 std::optional<std::string> detectTopic(const ToolCall& call, const std::string& gate_path, const Switches& sw,
                                        bool git_activity) {
@@ -56,7 +52,7 @@ std::string truncateAtBullet(const std::string& text, long long limit) {
 
 std::optional<std::string> buildInjectPayload(const std::string& repo, const std::string& topic) {
   std::string text;
-  for (const std::string& stem : TopicStems(topic)) {
+  for (const std::string& stem : SpecTopicStems(topic)) {
     auto conventions = readMustConventions(repo, stem);
     if (!conventions) return std::nullopt;
     std::string block = "## File: " + stem + ".conventions.md\n" + *conventions + "\n\n";

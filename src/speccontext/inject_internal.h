@@ -12,7 +12,7 @@
 
 namespace nuv::speccontext {
 
-inline constexpr size_t kPayloadCap = 4096;
+inline constexpr size_t kPayloadCap = kSpecPayloadCap;
 
 // The whole step: writes at most one injection line to out.
 void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo, const Switches& sw,

@@ -17,6 +17,7 @@ struct Loaded {
   FileState state = FileState::kUnreadable;
   Switches switches;
   std::string min_version;
+  Error err;  // kMalformed: the decoder's error
 };
 
 Loaded Load(const std::string& repo, const std::string& version) {
@@ -24,17 +25,28 @@ Loaded Load(const std::string& repo, const std::string& version) {
   auto data = fs::ReadFile(path::Join({repo, "nuv-mcp/spec-hooks.json"}), fs::kConfigFileMax);
   if (!data) return l;
   l.state = FileState::kMalformed;
-  auto doc = json::Parse(*data);
-  if (!doc) return l;
+  json::Offsets at;
+  auto doc = json::Parse(*data, &at);
+  if (!doc) {
+    l.err = doc.error();
+    return l;
+  }
   // null decodes to an empty record; any other non-object does not decode.
-  json::Value obj = doc->is_null() ? json::Value::object() : *doc;
-  if (!obj.is_object()) return l;
+  static const json::Value kEmpty = json::Value::object();
+  const json::Value& obj = doc->is_null() ? kEmpty : *doc;
+  if (!obj.is_object()) {
+    l.err = json::UnmarshalTypeError(obj, "Go value of type SpecHooksConfig", &at);
+    return l;
+  }
   const auto& [kEnforce, kGitInject, kDBInject, kMinVersion] = kSpecHooksFields;
-  auto enforce = json::GetBool(obj, "SpecHooksConfig", kEnforce, false);
-  auto git = json::GetBool(obj, "SpecHooksConfig", kGitInject, true);
-  auto db = json::GetBool(obj, "SpecHooksConfig", kDBInject, true);
-  auto min = json::GetString(obj, "SpecHooksConfig", kMinVersion);
-  if (!enforce || !git || !db || !min) return l;
+  auto enforce = json::GetBool(obj, "SpecHooksConfig", kEnforce, false, &at);
+  auto git = json::GetBool(obj, "SpecHooksConfig", kGitInject, true, &at);
+  auto db = json::GetBool(obj, "SpecHooksConfig", kDBInject, true, &at);
+  auto min = json::GetString(obj, "SpecHooksConfig", kMinVersion, "", &at);
+  if (!enforce || !git || !db || !min) {
+    l.err = !enforce ? enforce.error() : !git ? git.error() : !db ? db.error() : min.error();
+    return l;
+  }
   l.min_version = *min;
   if (!l.min_version.empty() && !versionAtLeast(version, l.min_version)) {
     l.state = FileState::kTooOld;
@@ -93,6 +105,17 @@ bool versionAtLeast(const std::string& have, const std::string& need) {
     if (a != b) return a > b;
   }
   return true;
+}
+
+SpecHooksFile ReadSpecHooksFile(const std::string& repo, const std::string& version) {
+  Loaded l = Load(repo, version);
+  SpecHooksFile f;
+  f.readable = l.state != FileState::kUnreadable;
+  f.err = l.err;
+  f.min_binary_version = l.min_version;
+  f.min_version_valid = l.min_version.empty() || versionSegments(l.min_version).has_value();
+  f.admits = l.state == FileState::kOk;
+  return f;
 }
 
 std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo, const std::string& version) {

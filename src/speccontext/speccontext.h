@@ -15,6 +15,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "base/error.h"
 
 namespace nuv::speccontext {
 
@@ -46,6 +49,43 @@ Switches loadSpecHooksConfig(const std::string& repo, const std::string& version
 // The status line of spec-hooks.json for a diagnosis: (summary, detail), the
 // detail empty when there is none.
 std::pair<std::string, std::string> SpecHooksStatus(const std::string& repo, const std::string& version);
+
+// spec-hooks.json as the hook reads it, for checking a kit.
+struct SpecHooksFile {
+  bool readable = false;           // the file could be read
+  Error err;                       // why it is malformed: the decoder's text and offset
+  std::string min_binary_version;  // as written
+  bool min_version_valid = true;   // empty, or a dotted version the gate can compare
+  bool admits = false;             // well-formed and admitting the version asked about
+};
+SpecHooksFile ReadSpecHooksFile(const std::string& repo, const std::string& version);
+
+// The topics the hook injects, and each topic's spec files (stems), in
+// injection order.
+inline constexpr const char* kSpecTopics[] = {"git", "db"};
+std::vector<std::string> SpecTopicStems(const std::string& topic);
+// The most the hook injects for one topic, in bytes.
+inline constexpr size_t kSpecPayloadCap = 4096;
+
+// One convention spec as the hook reads it, for checking a kit.
+struct SpecFileCheck {
+  std::string stem;
+  std::string path;  // <repo>/nuv-mcp/wiki/specs/_global/<stem>.conventions.md
+  bool present = false;
+  Error err;          // why the hook cannot use the file
+  size_t line = 0;    // the 1-based line err points at; 0 for the file as a whole
+  bool crlf = false;  // CRLF line ends: no "## Conventions" line can be found
+  size_t must_bullets = 0;
+};
+// A topic's files, and what the byte cap drops from its injection.
+struct SpecTopicCheck {
+  std::string topic;
+  std::vector<SpecFileCheck> files;  // in injection order
+  size_t bytes = 0;                  // the topic's blocks before the cap (all files usable)
+  size_t cut_file = 0;               // the file holding the first bullet the cap drops ...
+  size_t cut_line = 0;               // ... and its line; 0 when the cap drops nothing
+};
+std::vector<SpecTopicCheck> CheckSpecTopics(const std::string& repo);
 
 // Git enforcement (Bash calls), then spec injection; gate_path is the
 // resolved directory or file the gates tested. Always returns 0.

@@ -266,6 +266,40 @@ Result<bool> IsTracked(const WorkTree& tree, const std::string& file) {
   return err;
 }
 
+namespace {
+
+// "git ls-files -z <options> -- <paths>" in dir, its NUL-separated entries.
+Result<std::vector<std::string>> ListFiles(const std::string& dir, std::vector<std::string> args,
+                                           const std::vector<std::string>& paths) {
+  args.insert(args.begin(), {"--literal-pathspecs", "ls-files", "-z"});
+  args.emplace_back("--");
+  args.insert(args.end(), paths.begin(), paths.end());
+  Result<std::string> out = Output(Call(dir, {}, std::move(args)));
+  if (!out) return out.error();
+  std::vector<std::string> entries = text::Split(*out, std::string_view("\0", 1));
+  if (!entries.empty() && entries.back().empty()) entries.pop_back();
+  return entries;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> KeptFiles(const std::string& dir, const std::vector<std::string>& paths) {
+  return ListFiles(dir, {"--cached", "--others", "--exclude-standard"}, paths);
+}
+
+Result<std::map<std::string, std::string>> IndexModes(const std::string& dir, const std::vector<std::string>& paths) {
+  Result<std::vector<std::string>> entries = ListFiles(dir, {"--stage"}, paths);
+  if (!entries) return entries.error();
+  std::map<std::string, std::string> modes;
+  for (const std::string& e : *entries) {  // "<mode> <object> <stage>\t<path>"
+    const size_t tab = e.find('\t');
+    const size_t space = e.find(' ');
+    if (tab == std::string::npos || space == std::string::npos || space > tab) continue;
+    modes[e.substr(tab + 1)] = e.substr(0, space);
+  }
+  return modes;
+}
+
 Result<std::optional<std::string>> HeadBlob(const WorkTree& tree, const std::string& file) {
   const std::string prefix = tree.top == "/" ? "/" : tree.top + "/";
   if (!text::HasPrefix(file, prefix)) return Error::New("not in the work tree: " + text::Quote(file));

@@ -23,6 +23,7 @@
 // time limit, or "exit status N".
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,15 @@ Result<bool> IsTracked(const WorkTree& tree, const std::string& file);
 // nullopt when HEAD holds no blob at that path; an error when HEAD names no
 // commit (a repository without commits) or git fails.
 Result<std::optional<std::string>> HeadBlob(const WorkTree& tree, const std::string& file);
+
+// The files below the given paths (relative to dir) that a commit made in dir
+// would hold: tracked ones and untracked ones git does not ignore, as paths
+// relative to dir.
+Result<std::vector<std::string>> KeptFiles(const std::string& dir, const std::vector<std::string>& paths);
+
+// The mode the index records for each tracked file among paths (relative to
+// dir), such as "100755"; files the index does not know are left out.
+Result<std::map<std::string, std::string>> IndexModes(const std::string& dir, const std::vector<std::string>& paths);
 
 // The zero-context unified diff of the Go files (*.go, at any depth) a
 // revision range ("A", "A..B", "A...B") changed, run in the current

@@ -43,10 +43,15 @@ NEWER = "nuv: a newer release is available (v2.2.3 \u2192 v2.3.0). Run `nuv upgr
 LATEST = b'{"name":"vyr-nuv-cli","version":"2.3.0"}'
 NAMES = ("registry.nuv.test", "other.nuv.test")  # both 127.0.0.1; certificates name only the first
 # The DNS stand-in's records: only-dns.nuv.test is not in the hosts file; hosts-first.nuv.test is in
-# both, with an address in DNS where nothing listens; slow.nuv.test is never answered.
+# both, with an address in DNS where nothing listens; slow.nuv.test is never answered; no-aaaa.nuv.test
+# gets no answer to AAAA questions; lossy.nuv.test loses the first question of each type.
 DNS_RECORDS = {"only-dns.nuv.test": "127.0.0.1", "hosts-first.nuv.test": "127.0.0.2",
-               "registry.nuv.test": "127.0.0.1"}
+               "registry.nuv.test": "127.0.0.1", "no-aaaa.nuv.test": "127.0.0.1", "lossy.nuv.test": "127.0.0.1"}
+DNS_AAAA = {"dual.nuv.test": "::1"}  # nothing listens on ::1: the A record's address must be tried next
+DNS_RECORDS["dual.nuv.test"] = "127.0.0.1"
 DNS_SILENT = ("slow.nuv.test",)
+DNS_DROPPED = {("no-aaaa.nuv.test", 28)}
+DNS_LOSSY = ("lossy.nuv.test",)
 PROXY_VARS = ("http_proxy", "https_proxy", "no_proxy", "all_proxy")
 
 
@@ -222,8 +227,9 @@ class StalledServer:
 
 
 class DNSStub:
-    """A DNS server on a loopback address answering A questions from DNS_RECORDS (other types:
-    no data; unknown names: NXDOMAIN) and recording every question as (name, type)."""
+    """A DNS server on a loopback address answering A questions from DNS_RECORDS and AAAA questions
+    from DNS_AAAA (other questions: no data; unknown names: NXDOMAIN) and recording every question
+    as (name, type)."""
 
     def __init__(self):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -255,7 +261,9 @@ class DNSStub:
             qtype = struct.unpack("!H", query[i + 1:i + 3])[0]
             name = ".".join(labels).lower()
             self.questions.append((name, qtype))
-            if name in DNS_SILENT:
+            if name in DNS_SILENT or (name, qtype) in DNS_DROPPED:
+                continue
+            if name in DNS_LOSSY and self.questions.count((name, qtype)) == 1:
                 continue
             question = query[12:i + 5]
             answers = b""
@@ -264,6 +272,9 @@ class DNSStub:
                 rcode = 3
             elif qtype == 1:
                 answers = b"\xc0\x0c" + struct.pack("!HHIH", 1, 1, 60, 4) + socket.inet_aton(DNS_RECORDS[name])
+            elif qtype == 28 and name in DNS_AAAA:
+                answers = (b"\xc0\x0c" + struct.pack("!HHIH", 28, 1, 60, 16) +
+                           socket.inet_pton(socket.AF_INET6, DNS_AAAA[name]))
             head = struct.pack("!HHHHHH", struct.unpack("!H", query[:2])[0], 0x8180 | rcode, 1,
                                1 if answers else 0, 0, 0)
             self.sock.sendto(head + question + answers, peer)
@@ -432,6 +443,11 @@ class ReleaseCheckNet(unittest.TestCase):
         self.assert_found(self.url(self.http, host="only-dns"))
         self.assertIn(("only-dns.nuv.test", 1), self.dns.questions)   # A
         self.assertIn(("only-dns.nuv.test", 28), self.dns.questions)  # AAAA
+        # The name that has an A record answers for both families: its empty AAAA answer sends no
+        # question on down the search list.
+        self.assertNotIn("only-dns.nuv.test.nuv.test", [n for n, _ in self.dns.questions])
+        # Both families' addresses are kept: the IPv4 one is tried when the IPv6 one refuses.
+        self.assert_found(self.url(self.http, host="dual.nuv.test"))
         # The hosts file is read first: DNS's address has no server behind it and is never asked for.
         self.assert_found(self.url(self.http, host="hosts-first.nuv.test"))
         self.assertNotIn("hosts-first.nuv.test", [n for n, _ in self.dns.questions])
@@ -441,6 +457,31 @@ class ReleaseCheckNet(unittest.TestCase):
         r = self.run_nuv(self.url(self.http, host="slow.nuv.test"), "version")
         self.assertEqual((r.returncode, r.stderr, r.cache), (0, "", False))
         self.assertIn(("slow.nuv.test", 1), self.dns.questions)
+
+    def test_lost_answers(self):
+        """A lost answer costs a short retry, and a family that never answers holds the other up only
+        briefly: the notifier, with its 500 ms, still finds the release (resolv.conf asks for 1 s tries)."""
+        self.need_names()
+        for name, asked in (("no-aaaa.nuv.test", ("no-aaaa.nuv.test", 28)),
+                            ("lossy.nuv.test", ("lossy.nuv.test", 1))):
+            with self.subTest(name):
+                self.dns.questions.clear()
+                self.assert_found(self.url(self.http, host=name))
+                self.assertIn(asked, self.dns.questions)
+
+    def test_address_literals_ask_no_resolver(self):
+        self.need_names()  # the namespace's resolv.conf names the stand-in, which counts every question
+        self.dns.questions.clear()
+        self.assert_found(self.url(self.http))
+        self.assert_found(self.url(self.https))
+        self.assert_found(self.url(self.https, host="registry.nuv.test"),
+                          {"HTTPS_PROXY": f"http://127.0.0.1:{self.proxy.server_address[1]}"})
+        refused = free_port()
+        self.assert_fails(self.url(refused), f'Get "{self.url(refused)}": dial tcp 127.0.0.1:{refused}: connect: '
+                                             f'connection refused')
+        r = self.run_nuv(f"http://[::1]:{refused}/vyr-nuv-cli/latest", "upgrade", "--check-only")
+        self.assertIn(f"dial tcp [::1]:{refused}: connect: ", r.stderr)  # refused, or no IPv6 here
+        self.assertEqual(self.dns.questions, [])
 
     def test_unreachable(self):
         refused = free_port()
