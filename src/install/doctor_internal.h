@@ -2,12 +2,47 @@
 // their repairs share: for doctor.cpp, doctor_fix.cpp and their tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/json.h"
+#include "config/config.h"
 #include "install/doctor.h"
 
 namespace nuv::install {
+
+// An Installation is read once (the record, the repo path, the home
+// directory, Claude Code's settings and ~/.claude.json) and every check
+// looks at that one reading.
+// What the checks look at, read once.
+struct Installation {
+  Result<config::Config> record = Error::New("not loaded");  // config.json, or why it could not be loaded
+  std::string repo;                                          // the record's resolved repo path, or the default one
+  Result<std::string> home = Error::New("not resolved");
+  bool settings_read = false;    // ~/.claude/settings.json exists and holds a JSON object
+  json::Value settings;          // that object (null otherwise)
+  std::string settings_problem;  // why the existing file cannot be used, or ""
+  Result<std::string> claude_json_path = Error::New("not resolved");
+  std::optional<std::string> claude_json;  // the text of ~/.claude.json, when readable
+  std::string claude_json_lock;            // where Claude Code makes its lock directory for it
+  std::string version;                     // the running version, for the spec-hooks gate
+};
+
+Installation LoadInstallation(const std::string& version);
+
+// The eleven checks in report order: repo-exists, repo-remote,
+// skill-symlinks, mcp-registration, config, edit-guard, stale-go-hooks,
+// go-lint-post-hook, spec-context-hook, go-rules-file, orvane-test-mcp.
+std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst);
+bool AllPassed(const std::vector<DoctorCheck>& checks);
+
+// Repairs what can be repaired offline, in check order, and returns what was
+// done; empty when nothing needed doing. Apart from removing the lock file
+// earlier versions left beside ~/.claude.json, needs a loaded record and a
+// valid repo; repo, remote, record and edit-guard problems are left alone.
+// One failed repair does not stop the others.
+std::vector<DoctorRepair> RepairInstallation(const Installation& inst);
 
 // ~/.claude.json is a JSON object whose mcpServers object has the member.
 bool HasMcpServer(const Installation& inst, const char* name);

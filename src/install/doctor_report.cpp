@@ -1,4 +1,6 @@
 #include "install/doctor.h"
+
+#include "install/doctor_internal.h"
 #include "install/seams.h"
 
 namespace nuv::install {

@@ -80,6 +80,13 @@ Result<std::string> installSpecContextHook() {
   return settings;
 }
 
+Result<std::string> UninstallSpecContextHook() {
+  Result<std::string> settings = registrar::UserClaudeSettingsPath();
+  if (!settings) return settings.error();
+  if (Error err = registrar::RemoveSpecContextHook(*settings)) return err;
+  return settings;
+}
+
 namespace {
 
 // A best-effort install: silent false on windows, a warning line on failure.
