@@ -12,9 +12,10 @@
 # on a busy machine, so when perf is usable the script also prints the CPU
 # time (task-clock) of each, the shell's own subtracted.
 #
-# Then one interleaved run of the same three (bench/interleaved.py: every
-# round runs each once, in turn, spawned directly without a shell) with the
-# median wall time, CPU time and page faults of each.
+# Then one interleaved run of the same three and of `nuv hook session-start`
+# on a compaction event (bench/interleaved.py: every round runs each once, in
+# turn, spawned directly without a shell) with the median wall time, CPU time
+# and page faults of each.
 #
 # The binary is measured as it ships: a stripped copy (scripts/release strips
 # it), since the debug sections of build/nuv cost page-cache reads.
@@ -55,6 +56,8 @@ event() {  # cwd command
 }
 event "$HOME/elsewhere" 'git commit -m wip' > "$work/gateout.json"
 event "$svc" 'git commit -m wip' > "$work/deny.json"
+printf '{"session_id":"bench","cwd":"%s","hook_event_name":"SessionStart","source":"compact"}' "$svc" \
+  > "$work/compact.json"
 mkdir -p "$HOME/.cache/nuv-hooks"
 key=$(printf '%s' 'spec-context-deny|bench|git-commit-msg' | sha256sum | cut -d' ' -f1)
 counter="$HOME/.cache/nuv-hooks/$key"
@@ -95,4 +98,5 @@ fi
 python3 "$(dirname "$0")/interleaved.py" --runs "${RUNS:-300}" \
   "/bin/true=$work/gateout.json=/bin/true" \
   "gate-out=$work/gateout.json=$nuv hook spec-context" \
-  "deny=$work/deny.json:$counter=$nuv hook spec-context"
+  "deny=$work/deny.json:$counter=$nuv hook spec-context" \
+  "session-start=$work/compact.json=$nuv hook session-start"

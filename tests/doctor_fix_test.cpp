@@ -124,6 +124,8 @@ std::vector<Damage> Damages() {
     json::Value s = t.ReadJSON(".claude/settings.json");
     EXPECT_EQ(s["hooks"]["PostToolUse"][0]["hooks"][0]["command"], t.bin + " hook go-lint-post");
     EXPECT_EQ(s["hooks"]["PreToolUse"][0]["hooks"][0]["command"], t.bin + " hook spec-context");
+    EXPECT_EQ(s["hooks"]["SessionStart"][0]["hooks"][0]["command"], t.bin + " hook session-start");
+    EXPECT_EQ(s["hooks"]["SessionStart"][0]["matcher"], "compact");
   };
   auto hook_fixes = [](DoctorFix& t) {
     return std::vector<std::pair<std::string, std::string>>{
@@ -195,6 +197,17 @@ std::vector<Damage> Damages() {
        [](DoctorFix& t) {
          EXPECT_EQ(t.Link(".claude/rules/orvane-go.md"), t.repo + "/docs/orvane-go-judgment-rules.md");
        }},
+      {"session-start entry removed",
+       [](DoctorFix& t) {
+         json::Value s = t.ReadJSON(".claude/settings.json");
+         s["hooks"].erase("SessionStart");
+         t.home.Write(".claude/settings.json", s.dump());
+       },
+       [](DoctorFix& t) {
+         return std::vector<std::pair<std::string, std::string>>{
+             {"spec-context-hook", "registered " + t.bin + " hook spec-context in " + t.settings}};
+       },
+       hooks_back},
       {"retired hook entries",
        [](DoctorFix& t) {
          json::Value s = t.ReadJSON(".claude/settings.json");
@@ -236,7 +249,7 @@ TEST_P(DoctorFixDamage, IsRepaired) {
     for (const auto& [check, action] : want) fixed.push_back(json::Value{{"check", check}, {"action", action}});
     EXPECT_EQ((*doc)["fixed"], fixed) << r.out;
     EXPECT_EQ((*doc)["ok"], true);
-    EXPECT_EQ((*doc)["checks"].size(), 11u);
+    EXPECT_EQ((*doc)["checks"].size(), 14u);
   } else {
     std::string lines;
     for (const auto& [check, action] : want) lines += "fixed " + check + ": " + action + "\n";

@@ -43,12 +43,20 @@ class DoctorTest : public ::testing::Test {
     WriteSettings(bin_ + "/nuv");
   }
 
-  void WriteSettings(const std::string& exe, const std::string& extra_pre = "") {
+  // The entries registration writes; session_start_exe "" leaves out the
+  // SessionStart entry.
+  void WriteSettings(const std::string& exe, const std::string& extra_pre = "") { WriteSettings(exe, extra_pre, exe); }
+  void WriteSettings(const std::string& exe, const std::string& extra_pre, const std::string& session_start_exe) {
+    std::string session_start;
+    if (!session_start_exe.empty()) {
+      session_start = R"(,"SessionStart":[{"matcher":"compact","hooks":[{"type":"command","command":")" +
+                      session_start_exe + R"( hook session-start"}]}])";
+    }
     home_.Write(".claude/settings.json",
                 R"({"hooks":{"PostToolUse":[{"matcher":"Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" +
                     exe + R"( hook go-lint-post"}]}],"PreToolUse":[)" + extra_pre +
                     R"({"matcher":"Bash|Edit|Write|MultiEdit","hooks":[{"type":"command","command":")" + exe +
-                    R"( hook spec-context"}]}]}})");
+                    R"( hook spec-context"}]}])" + session_start + "}}");
   }
 
   process::Outcome Doctor(const std::vector<std::string>& extra = {}, const std::string& dir = "") {
@@ -106,6 +114,11 @@ TEST_F(DoctorTest, HealthyInstallation) {
           "on\n"
           "[OK ] go-rules-file                  not installed — run `nuv rules install`\n"
           "[OK ] orvane-test-mcp                not supported on linux/amd64 (darwin/arm64 only)\n"
+          "[OK ] host-settings                  every hook entry loads (" +
+          (home_ / ".claude/settings.json") +
+          ")\n"
+          "[OK ] managed-settings               none in /etc/claude-code\n"
+          "[OK ] host-version                   Claude Code not found on PATH — not checked\n"
           "\nAll checks passed.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
@@ -129,7 +142,7 @@ TEST_F(DoctorTest, MissingClaudeJSONFailsOneCheckAndTheCommand) {
   auto doc = json::Parse(j.out);
   ASSERT_TRUE(doc.Ok()) << j.out;
   EXPECT_EQ((*doc)["ok"], false);
-  EXPECT_EQ((*doc)["checks"].size(), 11u);
+  EXPECT_EQ((*doc)["checks"].size(), 14u);
   EXPECT_EQ(j.out.substr(0, 51), "{\n  \"checks\": [\n    {\n      \"name\": \"repo-exists\",\n");
 }
 
@@ -210,6 +223,20 @@ TEST_F(DoctorTest, HookEntries) {
   EXPECT_EQ(Message("spec-context-hook", &ok), "registered, binary executable; registered but ProjectParentDir " +
                                                    (home_ / "gone") +
                                                    " does not exist — hook is inert; spec-hooks.json is malformed");
+  EXPECT_FALSE(ok);
+
+  home_.Write(".config/orvane-nuv/config.json",
+              R"({"project_parent_dir":")" + (home_ / "projects") + R"(","repo_path":")" + repo_ + R"("})");
+  home_.Write(".claude/nuv/nuv-mcp/spec-hooks.json", "{}");
+  WriteSettings(bin_ + "/nuv", "", "");
+  EXPECT_EQ(Message("spec-context-hook", &ok),
+            "registered, binary executable; SessionStart entry `hook session-start` missing — conventions are not "
+            "injected again after a compaction, run `nuv register-spec-context`");
+  EXPECT_FALSE(ok);
+  WriteSettings(bin_ + "/nuv", "", bin_ + "/absent");
+  EXPECT_EQ(Message("spec-context-hook", &ok),
+            "registered, binary executable; session-start command broken (binary missing) — run `nuv "
+            "register-spec-context`");
   EXPECT_FALSE(ok);
 
   home_.Write(".claude/settings.json", "{}");

@@ -112,6 +112,7 @@ TEST_F(EntryTest, HelpForEveryCommandPath) {
                                                          {"hook", "guard"},
                                                          {"hook", "go-lint-post"},
                                                          {"hook", "spec-context"},
+                                                         {"hook", "session-start"},
                                                          {"link-skills"},
                                                          {"unlink-skills"},
                                                          {"register-mcp"},

@@ -370,7 +370,9 @@ TEST(RegisterHooks, SpecContextOnAFreshHome) {
   EXPECT_EQ(J(home.Read(".claude/settings.json")),
             J(R"({"hooks": {"PreToolUse": [{"matcher": "Bash|Edit|Write|MultiEdit", "hooks": [
                 {"type": "command", "command": )" +
-              json::EncodeString(RealBinary() + " hook spec-context") + "}]}]}}"));
+              json::EncodeString(RealBinary() + " hook spec-context") +
+              R"(}]}], "SessionStart": [{"matcher": "compact", "hooks": [{"type": "command", "command": )" +
+              json::EncodeString(RealBinary() + " hook session-start") + "}]}]}}"));
   EXPECT_THAT(Backups(home, ".claude/settings.json"), IsEmpty());
   struct stat st {};
   ASSERT_EQ(stat(SettingsPath(home).c_str(), &st), 0);
@@ -397,8 +399,10 @@ TEST(RegisterHooks, GoLintTwiceKeepsOneEntryAndRemovesRetiredOnes) {
     "PreToolUse": [{"matcher": "Edit", "hooks": [{"type": "command", "command": "mine"}]}],
     "PostToolUse": [
       {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "fmt"}]},
-      {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": )" +
-                                                     cmd + "}]}]}}"));
+      {"matcher": "Edit|Write|MultiEdit", "hooks": [
+        {"type": "command", "command": )" + cmd + R"J(, "if": "Edit(**/*.go)"},
+        {"type": "command", "command": )J" + cmd + R"J(, "if": "Write(**/*.go)"},
+        {"type": "command", "command": )J" + cmd + R"J(, "if": "MultiEdit(**/*.go)"}]}]}})J"));
   // The first command backs the file up once, before its first write; the
   // second finds nothing to change and writes nothing.
   EXPECT_EQ(Backups(home, ".claude/settings.json").size(), 1u);

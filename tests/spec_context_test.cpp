@@ -242,6 +242,68 @@ TEST_F(SpecContextHook, ProjectsReachedThroughALink) {
   EXPECT_EQ(Hook(Edit(home_ / "plink/svc/new/core/model/m.go", "/")), kDbInjection);
 }
 
+// `nuv hook session-start` as Claude Code runs it after compacting a conversation.
+std::string SessionStart(TempHome& home, const std::string& event) {
+  RunOptions opts;
+  opts.stdin_data = event;
+  opts.env_unset = {"XDG_CACHE_HOME"};
+  auto out = RunNuv(home, {"hook", "session-start"}, opts);
+  EXPECT_EQ(out.exit_code, 0) << event;
+  EXPECT_EQ(out.err, "") << event;
+  return out.out;
+}
+
+std::string Compacted(const std::string& session, const std::string& source = "compact") {
+  return json::Encode(json::Record{{"session_id", session},
+                                   {"transcript_path", "/tmp/t.jsonl"},
+                                   {"cwd", "/"},
+                                   {"hook_event_name", "SessionStart"},
+                                   {"source", source}});
+}
+
+TEST_F(SpecContextHook, CompactionBringsTheConventionsBackInThatConversation) {
+  const std::string deny =
+      DenyLine("Commit message is missing the JIRA ticket prefix. Rule: Use one branch per ticket");
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s", "a")), kGitInjection);
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s", "b")), kGitInjection);
+  EXPECT_EQ(Hook(Bash("psql", svc_, "s", "a")), kDbInjection);
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "other", "a")), kGitInjection);
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "s", "a")), deny);
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "s", "a")), deny);
+
+  // Other sources, other conversations and unreadable events change nothing.
+  for (const std::string& event :
+       {Compacted("s", "startup"), Compacted("s", "resume"), Compacted("s", "clear"), Compacted("other-2"),
+        std::string(""), std::string("{"), std::string("[1]"), std::string(R"({"session_id": 7, "source": "compact"})"),
+        std::string(R"({"session_id": "s", "source": ["compact"]})")}) {
+    EXPECT_EQ(SessionStart(home_, event), "") << event;
+  }
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s", "a")), "");
+
+  EXPECT_EQ(SessionStart(home_, Compacted("s")), "");
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s", "a")), kGitInjection);  // again, once, for every agent and topic
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s", "a")), "");
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "s", "b")), kGitInjection);
+  EXPECT_EQ(Hook(Bash("psql", svc_, "s", "a")), kDbInjection);
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_, "other", "a")), "");      // another conversation keeps its markers
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "s", "a")), deny);  // the third denial of this conversation
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "s", "a")), "");    // and no fourth: the counter kept counting
+}
+
+TEST_F(SpecContextHook, CompactionWithAnUnusableMarkerStoreIsSilent) {
+  for (const std::string& cache :
+       {std::string("XDG_CACHE_HOME=relative/cache"), "XDG_CACHE_HOME=" + (home_ / "file-not-dir")}) {
+    home_.Write("file-not-dir", "x");
+    RunOptions opts;
+    opts.stdin_data = Compacted("s");
+    opts.env_set = {cache};
+    auto out = RunNuv(home_, {"hook", "session-start"}, opts);
+    EXPECT_EQ(out.exit_code, 0) << cache;
+    EXPECT_EQ(out.out, "") << cache;
+    EXPECT_EQ(out.err, "") << cache;
+  }
+}
+
 TEST_F(SpecContextHook, CommitChecksFollowTheWorkTreeState) {
   SetSpecHooks(R"({"git_enforce_enabled": true, "git_inject_enabled": false})");
   home_.Write("projects/svc/.git/MERGE_HEAD", "0000\n");

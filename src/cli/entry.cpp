@@ -9,6 +9,7 @@
 #include "cli/root.h"
 #include "hooks/go_lint_post.h"
 #include "hooks/guard.h"
+#include "hooks/session_start.h"
 #include "hooks/spec_context.h"
 #include "notify/release_check.h"
 
@@ -24,6 +25,7 @@ std::optional<int> RunBareHook(const std::vector<std::string>& args) {
   if (args[1] == "spec-context") return hooks::RunHookSpecContext();
   if (args[1] == "guard") return hooks::RunHookGuard(stdio::In(), stdio::Err());
   if (args[1] == "go-lint-post") return hooks::RunHookGoLintPost(stdio::In(), stdio::Out(), stdio::Err());
+  if (args[1] == "session-start") return hooks::RunHookSessionStart();
   return std::nullopt;
 }
 

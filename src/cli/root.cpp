@@ -7,6 +7,7 @@
 #include "cli/handlers.h"
 #include "hooks/go_lint_post.h"
 #include "hooks/guard.h"
+#include "hooks/session_start.h"
 #include "hooks/spec_context.h"
 
 namespace nuv::cli {
@@ -92,6 +93,9 @@ void AddHook(Command& root) {
   Sub(*hook, "spec-context",
       "PreToolUse handler: Orvane git-convention validation + _global spec injection (reads event JSON from stdin)")
       ->hook = [](Command&, const Args&) { return hooks::RunHookSpecContext(); };
+  Sub(*hook, "session-start",
+      "SessionStart handler: after a compaction, inject the spec conventions again (reads event JSON from stdin)")
+      ->hook = [](Command&, const Args&) { return hooks::RunHookSessionStart(); };
 }
 
 void AddLinkSkills(Command& root) {

@@ -25,6 +25,8 @@ const char kAllowlist[] = "<repo>/edit-guard-allowlist.json";
 const char kSpecs[] = "<repo>/nuv-mcp/wiki/specs/_global/";
 const char kRulesDoc[] = "<repo>/docs/orvane-go-judgment-rules.md";
 const char kTestYAML[] = "<repo>/api-test/env/test.yaml";
+const char kProjectSettings[] = ".claude/settings.json";
+const char kManaged[] = "/etc/claude-code/managed-settings.json";
 
 // Environment variables.
 const char kNoNotifier[] = "NO_NUV_UPDATE_NOTIFIER";
@@ -34,6 +36,7 @@ const char kTmpdir[] = "TMPDIR";
 const char kGolintDisable[] = "NUV_GOLINT_DISABLE";
 const char kSpecOff[] = "NUV_SPEC_CONTEXT_OFF";
 const char kHome[] = "HOME";
+const char kPath[] = "PATH";
 const char kXDGCache[] = "XDG_CACHE_HOME";
 const char kHTTPSProxy[] = "HTTPS_PROXY";
 const char kHTTPProxy[] = "HTTP_PROXY";
@@ -111,8 +114,9 @@ std::vector<CommandDoc> Build() {
                NotifierEnv({kNoLock, kTmpdir}),
                {"nuv doctor", "nuv update", "nuv link-skills", "nuv register-mcp"}});
   d.push_back({"nuv doctor",
-               "Diagnoses the whole installation and changes nothing. It runs eleven checks in this order and "
-               "prints one line per check, or with `--json` one indented JSON document (`checks`, each with "
+               "Diagnoses the whole installation and changes nothing. It runs eleven checks in this order, then "
+               "three of Claude Code's view of it, and prints one line per check, or with `--json` one indented JSON "
+               "document (`checks`, each with "
                "`name`, `ok` and `message`, and an overall `ok`):\n\n"
                "- `repo-exists`: the nuv repo is a git clone.\n"
                "- `repo-remote`: the repo's `origin` points at the organisation's Git server.\n"
@@ -122,18 +126,29 @@ std::vector<CommandDoc> Build() {
                "- `edit-guard`: which edit-guard allowlist is in effect.\n"
                "- `stale-go-hooks`: retired PreToolUse entries in `~/.claude/settings.json`.\n"
                "- `go-lint-post-hook`: the go-lint-post entry and the fix-signal switch of `golint-rules.json`.\n"
-               "- `spec-context-hook`: the spec-context entry and the switches of `spec-hooks.json`.\n"
+               "- `spec-context-hook`: the spec-context entry, the session-start entry that comes with it and "
+               "the switches of `spec-hooks.json`.\n"
                "- `go-rules-file`: the rules document links.\n"
-               "- `orvane-test-mcp`: the optional test-runner MCP server.\n\n"
+               "- `orvane-test-mcp`: the optional test-runner MCP server.\n"
+               "- `host-settings`: every hook entry of `~/.claude/settings.json` and of the current directory's "
+               "`.claude/settings.json` and `.claude/settings.local.json`, nuv's and the user's, against the entry "
+               "shape Claude Code enforces, and `disableAllHooks`; a failure names the file, the entry and the "
+               "reason.\n"
+               "- `managed-settings`: managed settings (`/etc/claude-code`, on macOS `/Library/Application "
+               "Support/ClaudeCode`: `managed-settings.json` and `managed-settings.d/*.json`) that switch user "
+               "hooks off (`allowManagedHooksOnly`, `disableAllHooks`, `strictPluginOnlyCustomization`).\n"
+               "- `host-version`: `claude --version` from `PATH` (at most 5 seconds) against the releases nuv "
+               "needs; below one the line fails and names what is lost. No `claude` on `PATH` passes.\n\n"
                "Several checks pass with an advisory message when an optional feature is simply not installed; "
-               "only states that break something fail.",
+               "only states that break something fail. `--fix` never edits an entry that is not nuv's: it names "
+               "each one Claude Code refuses, and fails while it stands.",
                {{"0", "Every check passed."},
                 {"1",
                  "One or more checks failed (`doctor: one or more checks failed`, reported as any failing "
                  "command is), or the report could not be written."}},
-               {kConfig, kRepo, kClaudeJSON, kSettings, kSkills, kWorkflows, kUserRules, kProjectRules, kSpecHooks,
-                kGolintRules, kAllowlist},
-               NotifierEnv(),
+               {kConfig, kRepo, kClaudeJSON, kSettings, kProjectSettings, kManaged, kSkills, kWorkflows, kUserRules,
+                kProjectRules, kSpecHooks, kGolintRules, kAllowlist},
+               NotifierEnv({kPath}),
                {"nuv init", "nuv update"}});
   d.push_back({"nuv update",
                "Brings an installation up to date: offers to upgrade the CLI through npm when a newer release "
@@ -169,8 +184,9 @@ std::vector<CommandDoc> Build() {
                NotifierEnv(),
                {"nuv upgrade"}});
   d.push_back({"nuv hook",
-               "The hook handlers Claude Code runs. `nuv init` and `nuv update` register `go-lint-post` and "
-               "`spec-context` in `~/.claude/settings.json`; `guard` is provided but never registered by nuv.\n\n"
+               "The hook handlers Claude Code runs. `nuv init` and `nuv update` register `go-lint-post`, "
+               "`spec-context` and, with it, `session-start` in `~/.claude/settings.json`; `guard` is provided "
+               "but never registered by nuv.\n\n"
                "Claude Code starts one hook process per tool call and writes one JSON event to its standard "
                "input. No hook ever fails a tool call through its own errors: unreadable input, missing "
                "configuration and failing child processes all end with status 0 and nothing on standard "
@@ -227,6 +243,18 @@ std::vector<CommandDoc> Build() {
                {kConfig, kSpecHooks, kSpecs, kMarkers},
                {kHome, kXDGCache, kSpecOff},
                {"nuv register-spec-context", "nuv unregister-spec-context"}});
+  d.push_back({"nuv hook session-start",
+               "A SessionStart handler, registered with the spec-context hook for the source `compact`. When "
+               "Claude Code compacts a conversation, the conventions the spec-context hook injected are "
+               "summarised away; this handler makes that conversation's injection markers (of every agent and "
+               "topic) count as absent, so each topic is injected again at its next matching tool call. Denial "
+               "counters and other conversations are left as they are.\n\n"
+               "Events of other sources, and input it cannot read, change nothing. It always exits 0 and writes "
+               "nothing on standard output or standard error.",
+               {{"0", "Always."}},
+               {kMarkers},
+               {kHome, kXDGCache},
+               {"nuv hook spec-context", "nuv register-spec-context"}});
   d.push_back({"nuv link-skills",
                "Chooses which skill groups of the nuv repo (from `.claude/skill-groups.json`) are linked into "
                "`~/.claude/skills` and `~/.claude/workflows`, makes the links match that choice and saves it in "
@@ -264,8 +292,10 @@ std::vector<CommandDoc> Build() {
                "Registers `nuv hook go-lint-post` as a PostToolUse hook for Edit, Write and MultiEdit in "
                "`~/.claude/settings.json`, with the absolute path of the running executable (when npm installed "
                "it, of its per-user copy `~/.local/share/orvane-nuv/bin/nuv`, refreshed here), and removes stale "
-               "entries of earlier releases. An executable in a temporary directory or a test binary is refused. "
-               "Refused on Windows.",
+               "entries of earlier releases. The group holds one entry per tool, each with an `if` condition "
+               "(`Edit(**/*.go)`, `Write(**/*.go)`, `MultiEdit(**/*.go)`), so Claude Code starts the hook only "
+               "after an edit of a Go file; releases that predate conditions run it once per edit. An executable "
+               "in a temporary directory or a test binary is refused. Refused on Windows.",
                Registration("The hook is registered."),
                {kSettings},
                NotifierEnv({kNoLock, kTmpdir}),
@@ -380,7 +410,8 @@ std::vector<CommandDoc> Build() {
                {}});
   d.push_back({"nuv register-spec-context",
                "Registers `nuv hook spec-context` as a PreToolUse hook for Bash, Edit, Write and MultiEdit in "
-               "`~/.claude/settings.json`, with the absolute path of the running executable (when npm installed "
+               "`~/.claude/settings.json`, and with it `nuv hook session-start` as a SessionStart hook for "
+               "compactions, with the absolute path of the running executable (when npm installed "
                "it, of its per-user copy `~/.local/share/orvane-nuv/bin/nuv`, refreshed here). An executable in a "
                "temporary directory or a test binary is refused. Refused on Windows.",
                Registration("The hook is registered."),
@@ -388,7 +419,8 @@ std::vector<CommandDoc> Build() {
                NotifierEnv({kNoLock, kTmpdir}),
                {"nuv hook spec-context", "nuv unregister-spec-context"}});
   d.push_back({"nuv unregister-spec-context",
-               "Removes the spec-context PreToolUse entry from `~/.claude/settings.json`; other hooks stay.",
+               "Removes the spec-context PreToolUse entry and the session-start SessionStart entry from "
+               "`~/.claude/settings.json`; other hooks stay.",
                Registration("The hook entry is gone."),
                {kSettings},
                NotifierEnv({kNoLock}),
@@ -445,6 +477,10 @@ const std::vector<DocItem>& DocFiles() {
       {kSpecs, "The organisation-wide convention specs the spec-context hook quotes and injects."},
       {kRulesDoc, "The Go judgment-rules document that `nuv rules install` links."},
       {kTestYAML, "Settings of the orvane-test MCP server (a QE login and API keys), mode 0600."},
+      {kProjectSettings, "Claude Code's settings of the project in the current directory (and `settings.local.json`)."},
+      {kManaged,
+       "Claude Code's managed settings, with the drop-ins of `managed-settings.d/` (on macOS under "
+       "`/Library/Application Support/ClaudeCode/`); only read."},
   };
   return kFiles;
 }
@@ -476,6 +512,7 @@ const std::vector<DocItem>& DocEnvironment() {
        "proxy (`*` for all); `no_proxy` when unset or empty."},
       {kCertFile, "A PEM bundle of trusted CA certificates for the registry request, instead of the system's."},
       {kCertDir, "Colon-separated directories of trusted CA certificates for the registry request."},
+      {kPath, "Where `nuv doctor` looks for `claude`, whose release it checks."},
   };
   return kEnv;
 }

@@ -79,6 +79,7 @@ Installation LoadInstallation(const std::string& version) {
     if (auto data = fs::ReadFile(*inst.claude_json_path)) inst.claude_json = *data;
     inst.claude_json_lock = fs::WriteTarget(*inst.claude_json_path).value_or(*inst.claude_json_path) + ".lock";
   }
+  LoadHostView(&inst);
   return inst;
 }
 
@@ -86,7 +87,8 @@ std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst) {
   return {
       checkRepoExists(inst),      checkRepoRemote(inst),  checkSkillSymlinks(inst), checkMCPRegistration(inst),
       checkConfigValid(inst),     checkEditGuard(inst),   checkStaleGoHooks(inst),  checkGoLintPostHook(inst),
-      checkSpecContextHook(inst), checkGoRulesFile(inst), checkOrvaneTest(inst),
+      checkSpecContextHook(inst), checkGoRulesFile(inst), checkOrvaneTest(inst),    CheckHostSettings(inst),
+      CheckManagedSettings(inst), CheckHostVersion(inst),
   };
 }
 
@@ -199,6 +201,18 @@ std::optional<DoctorCheck> UnusableSettings(const char* name, const Installation
 
 }  // namespace
 
+std::string SessionStartIssue(const Installation& inst) {
+  std::string cmd = registrar::FindHookCommand(inst.settings, "SessionStart", registrar::IsSessionStartCommand);
+  if (cmd.empty()) {
+    return "SessionStart entry `hook session-start` missing — conventions are not injected again after a "
+           "compaction, run `nuv register-spec-context`";
+  }
+  if (std::string issue = hookBinaryIssue(cmd, "hook session-start"); !issue.empty()) {
+    return "session-start command broken (" + issue + ") — run `nuv register-spec-context`";
+  }
+  return "";
+}
+
 DoctorCheck checkStaleGoHooks(const Installation& inst) {
   if (auto unusable = UnusableSettings("stale-go-hooks", inst)) return *unusable;
   if (!inst.settings_read) return Pass("stale-go-hooks", "no settings.json — nothing to migrate");
@@ -228,6 +242,7 @@ DoctorCheck checkSpecContextHook(const Installation& inst) {
     return Fail("spec-context-hook", "registered command broken (" + issue + ") — run `nuv register-spec-context`");
   }
   std::vector<std::string> problems;
+  if (std::string issue = SessionStartIssue(inst); !issue.empty()) problems.push_back(issue);
   if (!inst.record || inst.record->ProjectParentDir.empty()) {
     problems.push_back("registered but ProjectParentDir unset — hook is inert, run `nuv init`");
   } else if (!fs::Exists(inst.record->ProjectParentDir)) {

@@ -1,5 +1,6 @@
 // The doctor: eleven read-only checks of an installation, in a fixed order,
-// and the offline repairs of `nuv doctor --fix`.
+// then three of the host's view of it, and the offline repairs of
+// `nuv doctor --fix`.
 //
 //   install::DoctorReport report = install::Diagnose({.fix = false});
 //   for (const install::DoctorCheck& c : report.checks) ...

@@ -69,7 +69,7 @@ std::string RegisteredCommand(const std::string& settings_path, const char* even
 bool HookNeedsRepair(const Installation& inst, const char* event, registrar::Recogniser recognise,
                      const char* subcommand) {
   std::string cmd = registrar::FindHookCommand(inst.settings, event, recognise);
-  return cmd.empty() || !hookBinaryIssue(cmd, subcommand).empty();
+  return cmd.empty() || !hookBinaryIssue(cmd, subcommand).empty() || HostRefusesOwnEntry(inst, event, recognise);
 }
 
 void RepairHook(Result<std::string> (*install)(), const char* check, const char* hook, const char* event,
@@ -150,18 +150,23 @@ std::vector<DoctorRepair> RepairInstallation(const Installation& inst) {
   const bool installed = inst.record && !config::ValidateWorkspace(inst.repo);
   if (installed) RepairSkillLinks(inst, &out);
   RepairLeftoverLock(inst, &out);
-  if (!installed) return out;
+  if (!installed) {
+    NameForeignRefusals(inst, &out);
+    return out;
+  }
   RepairMcpEntry(inst, &out);
   RepairRetiredHooks(inst, &out);
   if (HookNeedsRepair(inst, "PostToolUse", registrar::isGoLintPostCommand, "hook go-lint-post")) {
     RepairHook(installGoLintHook, "go-lint-post-hook", "go-lint-post", "PostToolUse", registrar::isGoLintPostCommand,
                &out);
   }
-  if (HookNeedsRepair(inst, "PreToolUse", registrar::isSpecContextCommand, "hook spec-context")) {
+  if (HookNeedsRepair(inst, "PreToolUse", registrar::isSpecContextCommand, "hook spec-context") ||
+      !SessionStartIssue(inst).empty() || HostRefusesOwnEntry(inst, "SessionStart", registrar::IsSessionStartCommand)) {
     RepairHook(installSpecContextHook, "spec-context-hook", "spec-context", "PreToolUse",
                registrar::isSpecContextCommand, &out);
   }
   RepairRulesLinks(inst, &out);
+  NameForeignRefusals(inst, &out);
   return out;
 }
 

@@ -9,13 +9,21 @@
 #include "base/json.h"
 #include "config/config.h"
 #include "install/doctor.h"
+#include "registrar/hooks.h"
 
 namespace nuv::install {
 
-// An Installation is read once (the record, the repo path, the home
-// directory, Claude Code's settings and ~/.claude.json) and every check
-// looks at that one reading.
-// What the checks look at, read once.
+// A settings file of Claude Code as read: its JSON document, or why it
+// cannot be used.
+struct SettingsFile {
+  std::string path;
+  json::Value doc;      // null when it cannot be used
+  std::string problem;  // why, or ""
+};
+
+// What the checks look at, read once (the record, the repo path, the home
+// directory, Claude Code's settings and ~/.claude.json); every check looks
+// at that one reading.
 struct Installation {
   Result<config::Config> record = Error::New("not loaded");  // config.json, or why it could not be loaded
   std::string repo;                                          // the record's resolved repo path, or the default one
@@ -24,16 +32,19 @@ struct Installation {
   json::Value settings;          // that object (null otherwise)
   std::string settings_problem;  // why the existing file cannot be used, or ""
   Result<std::string> claude_json_path = Error::New("not resolved");
-  std::optional<std::string> claude_json;  // the text of ~/.claude.json, when readable
-  std::string claude_json_lock;            // where Claude Code makes its lock directory for it
-  std::string version;                     // the running version, for the spec-hooks gate
+  std::optional<std::string> claude_json;      // the text of ~/.claude.json, when readable
+  std::string claude_json_lock;                // where Claude Code makes its lock directory for it
+  std::string version;                         // the running version, for the spec-hooks gate
+  std::vector<SettingsFile> host_settings;     // the user's and the current project's settings files that exist
+  std::vector<SettingsFile> managed_settings;  // the managed settings files that exist
 };
 
 Installation LoadInstallation(const std::string& version);
 
-// The eleven checks in report order: repo-exists, repo-remote,
-// skill-symlinks, mcp-registration, config, edit-guard, stale-go-hooks,
-// go-lint-post-hook, spec-context-hook, go-rules-file, orvane-test-mcp.
+// The checks in report order: repo-exists, repo-remote, skill-symlinks,
+// mcp-registration, config, edit-guard, stale-go-hooks, go-lint-post-hook,
+// spec-context-hook, go-rules-file, orvane-test-mcp; then host-settings,
+// managed-settings and host-version (install/host_view.h).
 std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst);
 bool AllPassed(const std::vector<DoctorCheck>& checks);
 
@@ -41,7 +52,9 @@ bool AllPassed(const std::vector<DoctorCheck>& checks);
 // done; empty when nothing needed doing. Apart from removing the lock file
 // earlier versions left beside ~/.claude.json, needs a loaded record and a
 // valid repo; repo, remote, record and edit-guard problems are left alone.
-// One failed repair does not stop the others.
+// One failed repair does not stop the others. A settings entry Claude Code
+// refuses that is not the program's own is never edited: it is named, as a
+// repair that could not be made.
 std::vector<DoctorRepair> RepairInstallation(const Installation& inst);
 
 // ~/.claude.json is a JSON object whose mcpServers object has the member.
@@ -60,6 +73,20 @@ DoctorCheck checkGoLintPostHook(const Installation& inst);
 DoctorCheck checkSpecContextHook(const Installation& inst);
 DoctorCheck checkGoRulesFile(const Installation& inst);
 DoctorCheck checkOrvaneTest(const Installation& inst);
+
+// The host's view (doctor_host.cpp).
+void LoadHostView(Installation* inst);
+DoctorCheck CheckHostSettings(const Installation& inst);
+DoctorCheck CheckManagedSettings(const Installation& inst);
+DoctorCheck CheckHostVersion(const Installation& inst);
+// A hook entry of the program that the host refuses, under event.
+bool HostRefusesOwnEntry(const Installation& inst, const char* event, registrar::Recogniser recognise);
+// Names each refused part of a settings file that is not the program's own:
+// `doctor --fix` leaves those as they are.
+void NameForeignRefusals(const Installation& inst, std::vector<DoctorRepair>* out);
+// What is wrong with the session-start entry that belongs to the spec-context
+// hook (missing, or its executable broken), or "".
+std::string SessionStartIssue(const Installation& inst);
 
 // What is wrong with the executable a hook command names, or "".
 std::string hookBinaryIssue(const std::string& command, const std::string& subcommand);

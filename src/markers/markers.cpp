@@ -97,6 +97,15 @@ Result<int64_t> markerCountIncr(const std::string& key) {
   return count;
 }
 
+Result<int64_t> MarkerCount(const std::string& key) {
+  auto p = hookMarkerPath(key);
+  if (!p) return p.error();
+  auto data = fs::ReadFile(*p, fs::kConfigFileMax);
+  if (data) return ParseCount(*data);
+  if (data.error().IsNotExist()) return int64_t{0};
+  return data.error();
+}
+
 Result<bool> markerExists(const std::string& key) {
   auto p = hookMarkerPath(key);
   if (!p) return p.error();

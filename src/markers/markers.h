@@ -27,6 +27,9 @@ Result<std::string> hookMarkerPath(const std::string& key);
 // Unparsable contents count as 0; read failures other than absence and write
 // failures are returned.
 Result<int64_t> markerCountIncr(const std::string& key);
+// The counter of key without changing it: 0 when the file is absent or its
+// contents do not parse; other read failures are returned.
+Result<int64_t> MarkerCount(const std::string& key);
 // Whether the marker of key exists (following symbolic links).
 Result<bool> markerExists(const std::string& key);
 // Creates or overwrites the existence marker of key.

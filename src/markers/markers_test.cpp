@@ -45,6 +45,22 @@ TEST(Markers, ExistenceMarkers) {
   EXPECT_EQ(*fs::ReadFile(*hookMarkerPath("spec-context-inject|s||git")), "1");
 }
 
+TEST(Markers, CountReadsWithoutWriting) {
+  TempDir dir;
+  CacheHome cache(dir.Path());
+  EXPECT_EQ(*MarkerCount("spec-context-compact|s"), 0);
+  EXPECT_FALSE(fs::Exists(*hookMarkerPath("spec-context-compact|s")));  // absent stays absent
+  ASSERT_EQ(*markerCountIncr("spec-context-compact|s"), 1);
+  ASSERT_EQ(*markerCountIncr("spec-context-compact|s"), 2);
+  EXPECT_EQ(*MarkerCount("spec-context-compact|s"), 2);
+  EXPECT_EQ(*fs::ReadFile(*hookMarkerPath("spec-context-compact|s")), "2");
+  ASSERT_FALSE(fs::WriteFile(*hookMarkerPath("k"), "abc", 0600));
+  EXPECT_EQ(*MarkerCount("k"), 0);
+  ASSERT_FALSE(fs::MkdirAll(*hookMarkerPath("dir"), 0700));
+  EXPECT_FALSE(MarkerCount("dir").Ok());  // a failure other than absence is reported
+  EXPECT_FALSE(MarkerCount("").Ok());
+}
+
 TEST(Markers, EmptyKey) {
   TempDir dir;
   CacheHome cache(dir.Path());

@@ -1,5 +1,8 @@
 #include "registrar/hooks.h"
 
+#include <functional>
+#include <vector>
+
 #include "base/fs.h"
 #include "base/text.h"
 #include "registrar/mutate.h"
@@ -36,31 +39,62 @@ json::Value ListOrEmpty(const json::Value& obj, const char* key) {
   return it != obj.end() && it->is_array() ? *it : json::Value::array();
 }
 
-// Strips earlier entries of the kind under the matcher and appends the new group.
-Error InjectHook(const std::string& settings_path, const char* event, const char* matcher, Recogniser recognise,
-                 const std::string& command) {
+// One group the program writes: under event, the matcher and its command,
+// in one entry, or in one entry per `if` condition when there are any.
+struct HookGroup {
+  const char* event;
+  const char* matcher;
+  Recogniser recognise;
+  std::string command;
+  std::vector<std::string> conditions;
+};
+
+json::Value Entries(const HookGroup& g) {
+  json::Value entries = json::Value::array();
+  if (g.conditions.empty()) entries.push_back(json::Value{{"type", "command"}, {"command", g.command}});
+  for (const std::string& condition : g.conditions) {
+    entries.push_back(json::Value{{"type", "command"}, {"command", g.command}, {"if", condition}});
+  }
+  return entries;
+}
+
+// For each group, strips earlier entries of its kind under its matcher and
+// appends it; all in one mutation.
+Error InjectHooks(const std::string& settings_path, const std::vector<HookGroup>& groups) {
   return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
     json::Value hooks = getOrCreateMap(root, "hooks");
-    json::Value groups = stripHookCommand(ListOrEmpty(hooks, event), matcher, recognise);
-    groups.push_back(json::Value{
-        {"matcher", matcher},
-        {"hooks", json::Value::array({json::Value{{"type", "command"}, {"command", command}}})},
-    });
-    hooks[event] = std::move(groups);
+    for (const HookGroup& g : groups) {
+      json::Value list = stripHookCommand(ListOrEmpty(hooks, g.event), g.matcher, g.recognise);
+      list.push_back(json::Value{{"matcher", g.matcher}, {"hooks", Entries(g)}});
+      hooks[g.event] = std::move(list);
+    }
     root["hooks"] = std::move(hooks);
     return {};
   });
 }
 
-// Applies a PreToolUse edit when the top-level `hooks` is an object; a
-// missing settings file is left missing.
-Error EditPreToolUse(const std::string& settings_path, const std::function<json::Value(const json::Value&)>& edit) {
+using GroupsEdit = std::function<json::Value(const json::Value&)>;
+
+// Applies a PreToolUse edit, and an edit of an existing SessionStart list
+// (dropped when the edit empties it), when the top-level `hooks` is an
+// object; a missing settings file is left missing.
+Error EditHooks(const std::string& settings_path, const GroupsEdit& pre_tool_use,
+                const GroupsEdit& session_start = nullptr) {
   if (Result<fs::FileInfo> st = fs::Stat(settings_path); !st && st.error().IsNotExist()) return {};
   return mutateJSONAtomic(settings_path, [&](json::Value& root) -> Error {
     auto it = root.find("hooks");
     if (it == root.end() || !it->is_object()) return {};
     json::Value& hooks = *it;
-    hooks["PreToolUse"] = edit(ListOrEmpty(hooks, "PreToolUse"));
+    hooks["PreToolUse"] = pre_tool_use(ListOrEmpty(hooks, "PreToolUse"));
+    if (auto ss = hooks.find("SessionStart"); session_start && ss != hooks.end() && ss->is_array()) {
+      // A list left empty goes: registration made it, removal leaves no trace.
+      json::Value kept = session_start(*ss);
+      if (kept.empty()) {
+        hooks.erase("SessionStart");
+      } else {
+        *ss = std::move(kept);
+      }
+    }
     return {};
   });
 }
@@ -87,6 +121,7 @@ json::Value StripEverywhere(const json::Value& groups, Recogniser recognise) {
 
 bool isGoLintPostCommand(std::string_view command) { return CommandEndsWith(command, "hook go-lint-post"); }
 bool isSpecContextCommand(std::string_view command) { return CommandEndsWith(command, "hook spec-context"); }
+bool IsSessionStartCommand(std::string_view command) { return CommandEndsWith(command, "hook session-start"); }
 bool isGoLintCommand(std::string_view command) { return CommandEndsWith(command, "hook go-lint"); }
 bool isGoRulesCommand(std::string_view command) { return CommandEndsWith(command, "hook go-rules"); }
 
@@ -139,31 +174,44 @@ json::Value stripHookCommand(const json::Value& groups, const std::string& match
   return out;
 }
 
+std::vector<std::string> GoLintPostConditions() {
+  std::vector<std::string> out;
+  for (const HookCall& call : kGoLintPostCalls) out.push_back(std::string(call.tool) + "(" + call.path_glob + ")");
+  return out;
+}
+
 Error InjectGoLintPostHook(const std::string& settings_path, const std::string& executable) {
-  return InjectHook(settings_path, "PostToolUse", kGoLintPostMatcher, isGoLintPostCommand,
-                    HookCommand(executable, "hook go-lint-post"));
+  return InjectHooks(settings_path, {{"PostToolUse", kGoLintPostMatcher, isGoLintPostCommand,
+                                      HookCommand(executable, "hook go-lint-post"), GoLintPostConditions()}});
 }
 
 Error InjectSpecContextHook(const std::string& settings_path, const std::string& executable) {
-  return InjectHook(settings_path, "PreToolUse", kSpecContextMatcher, isSpecContextCommand,
-                    HookCommand(executable, "hook spec-context"));
+  return InjectHooks(
+      settings_path,
+      {// No condition: the host's matcher misses calls this hook decides on (docs/measurements.md).
+       {"PreToolUse", kSpecContextMatcher, isSpecContextCommand, HookCommand(executable, "hook spec-context"), {}},
+       {"SessionStart",
+        kSessionStartMatcher,
+        IsSessionStartCommand,
+        HookCommand(executable, "hook session-start"),
+        {}}});
 }
 
 Error RemoveGoLintHook(const std::string& settings_path) {
   // Earlier releases registered "hook go-lint" before Edit, Write and MultiEdit.
-  return EditPreToolUse(settings_path, [](const json::Value& groups) {
+  return EditHooks(settings_path, [](const json::Value& groups) {
     return stripHookCommand(groups, "Edit|Write|MultiEdit", isGoLintCommand);
   });
 }
 
 Error RemoveGoRulesHook(const std::string& settings_path) {
-  return EditPreToolUse(settings_path,
-                        [](const json::Value& groups) { return StripEverywhere(groups, isGoRulesCommand); });
+  return EditHooks(settings_path, [](const json::Value& groups) { return StripEverywhere(groups, isGoRulesCommand); });
 }
 
 Error RemoveSpecContextHook(const std::string& settings_path) {
-  return EditPreToolUse(settings_path,
-                        [](const json::Value& groups) { return StripEverywhere(groups, isSpecContextCommand); });
+  return EditHooks(
+      settings_path, [](const json::Value& groups) { return StripEverywhere(groups, isSpecContextCommand); },
+      [](const json::Value& groups) { return StripEverywhere(groups, IsSessionStartCommand); });
 }
 
 }  // namespace nuv::registrar

@@ -96,7 +96,7 @@ TEST(StripHookCommand, FiltersOnlyGroupsOfTheExactMatcher) {
   EXPECT_EQ(stripHookCommand(groups, "Edit|Write|MultiEdit", isGoLintPostCommand), want);
 }
 
-TEST(InjectSpecContextHook, CreatesTheSettingsFileWithOneGroup) {
+TEST(InjectSpecContextHook, CreatesTheSettingsFileWithOneGroupPerEvent) {
   TempDir home;
   std::string settings = home / ".claude/settings.json";
   ASSERT_FALSE(InjectSpecContextHook(settings, "/usr/local/bin/nuv"));
@@ -113,10 +113,70 @@ TEST(InjectSpecContextHook, CreatesTheSettingsFileWithOneGroup) {
             "        ],\n"
             "        \"matcher\": \"Bash|Edit|Write|MultiEdit\"\n"
             "      }\n"
+            "    ],\n"
+            "    \"SessionStart\": [\n"
+            "      {\n"
+            "        \"hooks\": [\n"
+            "          {\n"
+            "            \"command\": \"/usr/local/bin/nuv hook session-start\",\n"
+            "            \"type\": \"command\"\n"
+            "          }\n"
+            "        ],\n"
+            "        \"matcher\": \"compact\"\n"
+            "      }\n"
             "    ]\n"
             "  }\n"
             "}\n");
   EXPECT_THAT(NamesWithPrefix(home / ".claude", "settings.json.nuv-backup-"), ::testing::IsEmpty());
+}
+
+// The go-lint-post entries registration writes for command: one per condition.
+std::string GoLintPostEntries(const std::string& command) {
+  std::string out;
+  for (const char* cond : {"Edit(**/*.go)", "Write(**/*.go)", "MultiEdit(**/*.go)"}) {
+    out += std::string(out.empty() ? "" : ", ") + R"({"type": "command", "command": ")" + command + R"(", "if": ")" +
+           cond + R"("})";
+  }
+  return "[" + out + "]";
+}
+
+TEST(InjectGoLintPostHook, OneEntryPerConditionOfTheTable) {
+  EXPECT_EQ(GoLintPostConditions(),
+            (std::vector<std::string>{"Edit(**/*.go)", "Write(**/*.go)", "MultiEdit(**/*.go)"}));
+  // One condition per tool of the matcher, in its order.
+  std::string tools;
+  for (const HookCall& call : kGoLintPostCalls) tools += std::string(tools.empty() ? "" : "|") + call.tool;
+  EXPECT_EQ(tools, kGoLintPostMatcher);
+  TempDir home;
+  std::string settings = home / "settings.json";
+  ASSERT_FALSE(InjectGoLintPostHook(settings, "/usr/local/bin/nuv"));
+  EXPECT_EQ(ReadText(settings),
+            "{\n"
+            "  \"hooks\": {\n"
+            "    \"PostToolUse\": [\n"
+            "      {\n"
+            "        \"hooks\": [\n"
+            "          {\n"
+            "            \"command\": \"/usr/local/bin/nuv hook go-lint-post\",\n"
+            "            \"if\": \"Edit(**/*.go)\",\n"
+            "            \"type\": \"command\"\n"
+            "          },\n"
+            "          {\n"
+            "            \"command\": \"/usr/local/bin/nuv hook go-lint-post\",\n"
+            "            \"if\": \"Write(**/*.go)\",\n"
+            "            \"type\": \"command\"\n"
+            "          },\n"
+            "          {\n"
+            "            \"command\": \"/usr/local/bin/nuv hook go-lint-post\",\n"
+            "            \"if\": \"MultiEdit(**/*.go)\",\n"
+            "            \"type\": \"command\"\n"
+            "          }\n"
+            "        ],\n"
+            "        \"matcher\": \"Edit|Write|MultiEdit\"\n"
+            "      }\n"
+            "    ]\n"
+            "  }\n"
+            "}\n");
 }
 
 TEST(InjectGoLintPostHook, TwiceLeavesOneEntryInTheLastGroup) {
@@ -127,7 +187,8 @@ TEST(InjectGoLintPostHook, TwiceLeavesOneEntryInTheLastGroup) {
   ASSERT_FALSE(InjectGoLintPostHook(settings, "/b/nuv"));
   EXPECT_EQ(ReadJSON(settings)["hooks"]["PostToolUse"], J(R"([
     {"matcher": "Write", "hooks": [{"command": "lint"}]},
-    {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/b/nuv hook go-lint-post"}]}
+    {"matcher": "Edit|Write|MultiEdit", "hooks": )" + GoLintPostEntries("/b/nuv hook go-lint-post") +
+                                                          R"(}
   ])"));
 }
 
@@ -144,7 +205,8 @@ TEST(InjectGoLintPostHook, KeepsTheUsersEntryWhereItWasAndReplacesTheOldPath) {
   EXPECT_EQ(ReadJSON(settings)["hooks"]["PostToolUse"], J(R"([
     {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "gofmt-wrapper"}]},
     {"matcher": "Bash", "hooks": [{"type": "command", "command": "audit"}]},
-    {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/new/nuv hook go-lint-post"}]}
+    {"matcher": "Edit|Write|MultiEdit", "hooks": )" + GoLintPostEntries("/new/nuv hook go-lint-post") +
+                                                          R"(}
   ])"));
 }
 
@@ -154,12 +216,14 @@ TEST(InjectHooks, DiscardHooksAndEventValuesOfTheWrongKind) {
   WriteText(settings, R"({"hooks": "broken", "other": 1})");
   ASSERT_FALSE(InjectSpecContextHook(settings, "/n"));
   EXPECT_EQ(ReadJSON(settings), J(R"({"other": 1, "hooks": {"PreToolUse": [
-    {"matcher": "Bash|Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/n hook spec-context"}]}]}})"));
+    {"matcher": "Bash|Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/n hook spec-context"}]}],
+    "SessionStart": [{"matcher": "compact", "hooks": [{"type": "command", "command": "/n hook session-start"}]}]}})"));
 
   WriteText(settings, R"({"hooks": {"PostToolUse": {"not": "a list"}, "Stop": []}})");
   ASSERT_FALSE(InjectGoLintPostHook(settings, "/n"));
   EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"Stop": [], "PostToolUse": [
-    {"matcher": "Edit|Write|MultiEdit", "hooks": [{"type": "command", "command": "/n hook go-lint-post"}]}]}})"));
+    {"matcher": "Edit|Write|MultiEdit", "hooks": )" +
+                                  GoLintPostEntries("/n hook go-lint-post") + "}]}}"));
 }
 
 TEST(SpecContextEntries, OtherMatcherIsLeftByRegistrationButRemovedByUnregistration) {
@@ -174,6 +238,36 @@ TEST(SpecContextEntries, OtherMatcherIsLeftByRegistrationButRemovedByUnregistrat
   ])"));
   ASSERT_FALSE(RemoveSpecContextHook(settings));
   EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": []}})"));
+}
+
+TEST(SessionStartEntry, RegisteredAndRemovedWithTheSpecContextHook) {
+  TempDir home;
+  std::string settings = home / "settings.json";
+  WriteText(settings, R"({"hooks": {"SessionStart": [
+    {"matcher": "compact", "hooks": [{"type": "command", "command": "echo compacted"},
+                                     {"type": "command", "command": "/old/nuv hook session-start"}]},
+    {"matcher": "startup", "hooks": [{"type": "command", "command": "/old/nuv HOOK SESSION-START"}]}]}})");
+  ASSERT_FALSE(InjectSpecContextHook(settings, "/bin/nuv"));
+  ASSERT_FALSE(InjectSpecContextHook(settings, "/bin/nuv"));
+  // The user's entry stays where it was, the old one under the same matcher
+  // goes, one under another matcher is left to the removal.
+  EXPECT_EQ(ReadJSON(settings)["hooks"]["SessionStart"], J(R"([
+    {"matcher": "compact", "hooks": [{"type": "command", "command": "echo compacted"}]},
+    {"matcher": "startup", "hooks": [{"type": "command", "command": "/old/nuv HOOK SESSION-START"}]},
+    {"matcher": "compact", "hooks": [{"type": "command", "command": "/bin/nuv hook session-start"}]}
+  ])"));
+  ASSERT_FALSE(RemoveSpecContextHook(settings));
+  EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": [], "SessionStart": [
+    {"matcher": "compact", "hooks": [{"type": "command", "command": "echo compacted"}]}]}})"));
+  // A removal that leaves SessionStart empty drops it; one without it adds none.
+  WriteText(settings,
+            R"({"hooks": {"SessionStart": [{"matcher": "compact", "hooks": [{"command": "n hook session-start"}]}]}})");
+  ASSERT_FALSE(RemoveSpecContextHook(settings));
+  EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": []}})"));
+  ASSERT_FALSE(RemoveSpecContextHook(settings));
+  EXPECT_EQ(ReadJSON(settings), J(R"({"hooks": {"PreToolUse": []}})"));
+  EXPECT_TRUE(IsSessionStartCommand("  /x/NUV hook Session-Start "));
+  EXPECT_FALSE(IsSessionStartCommand("nuv hook session-start --x"));
 }
 
 TEST(RemoveHooks, DropEmptiedAndEmptyGroupsWhateverTheMatcher) {

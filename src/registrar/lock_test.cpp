@@ -364,6 +364,7 @@ TEST(MutateJSONAtomicStress, ConcurrentRegistrationsLoseNothing) {
   ASSERT_TRUE(doc) << doc.error().Text();
   int go_lint_post = 0;
   int spec_context = 0;
+  int session_start = 0;
   std::vector<std::string> commands;
   for (const auto& [event, groups] : (*doc)["hooks"].items()) {
     for (const auto& group : groups) {
@@ -377,14 +378,19 @@ TEST(MutateJSONAtomicStress, ConcurrentRegistrationsLoseNothing) {
           ++spec_context;
           EXPECT_EQ(event, "PreToolUse");
           EXPECT_EQ(group["matcher"], "Bash|Edit|Write|MultiEdit");
+        } else if (IsSessionStartCommand(cmd)) {
+          ++session_start;
+          EXPECT_EQ(event, "SessionStart");
+          EXPECT_EQ(group["matcher"], "compact");
         } else {
           commands.push_back(event + ":" + cmd);
         }
       }
     }
   }
-  EXPECT_EQ(go_lint_post, 1);
+  EXPECT_EQ(go_lint_post, 3);  // one entry per condition
   EXPECT_EQ(spec_context, 1);
+  EXPECT_EQ(session_start, 1);
   EXPECT_THAT(commands, ::testing::UnorderedElementsAre("PreToolUse:/usr/local/bin/audit-bash",
                                                         "PreToolUse:/usr/local/bin/user-pre",
                                                         "PostToolUse:prettier --write", "Stop:notify-send done"));

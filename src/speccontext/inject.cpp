@@ -68,17 +68,36 @@ std::optional<std::string> buildInjectPayload(const std::string& repo, const std
   return payload;
 }
 
+std::string CompactionKey(std::string_view session_id) { return "spec-context-compact|" + std::string(session_id); }
+
+Result<std::string> InjectionKey(std::string_view session_id, std::string_view agent_id, const std::string& topic) {
+  std::string key = "spec-context-inject|" + std::string(session_id) + "|" + std::string(agent_id) + "|" + topic;
+  Result<int64_t> compactions = markers::MarkerCount(CompactionKey(session_id));
+  if (!compactions) return compactions.error();
+  // Each compaction of the conversation starts a new set of markers; before
+  // the first one the key is the plain one.
+  if (*compactions != 0) key += "|" + std::to_string(*compactions);
+  return key;
+}
+
+Error MarkCompacted(std::string_view session_id) {
+  Result<int64_t> count = markers::markerCountIncr(CompactionKey(session_id));
+  return count ? Error() : count.error();
+}
+
 void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo, const Switches& sw,
                  bool git_activity, std::ostream& out) {
   auto topic = detectTopic(call, gate_path, sw, git_activity);
   if (!topic) return;
-  std::string key =
-      "spec-context-inject|" + std::string(call.session_id) + "|" + std::string(call.agent_id) + "|" + *topic;
-  auto exists = markers::markerExists(key);
-  if (exists && *exists) return;
+  // A store that cannot be read means an injection that may repeat.
+  Result<std::string> key = InjectionKey(call.session_id, call.agent_id, *topic);
+  if (key) {
+    auto exists = markers::markerExists(*key);
+    if (exists && *exists) return;
+  }
   auto payload = buildInjectPayload(repo, *topic);
   if (!payload) return;
-  if (WriteLine(out, InjectLine(*payload))) (void)markers::markerCreate(key);
+  if (WriteLine(out, InjectLine(*payload)) && key) (void)markers::markerCreate(*key);
 }
 
 }  // namespace nuv::speccontext

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "speccontext/speccontext.h"
 
 namespace nuv::speccontext {
@@ -17,6 +18,14 @@ inline constexpr size_t kPayloadCap = kSpecPayloadCap;
 // The whole step: writes at most one injection line to out.
 void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo, const Switches& sw,
                  bool git_activity, std::ostream& out);
+
+// The injection marker of the conversation, agent and topic. A compaction of
+// the conversation (MarkCompacted) raises its compaction counter, which the
+// key carries from the first compaction on, so the markers made before it are
+// no longer asked for. Fails when the counter cannot be read.
+Result<std::string> InjectionKey(std::string_view session_id, std::string_view agent_id, const std::string& topic);
+// The compaction counter of the conversation.
+std::string CompactionKey(std::string_view session_id);
 
 // "git", "db" or nullopt.
 std::optional<std::string> detectTopic(const ToolCall& call, const std::string& gate_path, const Switches& sw,

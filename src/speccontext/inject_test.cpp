@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "markers/markers.h"
 #include "speccontext/test_support.h"
 
 namespace nuv::speccontext {
@@ -142,6 +143,53 @@ TEST(InjectSpecs, OncePerConversationAgentAndTopic) {
   dir.Write(kGlobal + "redis-usage.conventions.md", "## Conventions\n- **[must]** r\n");
   EXPECT_NE(run(Bash("psql", "s1", "a1"), false), "");
   EXPECT_EQ(run(Bash("psql", "s1", "a1"), false), "");
+}
+
+TEST(InjectSpecs, AgainAfterCompactionOfThatConversationOnly) {
+  TempDir dir;
+  CacheHome cache(dir.Path());
+  for (const char* stem : {"git-workflow", "repo-hygiene", "mongodb-schema", "redis-usage"}) {
+    dir.Write(kGlobal + stem + ".conventions.md", std::string("## Conventions\n- **[must]** ") + stem + "\n");
+  }
+  Switches sw{true, true, true};
+  auto injects = [&](const Call& ev, bool git) {
+    std::ostringstream out;
+    injectSpecs(ev, "/w/x", dir.Path(), sw, git, out);
+    return !out.str().empty();
+  };
+  ASSERT_TRUE(injects(Bash("git push", "s1", "a1"), true));
+  ASSERT_TRUE(injects(Bash("git push", "s1", "a2"), true));
+  ASSERT_TRUE(injects(Bash("psql", "s1", "a1"), false));
+  ASSERT_TRUE(injects(Bash("git push", "s2", "a1"), true));
+  ASSERT_EQ(*markers::markerCountIncr("spec-context-deny|s1|git-commit-msg"), 1);
+
+  // In the same second, and without any clock: the compaction is counted.
+  ASSERT_FALSE(MarkCompacted("s1"));
+  EXPECT_TRUE(injects(Bash("git push", "s1", "a1"), true));  // every agent and topic again, once
+  EXPECT_TRUE(injects(Bash("git push", "s1", "a2"), true));
+  EXPECT_TRUE(injects(Bash("psql", "s1", "a1"), false));
+  EXPECT_FALSE(injects(Bash("git push", "s1", "a1"), true));
+  EXPECT_FALSE(injects(Bash("psql", "s1", "a1"), false));
+  EXPECT_FALSE(injects(Bash("git push", "s2", "a1"), true));  // another conversation keeps its markers
+  EXPECT_EQ(*markers::markerCountIncr("spec-context-deny|s1|git-commit-msg"), 2);  // denials keep counting
+
+  ASSERT_FALSE(MarkCompacted("s1"));  // a second compaction: once more
+  EXPECT_TRUE(injects(Bash("git push", "s1", "a1"), true));
+  EXPECT_FALSE(injects(Bash("git push", "s1", "a1"), true));
+}
+
+TEST(InjectionKey, PlainUntilTheFirstCompaction) {
+  TempDir dir;
+  CacheHome cache(dir.Path());
+  EXPECT_EQ(*InjectionKey("s", "a", "git"), "spec-context-inject|s|a|git");
+  ASSERT_FALSE(MarkCompacted("s"));
+  ASSERT_FALSE(MarkCompacted("s"));
+  EXPECT_EQ(*InjectionKey("s", "a", "git"), "spec-context-inject|s|a|git|2");
+  EXPECT_EQ(*InjectionKey("t", "", "db"), "spec-context-inject|t||db");
+  EXPECT_EQ(*fs::ReadFile(*markers::hookMarkerPath(CompactionKey("s"))), "2");  // the store's counter layout
+  // An unreadable counter: no key, so the injection may repeat rather than be lost.
+  ASSERT_FALSE(fs::MkdirAll(*markers::hookMarkerPath(CompactionKey("u")), 0700));
+  EXPECT_FALSE(InjectionKey("u", "a", "git").Ok());
 }
 
 // A stream buffer that accepts nothing, as a closed standard output.

@@ -19,6 +19,8 @@
 
 #include "base/error.h"
 
+#include "base/error.h"
+
 namespace nuv::speccontext {
 
 // The tool call as the spec-context functions see it (views into the event).
@@ -86,6 +88,12 @@ struct SpecTopicCheck {
   size_t cut_line = 0;               // ... and its line; 0 when the cap drops nothing
 };
 std::vector<SpecTopicCheck> CheckSpecTopics(const std::string& repo);
+
+// After the host compacted the conversation (the injected conventions are
+// summarised away): its injection markers, of every agent and topic, count as
+// absent from now on, so each topic is injected again once. Denial counters
+// and other conversations are untouched. Returns the marker store's error.
+Error MarkCompacted(std::string_view session_id);
 
 // Git enforcement (Bash calls), then spec injection; gate_path is the
 // resolved directory or file the gates tested. Always returns 0.

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """A scripted stand-in for the Messages API, served on 127.0.0.1.
 
-Each conversation names its scenario in its first user message with a
-"SCENARIO:<name>" marker. The answer to a request is step N of that scenario,
-where N counts the assistant turns already in the conversation: a step is
-either a tool call ({"tool": name, "input": {...}}) or a closing text
+Each prompt names its scenario with a "SCENARIO:<name>" marker; the latest
+prompt of the conversation that names one counts (a resumed conversation
+takes up its new prompt's scenario). The answer to a request is step N of that
+scenario, where N counts the assistant turns since that prompt: a step is
+a tool call ({"tool": name, "input": {...}}), several tool calls in one turn
+({"calls": [{"tool": ..., "input": ...}, ...]}) or a closing text
 ({"text": "..."}). A request without a marker (the host's side queries) gets a
-short text answer. Every request is appended to the log as one JSON line:
-{"path": ..., "scenario": ..., "step": ..., "body": ...}.
+short text answer, and the host's request for a summary of the conversation
+(compaction) gets a short summary. Every request is appended to the log as one JSON line:
+{"path": ..., "scenario": ..., "step": ..., "t": <seconds when it arrived>, "body": ...}.
 
 Usage: model_stub.py SCENARIOS.json LOG.jsonl PORT_FILE
 The scenarios are read again for each request. The chosen port is written to PORT_FILE once the server listens.
@@ -17,9 +20,11 @@ import os
 import re
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MARKER = re.compile(r"SCENARIO:([A-Za-z0-9_-]+)")
+SUMMARY_REQUEST = re.compile(r"create a detailed summary of the conversation", re.I)
 scenarios_path = ""
 log_lock = threading.Lock()
 log_path = ""
@@ -38,16 +43,32 @@ def texts(content):
     return out
 
 
+def prompt_texts(content):
+    """The texts a person wrote: not tool results, which may echo anything."""
+    if isinstance(content, str):
+        return [content]
+    return [block.get("text", "") for block in content or [] if block.get("type") == "text"]
+
+
 def scenario_of(body):
+    """(name, step): the latest prompt's scenario and the assistant turns since."""
+    name, step = None, 0
     for message in body.get("messages", []):
-        if message.get("role") != "user":
+        if message.get("role") == "assistant":
+            step += 1
             continue
-        for text in texts(message.get("content")):
+        for text in prompt_texts(message.get("content")):
             found = MARKER.search(text)
             if found:
-                return found.group(1)
-        break  # only the first user message names the scenario
-    return None
+                name, step = found.group(1), 0
+    return name, step
+
+
+def asks_for_summary(body):
+    messages = body.get("messages", [])
+    last = messages[-1] if messages else {}
+    return last.get("role") == "user" and any(
+        SUMMARY_REQUEST.search(t) for t in prompt_texts(last.get("content")))
 
 
 def next_id(prefix):
@@ -83,6 +104,7 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
 
     def do_POST(self):
+        arrived = time.time()
         length = int(self.headers.get("content-length", "0"))
         raw = self.rfile.read(length)
         try:
@@ -90,11 +112,10 @@ class Handler(BaseHTTPRequestHandler):
         except ValueError:
             body = {}
         path = self.path.split("?")[0]
-        name = scenario_of(body) if path.endswith("/messages") else None
-        step = sum(1 for m in body.get("messages", []) if m.get("role") == "assistant")
+        name, step = scenario_of(body) if path.endswith("/messages") else (None, 0)
         with log_lock:
             with open(log_path, "a") as log:
-                log.write(json.dumps({"path": path, "scenario": name, "step": step, "body": body}) + "\n")
+                log.write(json.dumps({"path": path, "scenario": name, "step": step, "t": arrived, "body": body}) + "\n")
         if path.endswith("/count_tokens"):
             self.reply_json(200, {"input_tokens": 100})
             return
@@ -106,29 +127,28 @@ class Handler(BaseHTTPRequestHandler):
         action = steps[step] if step < len(steps) else {"text": "Done."}
         if name is None:
             action = {"text": "ok"}
+        if asks_for_summary(body):
+            action = {"text": "<summary>The scripted work so far.</summary>"}
         self.answer(body, action)
 
     def answer(self, body, action):
         model = body.get("model", "claude-stub")
-        if "tool" in action:
-            block = {"type": "tool_use", "id": next_id("toolu"), "name": action["tool"], "input": {}}
-            delta = {"type": "input_json_delta", "partial_json": json.dumps(action["input"])}
-            stop = "tool_use"
-        else:
+        calls = action.get("calls") or ([action] if "tool" in action else [])
+        blocks = []  # (start block, delta, finished block)
+        for call in calls:
+            block = {"type": "tool_use", "id": next_id("toolu"), "name": call["tool"], "input": {}}
+            delta = {"type": "input_json_delta", "partial_json": json.dumps(call["input"])}
+            blocks.append((block, delta, dict(block, input=call["input"])))
+        if not calls:
             block = {"type": "text", "text": ""}
-            delta = {"type": "text_delta", "text": action["text"]}
-            stop = "end_turn"
+            blocks.append((block, {"type": "text_delta", "text": action["text"]}, dict(block, text=action["text"])))
+        stop = "tool_use" if calls else "end_turn"
         usage = {"input_tokens": 100, "output_tokens": 10,
                  "cache_creation_input_tokens": 0, "cache_read_input_tokens": 0}
         if not body.get("stream"):
-            done = dict(block)
-            if "tool" in action:
-                done["input"] = action["input"]
-            else:
-                done["text"] = action["text"]
             self.reply_json(200, {"id": next_id("msg"), "type": "message", "role": "assistant",
-                                  "model": model, "content": [done], "stop_reason": stop,
-                                  "stop_sequence": None, "usage": usage})
+                                  "model": model, "content": [done for _, _, done in blocks],
+                                  "stop_reason": stop, "stop_sequence": None, "usage": usage})
             return
         self.send_response(200)
         self.send_header("content-type", "text/event-stream")
@@ -138,9 +158,10 @@ class Handler(BaseHTTPRequestHandler):
         sse(self, "message_start", {"type": "message_start", "message": {
             "id": next_id("msg"), "type": "message", "role": "assistant", "model": model,
             "content": [], "stop_reason": None, "stop_sequence": None, "usage": usage}})
-        sse(self, "content_block_start", {"type": "content_block_start", "index": 0, "content_block": block})
-        sse(self, "content_block_delta", {"type": "content_block_delta", "index": 0, "delta": delta})
-        sse(self, "content_block_stop", {"type": "content_block_stop", "index": 0})
+        for index, (block, delta, _) in enumerate(blocks):
+            sse(self, "content_block_start", {"type": "content_block_start", "index": index, "content_block": block})
+            sse(self, "content_block_delta", {"type": "content_block_delta", "index": index, "delta": delta})
+            sse(self, "content_block_stop", {"type": "content_block_stop", "index": index})
         sse(self, "message_delta", {"type": "message_delta",
                                     "delta": {"stop_reason": stop, "stop_sequence": None},
                                     "usage": {"output_tokens": 10}})

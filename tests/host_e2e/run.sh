@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# nuv inside the real host, end to end: the pinned Claude Code (installed with
-# npm into a cache directory, reused when present) runs `claude -p` sessions
+# nuv inside the real host, end to end: a supported Claude Code release (the
+# oldest or the newest; installed with npm into a cache directory, reused
+# when present) runs `claude -p` sessions
 # offline against model_stub.py, a scripted stand-in for the Messages API on
 # 127.0.0.1, in a throw-away HOME set up with `nuv init --yes --link-skills`
 # and `nuv register-mcp` against the demo kit (scripts/lib/kit-home.sh). Each
 # scenario checks what happened on disk and what Claude Code sent to the model.
 #
-# Usage: run.sh SOURCE_DIR BUILD_DIR NUV_BINARY
+# A check that needs a newer release than the one under test is reported as
+# skipped, with the release it needs.
+#
+# Usage: run.sh SOURCE_DIR BUILD_DIR NUV_BINARY [oldest|newest]
 # Exits 77 (skipped) when Claude Code is not cached and npm cannot reach its registry.
 set -euo pipefail
 
@@ -14,7 +18,14 @@ src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 nuv=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 here=$src/tests/host_e2e
-version=2.1.347
+# The supported range (README.md, "Supported Claude Code releases").
+oldest=2.1.69
+newest=2.1.358
+case ${4:-newest} in
+  oldest) version=$oldest ;;
+  newest) version=$newest ;;
+  *) echo "usage: run.sh SOURCE_DIR BUILD_DIR NUV_BINARY [oldest|newest]" >&2; exit 2 ;;
+esac
 started=$SECONDS
 
 passed=0
@@ -38,6 +49,16 @@ check() {  # description command...
   if "$@"; then ok "$d"; else bad "$d"; fi
 }
 fatal() { echo "FATAL: $*" >&2; echo "$passed passed, $((failed + 1)) failed"; exit 1; }
+skipped=0
+at_least() {  # at_least VERSION: the release under test is VERSION or newer (compared as numbers)
+  [ "$(printf '%s\n%s\n' "$1" "$version" | sort -t. -k1,1n -k2,2n -k3,3n | head -1)" = "$1" ]
+}
+needs() {  # needs VERSION WHAT: true when the release under test has WHAT, else reports it skipped
+  if at_least "$1"; then return 0; fi
+  skipped=$((skipped + 1))
+  echo "skipped: $2 (needs Claude Code $1)"
+  return 1
+}
 
 # --- the pinned Claude Code, from the cache or installed there with npm -----
 cache=${NUV_HOST_E2E_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nuv-host-e2e}/claude-$version
@@ -131,7 +152,9 @@ json.dump({
         "file_path": svc + "/internal/app/core/service/refunds.go",
         "content": 'package service\n\nfunc Refund(id string) {\n\tif id == "" {\n\t\tpanic("empty id")\n\t}\n}\n'}}, done],
     # order.go:8 already carries a binding: tag; the edit adds one on line 9.
-    "edit-go": [{"tool": "Edit", "input": {
+    # Read first: older hosts refuse to edit a file not read in the session.
+    "edit-go": [{"tool": "Read", "input": {"file_path": svc + "/internal/app/core/model/order.go"}},
+                {"tool": "Edit", "input": {
         "file_path": svc + "/internal/app/core/model/order.go",
         "old_string": '`json:"total" bson:"total" validate:"gte=0"`',
         "new_string": '`json:"total" bson:"total" binding:"min=0"`'}}, done],
@@ -181,11 +204,15 @@ spawn session write-go "$svc"
 spawn session edit-go "$svc"
 spawn session guard-block "$guarded"
 spawn session guard-allow "$guarded"
-spawn session workflow "$svc" "Bash Edit Write Read Workflow"
+workflows=""
+needs 2.1.154 "workflows in ~/.claude/workflows" && workflows=yes
+# The skills are listed in every session; the workflow session also launches one.
+spawn session workflow "$svc" "Bash Edit Write Read${workflows:+ Workflow}"
 spawn session mcp-tool "$svc" "mcp__nuv__search_wiki"
 spawn host_command mcp-list "$HOME" mcp list
 spawn host_command mcp-get "$HOME" mcp get nuv
-spawn host_command doctor "$svc" doctor
+claude_doctor=""
+needs 2.1.205 "claude doctor without a terminal" && { claude_doctor=yes; spawn host_command doctor "$svc" doctor; }
 wait "${pids[@]}" || true
 sessions_ran deny conform write-go edit-go guard-block guard-allow workflow mcp-tool
 
@@ -202,13 +229,15 @@ check_has "conform: with the rule text" "$conform" "Prefix every commit message 
 written=$(tail_of write-go 1)
 check_has "write-go: the block finding reaches the model" "$written" "refunds.go:5 [R3/block] panic outside bootstrap"
 check_has "write-go: with the fix instruction" "$written" "Fix the violations on the lines above now"
-edited=$(tail_of edit-go 1)
+edited=$(tail_of edit-go 2)
 check_has "edit-go: the finding of the edited line reaches the model" "$edited" "order.go:9 [R1/block] struct tag uses \`binding:\`"
 check_has "edit-go: with the fix instruction" "$edited" "Fix the violations on the lines above now"
 check_lacks "edit-go: the untouched violating line is not signalled" "$edited" "order.go:8 "
 # The rules document reaches the context once a Go file is touched, not before.
 check_lacks "rules: not in the context before a Go file is touched" "$(all_of write-go 0)" "# Orvane Go judgment rules"
-check_has "rules: in the context after a Go file is touched" "$written" "# Orvane Go judgment rules"
+if needs 2.1.288 "rules documents loaded when a Go file is written"; then
+  check_has "rules: in the context after a Go file is touched" "$written" "# Orvane Go judgment rules"
+fi
 
 # The edit guard.
 check_has "guard: a Write outside the allowlist is blocked" "$(tail_of guard-block 1)" "NUV GUARD: edit blocked"
@@ -217,30 +246,37 @@ check "guard: an allowed Write goes through" test -f "$guarded/docs/notes.md"
 
 # The MCP entry: parsed by Claude Code, the server started in the kit and connected.
 entry="cd '$repo' && exec '$repo/nuv-mcp/nuv-mcp' serve --config nuv.yaml"
-check_has "mcp list: the entry, connected" "$(cat "$work/logs/mcp-list.out")" "nuv: /bin/sh -c $entry - ✔ Connected"
-mcp_get=$(cat "$work/logs/mcp-get.out")
+connected() { sed 's/✓ Connected/✔ Connected/' "$work/logs/$1.out"; }  # older hosts draw another tick
+check_has "mcp list: the entry, connected" "$(connected mcp-list)" "nuv: /bin/sh -c $entry - ✔ Connected"
+mcp_get=$(connected mcp-get)
 check_has "mcp get: connected" "$mcp_get" "Status: ✔ Connected"
-check_has "mcp get: the command" "$mcp_get" "Args: -c $entry"
+if needs 2.1.285 "mcp get showing the command of an entry without a type"; then
+  check_has "mcp get: the command" "$mcp_get" "Args: -c $entry"
+fi
 check_lacks "mcp: the server is not reported as still connecting" "$(tail_of mcp-tool 1)" "still connecting"
 check_has "mcp: the wiki search answers" "$(tail_of mcp-tool 1)" \
   "nuv-mcp/wiki/specs/_global/redis-usage.conventions.md:9: - **[must]** Give every key a TTL"
 
 # Every linked skill and workflow is listed to the model; a workflow launches.
 listed=$(all_of workflow 0)
-for link in "$HOME"/.claude/skills/* "$HOME"/.claude/workflows/*.js; do
+for link in "$HOME"/.claude/skills/* ${workflows:+"$HOME"/.claude/workflows/*.js}; do
   name=$(basename "$link" .js)
   check_has "listed to the model: $name" "$listed" "- $name: "
 done
-launched=$(tail_of workflow 1)
-check_has "workflow: launched" "$launched" "Workflow launched in background"
-check_lacks "workflow: no syntax error" "$launched" "syntax error"
-check "workflow: its script ran an agent" grep -q "Work on VYR-4321 add refund lookup" "$log"
+if [ -n "$workflows" ]; then
+  launched=$(tail_of workflow 1)
+  check_has "workflow: launched" "$launched" "Workflow launched in background"
+  check_lacks "workflow: no syntax error" "$launched" "syntax error"
+  check "workflow: its script ran an agent" grep -q "Work on VYR-4321 add refund lookup" "$log"
+fi
 
 # claude doctor finds nothing wrong with the files nuv wrote.
-doctor=$(cat "$work/logs/doctor.out")
-check_has "claude doctor: no installation issues" "$doctor" "No installation issues found."
-check_lacks "claude doctor: no invalid settings" "$doctor" "Invalid settings"
-check_lacks "claude doctor: ~/.claude.json is not skipped" "$doctor" "invalid MCP server config"
+if [ -n "$claude_doctor" ]; then
+  doctor=$(cat "$work/logs/doctor.out")
+  check_has "claude doctor: no installation issues" "$doctor" "No installation issues found."
+  check_lacks "claude doctor: no invalid settings" "$doctor" "Invalid settings"
+  check_lacks "claude doctor: ~/.claude.json is not skipped" "$doctor" "invalid MCP server config"
+fi
 
 # --- second round: after the spec-context hook is unregistered ---------------
 (cd "$HOME" && "$nuv" unregister-spec-context >"$work/logs/unregister.out" 2>&1) || bad "nuv unregister-spec-context: $(cat "$work/logs/unregister.out")"
@@ -292,5 +328,15 @@ check_no_line "lock: Claude Code logged no lock error" "with lock\|ock file is a
   "$work/logs/lock.debug" "$work/logs/mcp-add.debug"
 check "lock: no lock is left behind" test ! -e "$HOME/.claude.json.lock"
 
-echo "$passed passed, $failed failed ($((SECONDS - started)) s)"
+# --- the host's view of the settings, beside doctor's ------------------------
+# shellcheck source=host_view.sh
+. "$here/host_view.sh"
+
+# --- the scenarios kept in files of their own (scenarios/*.sh), in name order -
+for scenario_file in "$here"/scenarios/*.sh; do
+  # shellcheck source=/dev/null
+  . "$scenario_file"
+done
+
+echo "Claude Code $version: $passed passed, $failed failed, $skipped skipped ($((SECONDS - started)) s)"
 [ "$failed" -eq 0 ]
