@@ -168,6 +168,21 @@ TEST_F(DoctorTest, CheckMessagesOnBrokenInstallations) {
   EXPECT_FALSE(ok);
 }
 
+// ~/.claude.json is read under the cap of Claude Code's files: beyond it the
+// file is reported as an unreadable one, never read or parsed whole.
+TEST_F(DoctorTest, ClaudeJSONOverItsCapIsReportedAsUnreadable) {
+  std::string text = R"({"mcpServers":{"nuv":{"command":"/bin/sh"}}})";
+  text.resize(size_t{64} << 20, ' ');
+  home_.Write(".claude.json", text);
+  bool ok = false;
+  EXPECT_EQ(Message("mcp-registration", &ok), "mcpServers.nuv present");
+  EXPECT_TRUE(ok);
+  text += ' ';
+  home_.Write(".claude.json", text);
+  EXPECT_EQ(Message("mcp-registration", &ok), "no ~/.claude.json — run `nuv init`");
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(DoctorTest, EditGuardSources) {
   home_.Write(".claude/nuv/edit-guard-allowlist.json", R"({"version":"3","patterns":[]})");
   EXPECT_EQ(Message("edit-guard"), "v3 (0 patterns)");

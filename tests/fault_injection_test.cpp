@@ -389,6 +389,89 @@ TEST(SettingsWrites, DirectoryIsSyncedAfterTheRename) {
 }
 
 // ---------------------------------------------------------------------------
+// SIGINT, SIGTERM or SIGHUP at any step of a write of ~/.claude.json and the
+// files written with it (the record, settings.json): the run dies of the
+// signal and leaves neither Claude Code's lock directory nor a temporary
+// file, so the next writer starts at once.
+
+// Names in dir that end in ".tmp".
+std::vector<std::string> TempFiles(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& n : NamesWithPrefix(dir, "")) {
+    if (text::HasSuffix(n, ".tmp")) out.push_back(n);
+  }
+  return out;
+}
+
+TEST(Signals, WritersLeaveNoLockAndNoTemporaryFile) {
+  auto strace = Strace();
+  if (!strace) GTEST_SKIP() << "strace is not installed: the signal-at-every-step case is not run";
+  const std::string original = "{\n  \"mcpServers\": {\n    \"other\": {\n      \"command\": \"x\"\n    }\n  }\n}\n";
+  struct Command {
+    std::vector<std::string> args;
+    bool mcp_registered;  // in the record: doctor --fix puts the member back only then
+  };
+  const Command commands[] = {{{"register-mcp"}, false}, {{"doctor", "--fix"}, true}};
+  // nuv's own calls (its children, git, are not traced).
+  const std::vector<std::string> calls = {"mkdir", "write", "fsync", "rename"};
+  for (const Command& command : commands) {
+    Installed in;
+    const std::string name = text::JoinStrings(command.args, " ");
+    const std::string config_dir = in.home / ".config/orvane-nuv";
+    auto reset = [&] {
+      for (const auto& n : NamesWithPrefix(in.home.Path(), ".claude")) ASSERT_FALSE(fs::RemoveAll(in.home / n));
+      in.home.Write(".claude.json", original);
+      in.home.Write(".config/orvane-nuv/config.json",
+                    "{\"project_parent_dir\": " + json::EncodeString(in.home / "projects") +
+                        ", \"repo_path\": " + json::EncodeString(in.repo) +
+                        ", \"mcp_registered\": " + (command.mcp_registered ? "true" : "false") + "}\n");
+    };
+    reset();
+    const std::string log = in.home / "strace.log";
+    process::Outcome o = RunGuarded(
+        in.home,
+        Call{command.args, "", "", {}, {*strace, "-qq", "-o", log, "-e", "trace=" + text::JoinStrings(calls, ",")}});
+    ASSERT_THAT(Slurp(in.home / ".claude.json"), HasSubstr("\"nuv\"")) << name << ": " << o.out << o.err;
+    std::map<std::string, int> count;
+    std::istringstream lines(Slurp(log));
+    for (std::string line; std::getline(lines, line);) {
+      for (const auto& c : calls) {
+        if (text::HasPrefix(line, c + "(")) ++count[c];
+      }
+    }
+    ASSERT_GT(count["mkdir"], 0) << name;   // Claude Code's lock directory
+    ASSERT_GE(count["rename"], 2) << name;  // a backup and the file itself
+    for (const char* sig : {"INT", "TERM", "HUP"}) {
+      for (const auto& c : calls) {
+        for (int n = 1; n <= count[c]; ++n) {
+          reset();
+          const std::string at = name + ": SIG" + sig + " at " + c + " #" + std::to_string(n);
+          process::Outcome k =
+              RunGuarded(in.home, Call{command.args,
+                                       "",
+                                       "",
+                                       {},
+                                       {*strace, "-qq", "-o", "/dev/null", "-e", "trace=" + c, "-e",
+                                        "inject=" + c + ":signal=" + sig + ":when=" + std::to_string(n)}});
+          ASSERT_FALSE(k.timed_out) << at;
+          EXPECT_EQ(k.exit_code, -1) << at << ": died of the signal";
+          EXPECT_FALSE(fs::Lstat(in.home / ".claude.json.lock").Ok()) << at;
+          EXPECT_THAT(TempFiles(in.home.Path()), ::testing::IsEmpty()) << at;
+          EXPECT_THAT(TempFiles(in.home / ".claude"), ::testing::IsEmpty()) << at;
+          EXPECT_THAT(TempFiles(config_dir), ::testing::IsEmpty()) << at;
+          const std::string now = Slurp(in.home / ".claude.json");
+          EXPECT_TRUE(now == original || now.find("\"nuv\"") != std::string::npos) << at << ":\n" << now;
+          // The next writer finds nothing in its way.
+          process::Outcome again = RunGuarded(in.home, Call{command.args});
+          EXPECT_THAT(again.err, ::testing::Not(HasSubstr("holding the install lock"))) << at;
+          EXPECT_THAT(Slurp(in.home / ".claude.json"), HasSubstr("\"nuv\"")) << at;
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // A full file system: ~/.claude is a small tmpfs.
 
 class SmallDisk {

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "base/json.h"
+#include "base/text.h"
 #include "testutil.h"
 
 namespace nuv {
@@ -41,6 +43,19 @@ struct Install {
   }
 
   void SaveRecord(const std::string& json) const { home.Write(".config/orvane-nuv/config.json", json); }
+  // Makes every save of the record fail, for root too: config.json becomes a
+  // link to a file whose name leaves no room for a temporary name beside it.
+  static std::string LongName() { return std::string(246, 'r'); }
+  void BreakSaves() const {
+    const std::string dir = home / ".config/orvane-nuv";
+    stdfs::rename(dir + "/config.json", dir + "/" + LongName());
+    stdfs::create_symlink(LongName(), dir + "/config.json");
+  }
+  void MendSaves() const {
+    const std::string dir = home / ".config/orvane-nuv";
+    stdfs::remove(dir + "/config.json");
+    stdfs::rename(dir + "/" + LongName(), dir + "/config.json");
+  }
   std::string Record() const { return home.Read(".config/orvane-nuv/config.json"); }
   json::Value RecordJSON() const {
     auto v = json::Parse(Record());
@@ -226,10 +241,10 @@ TEST(LinkSkills, Failures) {
          const std::string dir = in.repo + "/.claude/skills";
          return "read skills dir " + dir + ": open " + dir + ": no such file or directory";
        }},
-      {"cannot save",
-       [](const Install& in) { stdfs::create_directories(in.home / ".config/orvane-nuv/config.json.tmp"); },
+      {"cannot save", [](const Install& in) { in.BreakSaves(); },
        [](const Install& in) {
-         return "save config: open " + in.home.Path() + "/.config/orvane-nuv/config.json.tmp: is a directory";
+         return "save config: open " + in.home.Path() + "/.config/orvane-nuv/" + Install::LongName() +
+                ".XXXXXX.tmp: file name too long";
        }},
   };
   for (const auto& c : cases) {
@@ -247,6 +262,57 @@ TEST(LinkSkills, Failures) {
       EXPECT_EQ(in.Record(), before) << c.name;
     }
     EXPECT_THAT(in.SkillLinks(), IsEmpty()) << c.name;  // links and record change together
+  }
+}
+
+// link-skills run many times at once with different groups: the record's
+// lock orders them (a run that waits longer than the lock allows, on a busy
+// machine, fails with the lock-held message and changes nothing), and
+// afterwards the record names exactly the links that are there.
+TEST_F(LinkSkillsTest, ConcurrentRunsLeaveRecordAndLinksInAgreement) {
+  const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> want = {
+      {"core", {{"alpha", "beta"}, {}}},
+      {"extra", {{"gamma"}, {}}},
+      {"wf", {{}, {"build.js", "ship.js"}}},
+      {"core,extra", {{"alpha", "beta", "gamma"}, {}}},
+      {"extra,wf", {{"gamma"}, {"build.js", "ship.js"}}},
+      {"core,extra,wf", {{"alpha", "beta", "gamma"}, {"build.js", "ship.js"}}},
+  };
+  // The runs wait for the file "go" and all start when it appears; each
+  // run's status goes to a file of its own.
+  std::string script = "rm -f \"$2/go\"\n";
+  int n = 0;
+  for (const auto& [groups, links] : want) {
+    const std::string i = std::to_string(n++);
+    script += "(while [ ! -e \"$2/go\" ]; do :; done; \"$1\" link-skills --groups " + groups +
+              " >/dev/null 2>\"$2/err" + i + "\"; echo $? >\"$2/rc" + i + "\") &\n";
+  }
+  script += "sleep 0.2; : >\"$2/go\"; wait\n";
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    process::Command cmd;
+    cmd.argv = {"/bin/sh", "-c", script, "sh", testutil::NuvBinary(), home.Path()};
+    cmd.env_set = {"HOME=" + home.Path(), "NO_NUV_UPDATE_NOTIFIER=1"};
+    cmd.env_unset = {"NUV_INSTALL_NO_LOCK"};
+    cmd.stdin_null = true;
+    cmd.timeout = std::chrono::seconds(120);
+    process::Outcome out;
+    ASSERT_FALSE(process::Run(cmd, &out)) << out.err;
+    for (int i = 0; i < n; ++i) {
+      const std::string err = home.Read("err" + std::to_string(i));
+      if (home.Read("rc" + std::to_string(i)) == "0\n") continue;
+      EXPECT_THAT(err, ::testing::EndsWith("\nanother nuv invocation is holding the install lock at " +
+                                           (home / ".config/orvane-nuv/config.json.lock") + " (waited 3s)\n"));
+    }
+    const auto rec = RecordJSON();
+    const std::string groups = text::JoinStrings(Strings(rec, "linked_groups"), ",");
+    ASSERT_EQ(want.count(groups), 1u) << Record();
+    EXPECT_EQ(SkillLinks(), want.at(groups).first) << groups;
+    EXPECT_EQ(WorkflowLinks(), want.at(groups).second) << groups;
+    EXPECT_EQ(rec.at("skills_linked"), true);
+    EXPECT_EQ(rec.at("project_parent_dir"), "/src");
+    for (const std::string& name : Install::List(home / ".config/orvane-nuv")) {
+      EXPECT_FALSE(text::HasSuffix(name, ".tmp")) << name;
+    }
   }
 }
 
@@ -299,14 +365,14 @@ TEST_F(LinkSkillsTest, UnlinkNeedsTheSkillsDirectoryButNotTheWorkflowsOne) {
 TEST_F(LinkSkillsTest, UnlinkFailures) {
   ASSERT_EQ(RunNuv(home, {"link-skills", "--groups", "core"}).exit_code, 0);
   // A record that cannot be saved: the links come back.
-  stdfs::create_directories(home / ".config/orvane-nuv/config.json.tmp");
+  BreakSaves();
   auto r = RunNuv(home, {"unlink-skills"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("\nsave config: open "));
   EXPECT_THAT(SkillLinks(), ElementsAre("alpha", "beta"));
   EXPECT_EQ(Target(".claude/skills/beta"), repo + "/.claude/skills/beta");
   EXPECT_EQ(RecordJSON().at("skills_linked"), true);
-  stdfs::remove(home / ".config/orvane-nuv/config.json.tmp");
+  MendSaves();
 
   // Without a record nothing is touched.
   stdfs::remove(home / ".config/orvane-nuv/config.json");

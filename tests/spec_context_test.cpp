@@ -4,6 +4,7 @@
 // git work trees.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/json.h"
@@ -186,6 +187,51 @@ TEST_F(SpecContextHook, BrokenTopicFileInjectsNothing) {
   EXPECT_EQ(Hook(Bash("redis-cli ping", svc_)), "");
   home_.Write("nuv/nuv-mcp/wiki/specs/_global/redis-usage.conventions.md", kRedis);
   EXPECT_EQ(Hook(Bash("redis-cli ping", svc_)), kDbInjection);  // no marker was left behind
+}
+
+// What the kit's specs say reaches the host with its control characters
+// escaped, in a denial's reason (shown to the user) as in an injection.
+TEST_F(SpecContextHook, SpecControlCharactersAreEscaped) {
+  home_.Write("nuv/nuv-mcp/wiki/specs/_global/git-workflow.conventions.md",
+              std::string("## Conventions\n- **[must]** Use\x1b[2J one\x07 branch\x00\r\x7f\u009b\n", 53));
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)),
+            DenyLine("Commit message is missing the JIRA ticket prefix. Rule: Use\\x1b[2J one\\a "
+                     "branch\\x00\\r\\x7f\\u009b"));
+  SetSpecHooks(R"({"git_inject_enabled": true})");
+  const std::string line = Hook(Bash("git commit -m \"VYR-1: x\"", svc_, "inject"));
+  EXPECT_NE(line.find("Use\\\\x1b[2J one\\\\a branch\\\\x00\\\\r\\\\x7f\\\\u009b\\n"), std::string::npos) << line;
+}
+
+// A spec over its size cap is read as an unreadable one: the built-in rule
+// in a denial, no injection of its topic.
+TEST_F(SpecContextHook, OversizedSpecIsReadAsUnreadable) {
+  std::string big = "## Conventions\n- **[must]** Use one branch per ticket\n";
+  big.resize((256 << 10) + 1, ' ');
+  home_.Write("nuv/nuv-mcp/wiki/specs/_global/git-workflow.conventions.md", big);
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_)),
+            DenyLine("Commit message is missing the JIRA ticket prefix. Rule: Every commit message must be "
+                     "prefixed with the JIRA ID — e.g. \"VYR-1234: add retry to dispatch\""));
+  SetSpecHooks(R"({"git_inject_enabled": true})");
+  EXPECT_EQ(Hook(Bash("git commit -m \"VYR-1: x\"", svc_)), "");
+  big.resize(256 << 10);  // at the cap it is read
+  home_.Write("nuv/nuv-mcp/wiki/specs/_global/git-workflow.conventions.md", big);
+  EXPECT_NE(Hook(Bash("git commit -m \"VYR-1: x\"", svc_)).find("- **[must]** Use one branch per ticket\\n\\n"),
+            std::string::npos);
+}
+
+// A marker store that cannot be written (a read-only cache, even for root):
+// denials fail open, as the store cannot count them, and the conventions are
+// not injected at all rather than on every call.
+TEST_F(SpecContextHook, UnwritableMarkerStoreNeitherDeniesNorRepeats) {
+  home_.Write(".cache/.keep", "");
+  std::filesystem::create_directory_symlink("/proc/self", home_ / ".cache/nuv-hooks");
+  for (const std::string& cache : {std::string("XDG_CACHE_HOME=/proc"), "XDG_CACHE_HOME=" + (home_ / ".cache")}) {
+    SetSpecHooks(R"({"git_enforce_enabled": true})");
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(Hook(Bash("git commit -m wip", svc_), {cache}), "") << cache << " " << i;
+      EXPECT_EQ(Hook(Bash("git commit -m \"VYR-1: x\"", svc_), {cache}), "") << cache << " " << i;
+    }
+  }
 }
 
 TEST_F(SpecContextHook, GatedOff) {

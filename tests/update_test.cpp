@@ -205,6 +205,41 @@ TEST_F(Update, ReappliesSavedGroupsInJSON) {
   EXPECT_FALSE(doc->contains("skipped_reason"));
 }
 
+// The relink follows the record as it is when the links are made: a
+// link-skills or unlink-skills that holds the record's lock meanwhile is
+// waited for, and its change is not undone.
+TEST_F(Update, RelinkWaitsForTheRecordsLockAndFollowsItsChange) {
+  WriteConfig(true, "  \"linked_groups\": [\n    \"go\"\n  ],\n");
+  PushSkillChange();
+  LinkRules();
+  const std::string dir = home_ / ".config/orvane-nuv";
+  home_.Write("unlinked-record", "{\"project_parent_dir\": \"" + home_.Path() + "/projects\", \"repo_path\": \"" +
+                                     repo_ + "\", \"skills_linked\": false}\n");
+  // Holds the record's lock (as an unlink-skills would) from before the run
+  // until the run has read the record for its repo; the change made under it
+  // is the one the relink must see.
+  const char* script =
+      "exec 9>\"$2/config.json.lock\"; flock 9\n"
+      "(exec 9>&-; exec \"$1\" update --yes --json >\"$3/out\" 2>\"$3/err\") & pid=$!\n"
+      "while [ ! -e \"$2/update.lock\" ]; do sleep 0.01; done\n"
+      "cp \"$3/unlinked-record\" \"$2/config.json\"\n"
+      "exec 9>&-; wait $pid; echo $?\n";
+  process::Command cmd;
+  cmd.argv = {"/bin/sh", "-c", script, "sh", testutil::NuvBinary(), dir, home_.Path()};
+  cmd.env_set = {"HOME=" + home_.Path(), "NO_NUV_UPDATE_NOTIFIER=1", server_.Env()};
+  cmd.env_unset = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "NUV_INSTALL_NO_LOCK"};
+  cmd.stdin_null = true;
+  cmd.timeout = std::chrono::seconds(60);
+  process::Outcome out;
+  ASSERT_FALSE(process::Run(cmd, &out)) << out.err;
+  EXPECT_EQ(out.out, "0\n") << home_.Read("err");
+  auto doc = json::Parse(home_.Read("out"));
+  ASSERT_TRUE(doc.Ok()) << home_.Read("out");
+  EXPECT_EQ((*doc)["repo"]["updated"], true);
+  EXPECT_FALSE(doc->contains("symlinks")) << home_.Read("out");  // nothing linked: the record says so now
+  EXPECT_FALSE(fs::Lstat(home_ / ".claude/skills/go-benchmarks").Ok());
+}
+
 TEST_F(Update, SecondRunRefusedWhileLocked) {
   home_.Write(".config/orvane-nuv/update.lock", "");
   std::string lock = home_ / ".config/orvane-nuv/update.lock";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/cleanup.h"
 #include "base/env.h"
 #include "base/path.h"
 
@@ -85,16 +86,38 @@ Error WriteAll(int fd, const std::string& p, std::string_view data) {
   return Error();
 }
 
-Error WriteTemp(const std::string& tmp, std::string_view data, mode_t mode, bool sync) {
-  // A leftover (or planted) temporary name is replaced, never written through.
-  // What cannot be removed (a directory) is reported as the open it prevents.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return Error::FromErrno("open", tmp, errno);
-  Fd f{OpenRetry(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600)};
-  if (f.fd < 0) return Error::FromErrno("open", tmp, errno);
-  if (Error err = WriteAll(f.fd, tmp, data)) return err;
-  if (::fchmod(f.fd, mode) != 0) return Error::FromErrno("chmod", tmp, errno);
-  if (sync && ::fsync(f.fd) != 0) return Error::FromErrno("sync", tmp, errno);
-  if (::close(f.Release()) != 0) return Error::FromErrno("close", tmp, errno);
+// Creates the temporary file beside t and registers it for removal when a
+// signal ends the process: "<t>.tmp", replacing a leftover (or planted) one,
+// which is never written through, or with unique a new "<t>.XXXXXX.tmp" of
+// its own. *created tells whether *tmp names a file this call made.
+Error CreateTemp(const std::string& t, bool unique, std::string* tmp, Fd* f, bool* created,
+                 cleanup::OnSignal* remove_on_signal) {
+  cleanup::HoldSignals hold;  // no signal between the creation and the registration
+  if (unique) {
+    *tmp = t + ".XXXXXX.tmp";
+    std::string name = *tmp;
+    do {
+      f->fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    } while (f->fd < 0 && errno == EINTR);
+    if (f->fd < 0) return Error::FromErrno("open", *tmp, errno);
+    *tmp = name;
+  } else {
+    *tmp = t + ".tmp";
+    // What cannot be removed (a directory) is reported as the open it prevents.
+    if (::unlink(tmp->c_str()) != 0 && errno != ENOENT) return Error::FromErrno("open", *tmp, errno);
+    f->fd = OpenRetry(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (f->fd < 0) return Error::FromErrno("open", *tmp, errno);
+  }
+  *created = true;
+  *remove_on_signal = cleanup::OnSignal::File(*tmp);
+  return Error();
+}
+
+Error FillTemp(Fd* f, const std::string& tmp, std::string_view data, mode_t mode, bool sync) {
+  if (Error err = WriteAll(f->fd, tmp, data)) return err;
+  if (::fchmod(f->fd, mode) != 0) return Error::FromErrno("chmod", tmp, errno);
+  if (sync && ::fsync(f->fd) != 0) return Error::FromErrno("sync", tmp, errno);
+  if (::close(f->Release()) != 0) return Error::FromErrno("close", tmp, errno);
   return Error();
 }
 
@@ -245,11 +268,15 @@ Error WriteFileAtomic(const std::string& p, std::string_view data, const AtomicW
   Result<std::string> target = WriteTarget(p);
   if (!target) return target.error();
   const std::string& t = *target;
-  const std::string tmp = t + ".tmp";
-  Error err = WriteTemp(tmp, data, how.mode, how.sync);
+  std::string tmp;
+  Fd f;
+  bool created = false;
+  cleanup::OnSignal remove_on_signal;
+  Error err = CreateTemp(t, how.unique_tmp, &tmp, &f, &created, &remove_on_signal);
+  if (!err) err = FillTemp(&f, tmp, data, how.mode, how.sync);
   if (!err && how.unchanged_since != nullptr) err = CheckUnchanged(t, *how.unchanged_since);
   if (!err && ::rename(tmp.c_str(), t.c_str()) != 0) err = Error::FromErrno("rename", tmp + " " + t, errno);
-  if (err && (!how.keep_tmp_on_error || Is(err, ErrChangedSinceRead))) ::unlink(tmp.c_str());
+  if (err && created && (!how.keep_tmp_on_error || Is(err, ErrChangedSinceRead))) ::unlink(tmp.c_str());
   if (!err && how.sync) SyncDir(path::Dir(t));
   return err;
 }
@@ -449,11 +476,16 @@ Result<std::string> MkdirTemp(const std::string& prefix, const std::string& pare
   return templ;
 }
 
-Error WriteFileAtomicUmask(const std::string& p, std::string_view data, mode_t mode, bool keep_tmp_on_error,
-                           bool sync) {
+Error WriteFileAtomicUmask(const std::string& p, std::string_view data, AtomicWrite how) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return WriteFileAtomic(p, data, mode & ~mask, sync, keep_tmp_on_error);
+  how.mode &= ~mask;
+  return WriteFileAtomic(p, data, how);
+}
+
+Error WriteFileAtomicUmask(const std::string& p, std::string_view data, mode_t mode, bool keep_tmp_on_error,
+                           bool sync) {
+  return WriteFileAtomicUmask(p, data, AtomicWrite{mode, sync, keep_tmp_on_error, nullptr});
 }
 
 Error AppendFile(const std::string& p, std::string_view data, mode_t mode) {

@@ -73,10 +73,13 @@ Result<std::string> WriteTarget(const std::string& p);
 
 // The one atomic writer. Writes data to "<T>.tmp" beside T, the WriteTarget
 // of p (a leftover or planted temporary name is replaced, never followed),
-// with the mode applied exactly (fchmod), optionally fsyncs it, then renames
-// it over T; with sync the directory is fsynced after the rename too (best
-// effort), so the new name survives a power loss. On failure the temporary
-// file is removed unless keep_tmp_on_error.
+// or with unique_tmp to a new "<T>.XXXXXX.tmp" of its own (for files that
+// writers without a common lock may replace at the same time), with the mode
+// applied exactly (fchmod), optionally fsyncs it, then renames it over T;
+// with sync the directory is fsynced after the rename too (best effort), so
+// the new name survives a power loss. On failure the temporary file is
+// removed unless keep_tmp_on_error; when SIGINT, SIGTERM or SIGHUP ends the
+// process meanwhile, it is removed too (base/cleanup.h).
 //
 // With `unchanged_since`, T must still be the file of that snapshot just
 // before the rename (same device, inode, size and modification time, then
@@ -87,6 +90,7 @@ struct AtomicWrite {
   bool sync = false;
   bool keep_tmp_on_error = false;
   const Snapshot* unchanged_since = nullptr;
+  bool unique_tmp = false;
 };
 Error WriteFileAtomic(const std::string& p, std::string_view data, const AtomicWrite& how);
 Error WriteFileAtomic(const std::string& p, std::string_view data, mode_t mode, bool sync = false,
@@ -117,6 +121,7 @@ Result<std::string> MkdirTemp(const std::string& prefix, const std::string& pare
 // the umask (0644 under umask 077 gives 0600).
 Error WriteFileAtomicUmask(const std::string& p, std::string_view data, mode_t mode, bool keep_tmp_on_error,
                            bool sync = false);
+Error WriteFileAtomicUmask(const std::string& p, std::string_view data, AtomicWrite how);
 
 // Appends data to p, creating it with mode (before umask).
 Error AppendFile(const std::string& p, std::string_view data, mode_t mode);

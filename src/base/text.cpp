@@ -206,12 +206,14 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
-std::string Printable(std::string_view s) {
+namespace {
+
+std::string Escape(std::string_view s, bool keep_lines) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     const auto byte = static_cast<unsigned char>(s[i]);
-    if (byte >= ' ' && byte < 0x7F) {
+    if ((byte >= ' ' && byte < 0x7F) || (keep_lines && (byte == '\n' || byte == '\t'))) {
       out.push_back(s[i++]);
       continue;
     }
@@ -229,6 +231,11 @@ std::string Printable(std::string_view s) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Printable(std::string_view s) { return Escape(s, false); }
+std::string PrintableLines(std::string_view s) { return Escape(s, true); }
 
 std::string TrimSpace(std::string_view s) {
   size_t start = 0;

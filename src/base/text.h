@@ -20,6 +20,10 @@ std::optional<std::string> Unquote(std::string_view s);
 // invalid UTF-8 bytes as \xNN; everything else, backslashes included, is
 // kept. For text read from files, kits, git or the network.
 std::string Printable(std::string_view s);
+// Printable for text whose lines matter (Markdown handed to an agent): line
+// feeds and tabs stay as they are; every other control character, carriage
+// returns included, is escaped as Printable escapes it.
+std::string PrintableLines(std::string_view s);
 
 // Decodes one rune at s[i]; sets *size (>= 1). Invalid bytes give U+FFFD, size 1.
 char32_t DecodeRune(std::string_view s, size_t i, size_t* size);

@@ -43,6 +43,21 @@ TEST(Text, Printable) {
   for (const auto& [in, want] : cases) EXPECT_EQ(Printable(in), want) << Quote(in);
 }
 
+// Multi-line text keeps its line feeds and tabs; every other control
+// character is escaped exactly as Printable escapes it.
+TEST(Text, PrintableLines) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"## A\n- **[must]** x\n\tindented\n", "## A\n- **[must]** x\n\tindented\n"},
+      {"a\r\nb", "a\\r\nb"},
+      {"\x1b]0;owned\x07\x1b[2J", R"(\x1b]0;owned\a\x1b[2J)"},
+      {std::string("x\x00y\x7f", 4), R"(x\x00y\x7f)"},
+      {"\u009b31m \u0085", R"(\u009b31m \u0085)"},
+      {"\xff", R"(\xff)"},
+      {"café 😀", "café 😀"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(PrintableLines(in), want) << Quote(in);
+}
+
 TEST(Text, UTF8) {
   size_t size;
   EXPECT_EQ(DecodeRune("é", 0, &size), U'é');

@@ -215,6 +215,44 @@ TEST_F(OrvaneTestCmd, UninstallShredsInPlaceOrKeeps) {
   EXPECT_EQ(out_.str(), "orvane-test MCP removed; there was no test.yaml to shred. Restart Claude Code.\n");
 }
 
+// The shred destroys only what lies in the repo: with api-test (or
+// api-test/env) a link to a directory elsewhere, the test.yaml there is left
+// as it is and the refusal reported; a link at the file itself is removed,
+// its target kept.
+TEST_F(OrvaneTestCmd, UninstallNeverShredsOutsideTheRepo) {
+  struct Case {
+    const char* name;
+    const char* link;  // below the repo, made a link to <home>/outside
+    const char* file;  // where test.yaml then lies, below <home>/outside
+  };
+  const Case cases[] = {
+      {"env directory linked out", "api-test/env", "test.yaml"},
+      {"api-test directory linked out", "api-test", "env/test.yaml"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(fs::RemoveAll(repo_ + "/api-test"));
+    ASSERT_FALSE(fs::RemoveAll(home_ + "/outside"));
+    const std::string outside = home_ + "/outside/" + c.file;
+    Write(outside, "systems:\n  qe: secret\n", 0600);
+    ASSERT_FALSE(fs::MkdirAll(path::Dir(repo_ + "/" + c.link), 0755));
+    ASSERT_FALSE(fs::Symlink(home_ + "/outside", repo_ + "/" + c.link));
+    Error e = Uninstall(false);
+    ASSERT_TRUE(e) << c.name << ": " << out_.str();
+    EXPECT_EQ(e.Text(), "refusing to shred " + EnvFile() + ": it resolves to " + outside + ", outside the nuv repo")
+        << c.name;
+    EXPECT_EQ(*fs::ReadFile(outside), "systems:\n  qe: secret\n") << c.name;
+    EXPECT_EQ(out_.str(), "") << c.name;
+  }
+
+  ASSERT_FALSE(fs::RemoveAll(repo_ + "/api-test"));
+  Write(home_ + "/outside/test.yaml", "systems:\n  qe: secret\n", 0600);
+  ASSERT_FALSE(fs::MkdirAll(repo_ + "/api-test/env", 0755));
+  ASSERT_FALSE(fs::Symlink(home_ + "/outside/test.yaml", EnvFile()));
+  ASSERT_FALSE(Uninstall(false));
+  EXPECT_FALSE(fs::Lstat(EnvFile()).Ok());
+  EXPECT_EQ(*fs::ReadFile(home_ + "/outside/test.yaml"), "systems:\n  qe: secret\n");
+}
+
 TEST_F(OrvaneTestCmd, UninstallReportsEveryFailure) {
   Write(home_ + "/.claude.json", "{broken");
   Write(home_ + "/.claude/.mcp.json", "[1]");

@@ -108,9 +108,11 @@ std::string ResolvedPath() {
 Error Config::Save() const {
   std::string dir = ConfigDir();
   if (Error e = fs::MkdirAll(dir, 0755)) return Error::Wrap("mkdir config dir", e);
-  // A failed write or rename leaves the temporary file behind; its error is
-  // the platform's, naming config.json.tmp.
-  return fs::WriteFileAtomicUmask(ConfigPath(), Encode(*this), 0644, /*keep_tmp_on_error=*/true, /*sync=*/true);
+  // A temporary name of its own, so that writers that take no lock
+  // (NUV_INSTALL_NO_LOCK=1, older versions) never remove or replace each
+  // other's temporary file; a failed write removes it.
+  return fs::WriteFileAtomicUmask(ConfigPath(), Encode(*this),
+                                  fs::AtomicWrite{.mode = 0644, .sync = true, .unique_tmp = true});
 }
 
 }  // namespace nuv::config

@@ -3,8 +3,10 @@
 // Written by init, link-skills, unlink-skills and register-mcp; read by
 // everything else. The file is two-space indented JSON with the keys in the
 // order of the fields below, list keys left out when empty, and one trailing
-// newline. It is replaced through config.json.tmp, an fsync and a rename
-// (through a symbolic link at config.json, which stays), without a lock.
+// newline. It is replaced through a temporary file of the writer's own
+// (config.json.XXXXXX.tmp), an fsync and a rename (through a symbolic link at
+// config.json, which stays). The commands that change it hold the record's
+// lock (install's LockRecord) from their read to their save.
 #pragma once
 
 #include <string>

@@ -26,6 +26,14 @@ class ConfigTest : public ::testing::Test {
     auto st = fs::Stat(p);
     return st ? st->mode : 0;
   }
+  // The names in dir that end in ".tmp".
+  static std::vector<std::string> TempNames(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const std::string& n : fs::ReadDir(dir).value_or(std::vector<std::string>{})) {
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) out.push_back(n);
+    }
+    return out;
+  }
 
   fixtures::TempHome temp_home_{"nuv-config-test-"};
   std::string home_;
@@ -155,7 +163,7 @@ TEST_F(ConfigTest, SaveWritesThroughALinkAndNeverThroughTheTemporaryName) {
   EXPECT_EQ(*fs::ReadFile(home_ + "/dotfiles/nuv.json"), Encode(c));
   EXPECT_EQ(Mode(home_ + "/dotfiles/nuv.json"), 0644u);
   EXPECT_EQ(*fs::ReadFile(home_ + "/victim"), "keep");
-  EXPECT_FALSE(fs::Exists(home_ + "/dotfiles/nuv.json.tmp"));
+  EXPECT_EQ(TempNames(home_ + "/dotfiles"), std::vector<std::string>{"nuv.json.tmp"});  // only the planted link
 
   ASSERT_FALSE(fs::Remove(home_ + "/dotfiles/nuv.json"));
   Error e = c.Save();
@@ -172,7 +180,19 @@ TEST_F(ConfigTest, SaveFailures) {
   ASSERT_FALSE(fs::MkdirAll(ConfigPath(), 0755));  // rename over a directory fails
   e = Config{}.Save();
   EXPECT_TRUE(e);
-  EXPECT_TRUE(fs::Exists(ConfigPath() + ".tmp"));  // left in place
+  EXPECT_EQ(e.Text().rfind("rename " + ConfigPath() + ".", 0), 0u) << e.Text();
+  EXPECT_TRUE(TempNames(ConfigDir()).empty());  // the writer's own temporary file is gone
+}
+
+// Each save writes a temporary file of its own: one planted or left at the
+// old fixed name (a directory, even) is no obstacle.
+TEST_F(ConfigTest, SaveUsesATemporaryNameOfItsOwn) {
+  ASSERT_FALSE(fs::MkdirAll(ConfigPath() + ".tmp/inner", 0755));
+  Config c;
+  c.RepoPath = "/k";
+  ASSERT_FALSE(c.Save());
+  EXPECT_EQ(Encode(*Load()), Encode(c));
+  EXPECT_EQ(TempNames(ConfigDir()), std::vector<std::string>{"config.json.tmp"});
 }
 
 }  // namespace

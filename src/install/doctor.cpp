@@ -42,11 +42,9 @@ std::string FixSignalState(const std::string& repo) {
 }  // namespace
 
 bool HasMcpServer(const Installation& inst, const char* name) {
-  if (!inst.claude_json) return false;
-  auto doc = json::Parse(*inst.claude_json);
-  if (!doc || !doc->is_object()) return false;
-  auto servers = doc->find("mcpServers");
-  return servers != doc->end() && servers->is_object() && servers->contains(name);
+  if (!inst.claude_json || !inst.claude_json->is_object()) return false;
+  auto servers = inst.claude_json->find("mcpServers");
+  return servers != inst.claude_json->end() && servers->is_object() && servers->contains(name);
 }
 
 std::vector<std::string> RetiredHookCommands(const Installation& inst) {
@@ -76,7 +74,10 @@ Installation LoadInstallation(const std::string& version) {
   }
   inst.claude_json_path = registrar::UserClaudeJSONPath();
   if (inst.claude_json_path) {
-    if (auto data = fs::ReadFile(*inst.claude_json_path)) inst.claude_json = *data;
+    if (auto data = fs::ReadFile(*inst.claude_json_path, fs::kClaudeFileMax)) {
+      auto doc = json::Parse(*data);
+      inst.claude_json = doc && doc->is_object() ? std::move(*doc) : json::Value();
+    }
     inst.claude_json_lock = fs::WriteTarget(*inst.claude_json_path).value_or(*inst.claude_json_path) + ".lock";
   }
   LoadHostView(&inst);
@@ -146,8 +147,7 @@ namespace {
 
 DoctorCheck McpEntryState(const Installation& inst) {
   if (!inst.claude_json) return Fail("mcp-registration", "no ~/.claude.json — run `nuv init`");
-  auto doc = json::Parse(*inst.claude_json);
-  if (!doc || !doc->is_object()) return Fail("mcp-registration", "~/.claude.json: invalid JSON");
+  if (!inst.claude_json->is_object()) return Fail("mcp-registration", "~/.claude.json: invalid JSON");
   if (HasMcpServer(inst, "nuv")) return Pass("mcp-registration", "mcpServers.nuv present");
   return Fail("mcp-registration", "mcpServers.nuv missing — run `nuv init`");
 }

@@ -61,7 +61,7 @@ void RepairMcpEntry(const Installation& inst, Repairs* out) {
 
 // The hook command now registered under event, read back from the settings file.
 std::string RegisteredCommand(const std::string& settings_path, const char* event, registrar::Recogniser recognise) {
-  auto data = fs::ReadFile(settings_path);
+  auto data = fs::ReadFile(settings_path, fs::kClaudeFileMax);
   if (!data) return "";
   return registrar::FindHookCommand(json::Parse(*data).value_or(json::Value()), event, recognise);
 }

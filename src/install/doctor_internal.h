@@ -32,7 +32,10 @@ struct Installation {
   json::Value settings;          // that object (null otherwise)
   std::string settings_problem;  // why the existing file cannot be used, or ""
   Result<std::string> claude_json_path = Error::New("not resolved");
-  std::optional<std::string> claude_json;      // the text of ~/.claude.json, when readable
+  // ~/.claude.json, read and parsed once for every check: nullopt when it
+  // cannot be read (over fs::kClaudeFileMax included), null when it is not a
+  // JSON object, else that object.
+  std::optional<json::Value> claude_json;
   std::string claude_json_lock;                // where Claude Code makes its lock directory for it
   std::string version;                         // the running version, for the spec-hooks gate
   std::vector<SettingsFile> host_settings;     // the user's and the current project's settings files that exist

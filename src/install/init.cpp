@@ -12,6 +12,7 @@
 #include "install/migrate_v1_internal.h"
 #include "install/progress_internal.h"
 #include "install/prompt.h"
+#include "install/record_lock_internal.h"
 #include "install/register.h"
 #include "install/register_internal.h"
 #include "install/rules_link.h"
@@ -206,6 +207,8 @@ Result<InitResult> Initialize(const InitOptions& opts, const Progress& p) {
   cfg.LinkedSkills = links->selection.Skills;
   cfg.LinkedWorkflows = links->selection.Workflows;
   cfg.MCPRegistered = res.mcp_registered;
+  auto lock = LockRecord();  // ordered with every other writer of the record
+  if (!lock) return Error::Wrap("save config", lock.error());
   if (Error err = cfg.Save()) return Error::Wrap("save config", err);
   res.config_path = config::ConfigPath();
   return res;

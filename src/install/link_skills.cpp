@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "config/repo.h"
 #include "install/prompt.h"
+#include "install/record_lock_internal.h"
 
 namespace nuv::install {
 
@@ -49,6 +50,8 @@ Result<skills::LinkChoice> LinkSkills(const LinkSkillsOptions& opts) {
   if (!in) return in.error();
   auto manifest = skills::LoadSkillGroups(in->repo);
   if (!manifest) return manifest.error();
+  auto lock = LockRecord();  // held until the record names the links made
+  if (!lock) return lock.error();
   auto cfg = LoadRecord();
   if (!cfg) return cfg.error();
 
@@ -69,6 +72,8 @@ Result<skills::LinkChoice> LinkSkills(const LinkSkillsOptions& opts) {
 Result<UnlinkedSkills> UnlinkSkills() {
   auto in = FindInstallation();
   if (!in) return in.error();
+  auto lock = LockRecord();  // held until the record names the links left
+  if (!lock) return lock.error();
   auto cfg = LoadRecord();  // before any link goes: a missing record changes nothing
   if (!cfg) return cfg.error();
 

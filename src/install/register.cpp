@@ -13,6 +13,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "install/hook_copy_internal.h"
+#include "install/record_lock_internal.h"
 #include "install/register_internal.h"
 #include "install/seams.h"
 #include "registrar/claude_paths.h"
@@ -114,10 +115,15 @@ Error registerMCP(const std::string& home, const std::string& repo) {
   return registrar::RegisterMCPLiveRepo(target, entry.command, entry.args, repo);
 }
 
-void markMCPRegistered(config::Config& cfg) {
-  if (cfg.MCPRegistered) return;
-  cfg.MCPRegistered = true;
-  (void)cfg.Save();  // the member is written; a record that cannot be saved is not worth failing over
+void markMCPRegistered() {
+  // The member is written; a record that cannot be locked, read or saved is
+  // not worth failing over.
+  auto lock = LockRecord();
+  if (!lock) return;
+  Result<config::Config> cfg = config::Load();
+  if (!cfg || cfg->MCPRegistered) return;
+  cfg->MCPRegistered = true;
+  (void)cfg->Save();
 }
 
 namespace {
@@ -167,7 +173,7 @@ Result<MCPOutcome> RegisterMCPServer(bool force) {
   Result<config::Config> record = config::Load();
   const std::string repo = record ? record->RepoPath : "";
   Result<MCPOutcome> outcome = RegisterMCPForRepo(repo, force);
-  if (outcome && WritesMcp(*outcome)) markMCPRegistered(*record);
+  if (outcome && WritesMcp(*outcome)) markMCPRegistered();
   return outcome;
 }
 

@@ -40,9 +40,9 @@ bool registerSpecContextHook(std::ostream& err);
 // "nuv-mcp entry point not found in <repo>", and those of the locked write.
 Error registerMCP(const std::string& home, const std::string& repo);
 
-// Sets the record's MCPRegistered flag and saves it when it was false; a save
-// failure is ignored.
-void markMCPRegistered(config::Config& cfg);
+// Sets the MCPRegistered flag of the record as it is now (read under the
+// record's lock) and saves it when it was false; a failure is ignored.
+void markMCPRegistered();
 
 // Registers the nuv MCP member of <home>/.claude.json for repo, deciding from
 // the member found there (read outside the lock; the write re-reads it under

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kRulesDoc = "docs/orvane-go-judgment-rules.md";
 constexpr const char* kLinkName = "orvane-go.md";
 constexpr const char* kExcludeEntry = ".claude/rules/orvane-go.md";
+// How much of the rules document is read for its front matter.
+constexpr size_t kFrontMatterHead = size_t{64} << 10;
 
 std::string ExcludePath(const std::string& toplevel) { return path::Join({toplevel, ".git", "info", "exclude"}); }
 
@@ -87,7 +89,7 @@ Error removeRulesLink(const std::string& link) {
 
 Error ensureGitExcludeEntry(const std::string& toplevel) {
   std::string p = ExcludePath(toplevel);
-  if (auto data = fs::ReadFile(p); data) {
+  if (auto data = fs::ReadFile(p, fs::kConfigFileMax); data) {
     for (const std::string& line : text::Split(*data, "\n")) {
       if (text::TrimSpace(line) == kExcludeEntry) return Error();
     }
@@ -95,7 +97,8 @@ Error ensureGitExcludeEntry(const std::string& toplevel) {
   if (Error err = fs::MkdirAll(path::Dir(p), 0755)) return Error::Wrap("create .git/info", err);
   // An unterminated last line is ended first.
   std::string line = std::string(kExcludeEntry) + "\n";
-  if (auto data = fs::ReadFile(p); data && !data->empty() && data->back() != '\n') line.insert(0, "\n");
+  if (auto data = fs::ReadFile(p, fs::kConfigFileMax); data && !data->empty() && data->back() != '\n')
+    line.insert(0, "\n");
   if (Error err = fs::AppendFile(p, line, 0644)) {
     return Error::Wrap(text::HasPrefix(err.Text(), "open ") ? "open exclude file" : "append exclude entry", err);
   }
@@ -104,7 +107,7 @@ Error ensureGitExcludeEntry(const std::string& toplevel) {
 
 Error removeGitExcludeEntry(const std::string& toplevel) {
   std::string p = ExcludePath(toplevel);
-  auto data = fs::ReadFile(p);
+  auto data = fs::ReadFile(p, fs::kConfigFileMax);
   if (!data) return data.error().IsNotExist() ? Error() : data.error();
   std::vector<std::string> kept;
   bool dropped = false;
@@ -191,7 +194,8 @@ std::string rulesLinkIssue(const std::string& link, const std::string& repo) {
 }
 
 bool rulesDocHasPathsFrontmatter(const std::string& doc) {
-  auto data = fs::ReadFile(doc);
+  // Only the front matter at the top counts.
+  auto data = fs::ReadHead(doc, kFrontMatterHead);
   if (!data) return false;
   std::vector<std::string> lines = text::Split(*data, "\n");
   if (lines.empty() || text::TrimSpace(lines[0]) != "---") return false;

@@ -6,6 +6,7 @@
 
 #include "base/env.h"
 #include "base/fs.h"
+#include "base/fspath.h"
 #include "base/json.h"
 #include "base/path.h"
 #include "config/config.h"
@@ -89,14 +90,14 @@ Error WriteEnvFile(const std::string& repo, const std::string& bytes) {
 
 Result<bool> ensureEnvFile(const std::string& repo, const std::string& from_file) {
   if (!from_file.empty()) {
-    auto data = fs::ReadFile(from_file);
+    auto data = fs::ReadFile(from_file, fs::kConfigFileMax);
     if (!data) return Error::Wrap("read --from-file " + from_file, data.error());
     if (Error err = validateTestYaml(*data)) return Error::Wrap("--from-file " + from_file, err);
     if (Error err = WriteEnvFile(repo, *data)) return err;
     return false;
   }
   if (fs::Exists(EnvFilePath(repo))) return false;
-  auto example = fs::ReadFile(path::Join({repo, kEnvTemplate}));
+  auto example = fs::ReadFile(path::Join({repo, kEnvTemplate}), fs::kConfigFileMax);
   if (!example) return Error::Wrap("scaffold test.yaml: read example", example.error());
   if (Error err = WriteEnvFile(repo, *example)) return err;
   return true;
@@ -104,11 +105,19 @@ Result<bool> ensureEnvFile(const std::string& repo, const std::string& from_file
 
 Error shredEnvFile(const std::string& repo) {
   std::string file = EnvFilePath(repo);
-  auto info = fs::Stat(file);
+  auto info = fs::Lstat(file);
   if (!info) return info.error().IsNotExist() ? Error() : info.error();
-  // One pass of zeros over the old contents, in place, so the bytes are gone
-  // from every name the file has; a failure here still lets the removal run.
-  if (info->size > 0) (void)fs::OverwriteWithZeros(file);
+  // Judged where the name really lies: a link at api-test or api-test/env may
+  // lead out of the repo, and nothing out there is the kit's to destroy. A
+  // link at the file itself lies in the repo: it is removed, never followed.
+  const std::string where = path::Join({fspath::resolveExistingPrefix(path::Dir(file)), path::Base(file)});
+  if (!fspath::underDir(where, repo)) {
+    return Error::New("refusing to shred " + file + ": it resolves to " + where + ", outside the nuv repo");
+  }
+  // One pass of zeros over the old contents of a regular file, in place, so
+  // the bytes are gone from every name the file has; a failure here still
+  // lets the removal run.
+  if (info->is_regular && info->size > 0) (void)fs::OverwriteWithZeros(file);
   if (Error err = fs::Remove(file)) return Error::Wrap("remove " + file, err);
   return {};
 }

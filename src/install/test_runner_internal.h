@@ -20,7 +20,10 @@ Result<bool> ensureEnvFile(const std::string& repo, const std::string& from_file
 Error validateTestYaml(const std::string& bytes);
 // Writes <repo>/api-test/env/test.yaml with mode 0600.
 Error WriteEnvFile(const std::string& repo, const std::string& bytes);
-// Overwrites test.yaml with zero bytes of the same length, then removes it.
+// Overwrites test.yaml with zero bytes of the same length, then removes it;
+// only a name whose directory resolves inside the repo is touched ("refusing
+// to shred <file>: it resolves to <path>, outside the nuv repo"), and a
+// symbolic link there is removed without being followed.
 Error shredEnvFile(const std::string& repo);
 // <repo>/api-test/env/test.yaml.
 std::string EnvFilePath(const std::string& repo);

@@ -10,6 +10,7 @@
 #include "config/repo.h"
 #include "install/progress_internal.h"
 #include "install/prompt.h"
+#include "install/record_lock_internal.h"
 #include "install/register.h"
 #include "install/register_internal.h"
 #include "install/rules_link.h"
@@ -70,10 +71,15 @@ namespace {
 
 // Re-applies the saved selection after a pull that moved HEAD and removes our
 // dangling links; with nothing linked, points at what could be.
-Error RelinkSkills(const Progress& p, const std::string& repo, const Result<config::Config>& record, UpdateResult* r) {
+Error RelinkSkills(const Progress& p, const std::string& repo, UpdateResult* r) {
   // Without a home directory there is no place for links: those steps are skipped.
   const std::string home = env::Home().value_or("");
   if (home.empty()) return Error();
+  // The links follow the record as it is now, read again under its lock, so
+  // that a link-skills or unlink-skills running meanwhile is not undone.
+  auto lock = LockRecord();
+  if (!lock) return Error::Wrap("re-symlink", lock.error());
+  const Result<config::Config> record = config::Load();
   if (!record || !record->SkillsLinked) {
     const int unlinked = skills::CountUnlinked(skills::skillClass, repo, home) +
                          skills::CountUnlinked(skills::workflowClass, repo, home);
@@ -99,8 +105,7 @@ Error RelinkSkills(const Progress& p, const std::string& repo, const Result<conf
 }
 
 // The pull and what follows a moved HEAD: links, changelog.
-Error PullRepo(const UpdateOptions& opts, const Progress& p, const std::string& repo,
-               const Result<config::Config>& record, UpdateResult* r) {
+Error PullRepo(const UpdateOptions& opts, const Progress& p, const std::string& repo, UpdateResult* r) {
   const std::string old_rev = r->Repo.CurrentRev;
   p.say << "Pulling latest in " << repo << " ...\n";
   Flush(p);
@@ -117,7 +122,7 @@ Error PullRepo(const UpdateOptions& opts, const Progress& p, const std::string& 
     p.say << "NUV repo is already up to date.\n";
     return Error();
   }
-  if (Error err = RelinkSkills(p, repo, record, r)) return err;
+  if (Error err = RelinkSkills(p, repo, r)) return err;
   if (!old_rev.empty() && !new_rev.empty()) {
     r->Repo.Changelog = gitLog(repo, old_rev, new_rev);
     if (!r->Repo.Changelog.empty()) {
@@ -130,7 +135,8 @@ Error PullRepo(const UpdateOptions& opts, const Progress& p, const std::string& 
 }
 
 Error RunSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
-  // The record is read once: the steps below never write it.
+  // The record gives the repo; the steps below never write it (the relink
+  // reads it again under its lock).
   const Result<config::Config> record = config::Load();
   const std::string repo = record ? record->ResolvedRepoPath() : config::DefaultRepoPath();
   r->Repo.Path = repo;
@@ -156,7 +162,7 @@ Error RunSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
     r->Repo.UpdateAvailable = !r->Repo.CurrentRev.empty() && !remote->empty() && r->Repo.CurrentRev != *remote;
     return Error();
   }
-  if (Error err = PullRepo(opts, p, repo, record, r)) return err;
+  if (Error err = PullRepo(opts, p, repo, r)) return err;
 
   if (registerGoLintHook(p.warn)) p.say << "Orvane Go lint post hook ensured (legacy PreToolUse entries removed).\n";
   if (registerSpecContextHook(p.warn)) p.say << "Orvane spec-context hook ensured.\n";

@@ -1,33 +1,17 @@
 #include "install/update_lock_internal.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <iterator>
 
+#include "base/cleanup.h"
 #include "base/fs.h"
 #include "base/text.h"
 
 namespace nuv::install {
 
 namespace {
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The held lock's path for the signal handler, which may only unlink it.
-char g_path[4096];
-volatile sig_atomic_t g_held = 0;
-struct sigaction g_saved[std::size(kSignals)];
-
-void OnSignal(int sig) {
-  if (g_held) ::unlink(g_path);
-  g_held = 0;
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
 
 std::string Content() { return "pid " + std::to_string(::getpid()) + "\nboot " + BootID() + "\n"; }
 
@@ -46,7 +30,7 @@ bool CreatorGone(const std::string& lock_text, long* pid) {
   return ::kill(static_cast<pid_t>(found), 0) != 0 && errno == ESRCH;
 }
 
-Error Create(const std::string& p) {
+Error CreateFile(const std::string& p) {
   if (Error err = fs::CreateExclusive(p, 0600)) return err;
   if (Error err = fs::AppendFile(p, Content(), 0600)) {
     (void)fs::Remove(p);
@@ -75,24 +59,14 @@ std::string BootID() {
 }
 
 Result<std::unique_ptr<UpdateLock>> UpdateLock::Acquire(const std::string& p, std::ostream& notice) {
-  if (p.size() >= sizeof g_path) return Error::New("create update lock: path too long: " + p);
-  std::memcpy(g_path, p.c_str(), p.size() + 1);
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], nullptr, &g_saved[i]);
-    if (g_saved[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &sa, nullptr);  // nohup stays nohup
-  }
-  std::unique_ptr<UpdateLock> lock(new UpdateLock());  // restores the handlers on every way out
-
-  Error err = Create(p);
+  std::unique_ptr<UpdateLock> lock(new UpdateLock(p));  // removes the lock on every way out, signals included
+  Error err = lock->Create();
   if (err && err.SysErrno() == EEXIST) {
     std::string held = fs::ReadFile(p, 4096).value_or("");
     long pid = 0;
     if (CreatorGone(held, &pid) && TakeOver(p, held)) {
       notice << "warn: took over " << p << " left by process " << pid << ", which is no longer running\n";
-      err = Create(p);
+      err = lock->Create();
     }
   }
   if (err) {
@@ -101,14 +75,22 @@ Result<std::unique_ptr<UpdateLock>> UpdateLock::Acquire(const std::string& p, st
     }
     return Error::Wrap("create update lock", err);
   }
-  g_held = 1;
   return lock;
 }
 
+Error UpdateLock::Create() {
+  // No signal between the creation and the registration: the file is removed
+  // by whichever comes first, the handler or the destructor.
+  cleanup::HoldSignals hold;
+  if (Error err = CreateFile(path_)) return err;
+  remove_on_signal_ = cleanup::OnSignal::File(path_);
+  return Error();
+}
+
 UpdateLock::~UpdateLock() {
-  if (g_held) (void)fs::Remove(g_path);
-  g_held = 0;
-  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_saved[i], nullptr);
+  if (!remove_on_signal_.Registered()) return;
+  (void)fs::Remove(path_);  // a lock that cannot be removed is reported by the next run
+  remove_on_signal_.Forget();
 }
 
 }  // namespace nuv::install

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/cleanup.h"
 #include "base/error.h"
 
 namespace nuv::install {
@@ -24,7 +25,12 @@ class UpdateLock {
   UpdateLock& operator=(const UpdateLock&) = delete;
 
  private:
-  UpdateLock() = default;
+  explicit UpdateLock(std::string p) : path_(std::move(p)) {}
+  // Creates the file with this run's content and registers it for removal on a signal.
+  Error Create();
+
+  std::string path_;
+  cleanup::OnSignal remove_on_signal_;  // registered while this run holds the lock
 };
 
 // This boot's id (Linux: /proc/sys/kernel/random/boot_id); "" when unknown.

@@ -13,21 +13,19 @@ namespace nuv::markers {
 namespace {
 
 // The platform's per-user cache directory: $XDG_CACHE_HOME (absolute) or
-// $HOME/.cache on Linux, $HOME/Library/Caches on macOS.
+// <home>/.cache on Linux, <home>/Library/Caches on macOS. The home directory
+// is the one every part of the program uses (env::Home: $HOME, else the
+// user database), so the store lies where the record is found.
 Result<std::string> UserCacheDir() {
-  if (env::GOOS() == "darwin") {
-    std::string home = env::GetOr("HOME");
-    if (home.empty()) return Error::New("$HOME is not defined");
-    return path::Join({home, "Library/Caches"});
+  if (env::GOOS() != "darwin") {
+    if (std::string dir = env::GetOr("XDG_CACHE_HOME"); !dir.empty()) {
+      if (!path::IsAbs(dir)) return Error::New("path in $XDG_CACHE_HOME is relative");
+      return dir;
+    }
   }
-  std::string dir = env::GetOr("XDG_CACHE_HOME");
-  if (!dir.empty()) {
-    if (!path::IsAbs(dir)) return Error::New("path in $XDG_CACHE_HOME is relative");
-    return dir;
-  }
-  std::string home = env::GetOr("HOME");
-  if (home.empty()) return Error::New("neither $XDG_CACHE_HOME nor $HOME are defined");
-  return path::Join({home, ".cache"});
+  Result<std::string> home = env::Home();
+  if (!home) return home.error();
+  return path::Join({*home, env::GOOS() == "darwin" ? "Library/Caches" : ".cache"});
 }
 
 Result<std::string> StateDirPath() {
@@ -119,6 +117,13 @@ Error markerCreate(const std::string& key) {
   auto p = hookMarkerPath(key);
   if (!p) return p.error();
   return fs::WriteFile(*p, "1", 0600);
+}
+
+Error RemoveMarker(const std::string& key) {
+  auto p = hookMarkerPath(key);
+  if (!p) return p.error();
+  if (Error err = fs::Remove(*p); err && !err.IsNotExist()) return err;
+  return Error();
 }
 
 int PruneStaleMarkers(std::chrono::nanoseconds max_age) {

@@ -1,9 +1,10 @@
 // The hook marker store: per-user memory shared by short-lived hook processes
 // (reminder counters, once-per-conversation markers). Each key is one small
 // file in <user cache dir>/nuv-hooks named by the SHA-256 hex digest of the
-// key; counters hold a decimal count, existence markers the byte "1". No lock
-// is taken: two simultaneous increments of one key may both see the same
-// previous count.
+// key; counters hold a decimal count, existence markers the byte "1". The
+// cache directory lies below the home directory that env::Home gives every
+// part of the program ($XDG_CACHE_HOME on Linux when set). No lock is taken:
+// two simultaneous increments of one key may both see the same previous count.
 //
 // Two flavours report failure differently: the spec-context set returns every
 // error to its caller; hookMarkerCountIncr (used by the go-lint-post hook)
@@ -34,6 +35,8 @@ Result<int64_t> MarkerCount(const std::string& key);
 Result<bool> markerExists(const std::string& key);
 // Creates or overwrites the existence marker of key.
 Error markerCreate(const std::string& key);
+// Removes the marker of key; an absent one is not an error.
+Error RemoveMarker(const std::string& key);
 
 // The hook marker store (<user cache dir>/nuv-hooks): adds one to the counter
 // of key and returns the new count. Never fails: an empty key or an unusable

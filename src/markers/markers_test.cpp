@@ -94,8 +94,46 @@ TEST(Markers, UnusableCacheDirectory) {
   EXPECT_EQ(hookMarkerCountIncr("k"), 1);
   EXPECT_EQ(PruneStaleMarkers(std::chrono::hours(720)), 0);
   env::Current().getenv = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  EXPECT_FALSE(hookStateDir().Ok());  // neither XDG_CACHE_HOME nor HOME
+  env::Current().home = []() -> Result<std::string> { return Error::New("$HOME is not defined"); };
+  EXPECT_FALSE(hookStateDir().Ok());  // neither XDG_CACHE_HOME nor a home directory
   env::ResetPlatform();
+}
+
+// The store lies below the home directory the rest of the program uses (the
+// user database's when HOME is unset or empty), so the hooks remember what
+// they did wherever the record is found.
+TEST(Markers, StoreFollowsTheProgramsHomeDirectory) {
+  struct Case {
+    const char* name;
+    const char* goos;
+    std::optional<std::string> home_var, xdg;
+    const char* want;  // below the temporary directory
+  };
+  const Case cases[] = {
+      {"HOME unset", "linux", std::nullopt, std::nullopt, "home/.cache/nuv-hooks"},
+      {"HOME empty", "linux", "", std::nullopt, "home/.cache/nuv-hooks"},
+      {"XDG_CACHE_HOME empty", "linux", std::nullopt, "", "home/.cache/nuv-hooks"},
+      {"XDG_CACHE_HOME set", "linux", std::nullopt, "XDG", "xdg/nuv-hooks"},
+      {"macOS, HOME unset", "darwin", std::nullopt, "XDG", "home/Library/Caches/nuv-hooks"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string xdg = dir / "xdg";
+    env::Current().goos = c.goos;
+    env::Current().home = [home = dir / "home"]() -> Result<std::string> { return home; };
+    env::Current().getenv = [&c, xdg](const std::string& name) -> std::optional<std::string> {
+      if (name == "HOME") return c.home_var;
+      if (name == "XDG_CACHE_HOME" && c.xdg) return *c.xdg == "XDG" ? xdg : *c.xdg;
+      return std::nullopt;
+    };
+    auto state = hookStateDir();
+    ASSERT_TRUE(state.Ok()) << c.name << ": " << state.error().Text();
+    EXPECT_EQ(*state, dir / c.want) << c.name;
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(*markerCountIncr("spec-context-deny|s|v"), i) << c.name;
+    EXPECT_EQ(hookMarkerCountIncr("go-lint-post|s|/f.go|h"), 1) << c.name;
+    EXPECT_EQ(hookMarkerCountIncr("go-lint-post|s|/f.go|h"), 2) << c.name;
+    env::ResetPlatform();
+  }
 }
 
 TEST(Markers, ReadFailureIsReported) {

@@ -73,6 +73,7 @@ fileLock& fileLock::operator=(fileLock&& other) noexcept {
     dir_ = std::move(other.dir_);
     dev_ = other.dev_;
     ino_ = other.ino_;
+    remove_on_signal_ = std::move(other.remove_on_signal_);
     other.fd_ = -1;
     other.dir_.clear();
   }
@@ -91,6 +92,7 @@ void fileLock::Release() {
       rmdir(dir_.c_str());
     }
     dir_.clear();
+    remove_on_signal_.Forget();
   }
 }
 
@@ -154,6 +156,8 @@ Result<bool> RemoveLeftoverLockFile(const std::string& lock_path) {
 Result<fileLock> AcquireDirLock(const std::string& lock_path, std::chrono::milliseconds timeout) {
   if (Bypassed()) return fileLock();
   return Poll(lock_path, timeout, [&](fileLock* taken, Error* err) {
+    // No signal between the mkdir and the lock's registration for removal.
+    cleanup::HoldSignals hold;
     if (mkdir(lock_path.c_str(), 0755) == 0) {
       struct stat st {};
       if (lstat(lock_path.c_str(), &st) != 0) {

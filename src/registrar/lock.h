@@ -20,6 +20,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/cleanup.h"
 #include "base/error.h"
 
 namespace nuv::registrar {
@@ -30,7 +31,10 @@ class fileLock {
  public:
   fileLock() = default;
   explicit fileLock(int fd) : fd_(fd) {}
-  fileLock(std::string dir, dev_t dev, ino_t ino) : dir_(std::move(dir)), dev_(dev), ino_(ino) {}
+  // A lock directory is removed by the signal handler too (base/cleanup.h),
+  // so that SIGINT, SIGTERM or SIGHUP never leaves it behind.
+  fileLock(std::string dir, dev_t dev, ino_t ino)
+      : dir_(std::move(dir)), dev_(dev), ino_(ino), remove_on_signal_(cleanup::OnSignal::Dir(dir_, dev, ino)) {}
   fileLock(fileLock&& other) noexcept { *this = std::move(other); }
   fileLock& operator=(fileLock&& other) noexcept;
   fileLock(const fileLock&) = delete;
@@ -48,6 +52,7 @@ class fileLock {
   std::string dir_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  cleanup::OnSignal remove_on_signal_;
 };
 
 // Opens (creating with mode 0600, never truncating) and locks lock_path.

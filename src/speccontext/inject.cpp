@@ -89,15 +89,19 @@ void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::
                  bool git_activity, std::ostream& out) {
   auto topic = detectTopic(call, gate_path, sw, git_activity);
   if (!topic) return;
-  // A store that cannot be read means an injection that may repeat.
+  // Once per conversation, agent and topic, and never more often: a store
+  // that cannot be read, or cannot record the marker (a read-only cache),
+  // means no injection rather than one on every call. The marker is made
+  // before the line goes out and taken back when the line cannot be written,
+  // so that a later call tries again.
   Result<std::string> key = InjectionKey(call.session_id, call.agent_id, *topic);
-  if (key) {
-    auto exists = markers::markerExists(*key);
-    if (exists && *exists) return;
-  }
+  if (!key) return;
+  auto exists = markers::markerExists(*key);
+  if (!exists || *exists) return;
   auto payload = buildInjectPayload(repo, *topic);
   if (!payload) return;
-  if (WriteLine(out, InjectLine(*payload)) && key) (void)markers::markerCreate(*key);
+  if (markers::markerCreate(*key)) return;
+  if (!WriteLine(out, InjectLine(*payload))) (void)markers::RemoveMarker(*key);
 }
 
 }  // namespace nuv::speccontext

@@ -15,7 +15,8 @@ namespace nuv::speccontext {
 
 inline constexpr size_t kPayloadCap = kSpecPayloadCap;
 
-// The whole step: writes at most one injection line to out.
+// The whole step: writes at most one injection line to out, and none when
+// the marker store cannot record that it was written.
 void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo, const Switches& sw,
                  bool git_activity, std::ostream& out);
 

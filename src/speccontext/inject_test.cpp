@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "markers/markers.h"
@@ -210,6 +211,57 @@ TEST(InjectSpecs, FailedWriteLeavesNoMarker) {
   std::ostringstream out;
   injectSpecs(Bash("git push"), "/w", dir.Path(), sw, true, out);
   EXPECT_NE(out.str(), "");  // the failed injection is tried again
+}
+
+// A marker store that cannot record the marker: the state directory cannot
+// be made, or it is made but takes no files (as a read-only cache, for root
+// too). Without the marker the conventions would go out on every call, so
+// they do not go out at all.
+TEST(InjectSpecs, NoInjectionWhereTheMarkerCannotBeRecorded) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const TempDir&)> cache;  // XDG_CACHE_HOME
+  };
+  const Case cases[] = {
+      {"state directory cannot be made", [](const TempDir&) { return std::string("/proc"); }},
+      {"marker files cannot be written",
+       [](const TempDir& d) {
+         EXPECT_FALSE(fs::MkdirAll(d / "cache", 0700));
+         EXPECT_FALSE(fs::Symlink("/proc/self", d / "cache/nuv-hooks"));
+         return d / "cache";
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write(kGlobal + "git-workflow.conventions.md", "## Conventions\n- **[must]** A\n");
+    dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n- **[must]** B\n");
+    const std::string cache = c.cache(dir);
+    env::Current().getenv = [cache](const std::string& name) -> std::optional<std::string> {
+      if (name == "XDG_CACHE_HOME") return cache;
+      return std::nullopt;
+    };
+    for (int i = 0; i < 3; ++i) {
+      std::ostringstream out;
+      injectSpecs(Bash("git push"), "/w", dir.Path(), Switches{false, true, false}, true, out);
+      EXPECT_EQ(out.str(), "") << c.name << " call " << i;
+    }
+    env::ResetPlatform();
+  }
+}
+
+// Control characters of a spec reach the agent escaped; its lines and tabs stay.
+TEST(InjectSpecs, ControlCharactersOfTheSpecAreEscaped) {
+  TempDir dir;
+  CacheHome cache(dir.Path());
+  dir.Write(kGlobal + "git-workflow.conventions.md",
+            std::string("## Conventions\n- **[must]** A\x1b]0;t\x07\r\x00\x7f\u009b\tB\n- **[must]** C\n", 58));
+  dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n- **[must]** D\n");
+  std::ostringstream out;
+  injectSpecs(Bash("git push"), "/w", dir.Path(), Switches{false, true, false}, true, out);
+  EXPECT_EQ(out.str(),
+            "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"additionalContext\":\"## File: "
+            "git-workflow.conventions.md\\n- **[must]** A\\\\x1b]0;t\\\\a\\\\r\\\\x00\\\\x7f\\\\u009b\\tB\\n"
+            "- **[must]** C\\n\\n## File: repo-hygiene.conventions.md\\n- **[must]** D\"},\"suppressOutput\":true}\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "base/json.h"
+#include "base/text.h"
 
 namespace nuv::speccontext {
 
@@ -10,7 +11,7 @@ std::string DenyLine(const std::string& reason) {
   json::Record specific;
   specific["hookEventName"] = "PreToolUse";
   specific["permissionDecision"] = "deny";
-  specific["permissionDecisionReason"] = reason;
+  specific["permissionDecisionReason"] = text::PrintableLines(reason);
   json::Record out;
   out["hookSpecificOutput"] = std::move(specific);
   return json::Encode(out) + "\n";
@@ -19,7 +20,7 @@ std::string DenyLine(const std::string& reason) {
 std::string InjectLine(const std::string& context) {
   json::Record specific;
   specific["hookEventName"] = "PreToolUse";
-  specific["additionalContext"] = context;
+  specific["additionalContext"] = text::PrintableLines(context);
   json::Record out;
   out["hookSpecificOutput"] = std::move(specific);
   out["suppressOutput"] = true;

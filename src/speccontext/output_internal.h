@@ -3,6 +3,8 @@
 //            "permissionDecisionReason":"..."}}
 //   inject: {"hookSpecificOutput":{"hookEventName":"PreToolUse","additionalContext":"..."},
 //            "suppressOutput":true}
+// The reason and the context come from the kit's specs: their control
+// characters are escaped (text::PrintableLines), line feeds and tabs kept.
 #pragma once
 
 #include <iosfwd>

@@ -63,7 +63,7 @@ Result<std::string> extractSection(const std::string& text, const std::string& h
 }
 
 Result<std::string> readConventionsSection(const std::string& repo, const std::string& stem) {
-  auto data = fs::ReadFile(SpecFilePath(repo, stem));
+  auto data = fs::ReadFile(SpecFilePath(repo, stem), kSpecFileMax);
   if (!data) return data.error();
   auto body = stripFrontmatter(*data);
   if (!body) return body.error();

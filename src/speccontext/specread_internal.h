@@ -4,6 +4,7 @@
 // scan that refuses text looking like a prompt-injection attempt.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace nuv::speccontext {
 inline constexpr std::string_view kMustPrefix = "- **[must]**";
 
 std::string SpecFilePath(const std::string& repo, const std::string& stem);
+// A convention spec is a short Markdown document; a longer file is read as
+// an unreadable one (no injection, the built-in rule in a denial), so a hook
+// never spends more than this on one spec.
+inline constexpr size_t kSpecFileMax = size_t{256} << 10;
 
 // The must bullets of the Conventions section (why suffixes removed) joined by
 // newlines, or the whole section when it has none. Error when the section
