@@ -80,7 +80,7 @@ class Command {
   Command* Add(std::unique_ptr<Command> sub);
   void Remove(const Command* sub);
   // Declares a flag bound to *field, which must outlive the command; the
-  // field's value now is the default that help and the reference pages show.
+  // field's value now is the default the reference pages show.
   void Flag(const std::string& name, char shorthand, const std::string& usage, bool* field);
   void Flag(const std::string& name, char shorthand, const std::string& usage, std::string* field);
 
