@@ -36,30 +36,29 @@ Result<bool> ParseBool(const std::string& s) {
 }
 
 Error SetFlag(Flag* f, const std::string& value) {
-  if (f->is_bool) {
-    auto b = ParseBool(value);
-    if (!b) {
-      std::string name = f->shorthand ? std::string("-") + f->shorthand + ", --" + f->name : "--" + f->name;
-      return Error::New("invalid argument " + text::Quote(value) + " for " + text::Quote(name) +
-                        " flag: " + b.error().Text());
-    }
-    f->value = *b ? "true" : "false";
-  } else {
-    f->value = value;
+  if (!f->IsBool()) {
+    *f->text = value;
+    return Error();
   }
-  f->changed = true;
+  auto b = ParseBool(value);
+  if (!b) {
+    std::string name = f->shorthand ? std::string("-") + f->shorthand + ", --" + f->name : "--" + f->name;
+    return Error::New("invalid argument " + text::Quote(value) + " for " + text::Quote(name) +
+                      " flag: " + b.error().Text());
+  }
+  *f->boolean = *b;
   return Error();
 }
 
 bool LongHasNoOptDefault(Command& c, const std::string& name) {
   Flag* f = c.Lookup(name);
-  return f != nullptr && f->is_bool;
+  return f != nullptr && f->IsBool();
 }
 
 bool ShortHasNoOptDefault(Command& c, const std::string& name) {
   if (name.empty()) return false;
   Flag* f = c.LookupShort(name[0]);
-  return f != nullptr && f->is_bool;
+  return f != nullptr && f->IsBool();
 }
 
 // The words of args that are not flags or flag values, as the command
@@ -181,12 +180,12 @@ void Command::Remove(const Command* sub) {
   for (const auto& c : children_) max_name_len_ = std::max(max_name_len_, c->Name().size());
 }
 
-void Command::BoolFlag(const std::string& name, char shorthand, const std::string& usage) {
-  flags_.push_back(Flag{name, shorthand, usage, true, "false", false});
+void Command::Flag(const std::string& name, char shorthand, const std::string& usage, bool* field) {
+  flags_.push_back(cli::Flag{name, shorthand, usage, field, nullptr, *field ? "true" : "false"});
 }
 
-void Command::StringFlag(const std::string& name, const std::string& usage) {
-  flags_.push_back(Flag{name, 0, usage, false, "", false});
+void Command::Flag(const std::string& name, char shorthand, const std::string& usage, std::string* field) {
+  flags_.push_back(cli::Flag{name, shorthand, usage, nullptr, field, *field});
 }
 
 Flag* Command::Lookup(const std::string& name) {
@@ -201,20 +200,6 @@ Flag* Command::LookupShort(char c) {
     if (f.shorthand != 0 && f.shorthand == c) return &f;
   }
   return nullptr;
-}
-
-bool Command::GetBool(const std::string& name) const {
-  for (const auto& f : flags_) {
-    if (f.name == name) return f.is_bool && f.value == "true";
-  }
-  return false;
-}
-
-std::string Command::GetString(const std::string& name) const {
-  for (const auto& f : flags_) {
-    if (f.name == name) return f.is_bool ? "" : f.value;
-  }
-  return "";
 }
 
 std::string Command::Name() const { return use.substr(0, use.find(' ')); }
@@ -252,14 +237,16 @@ std::vector<Command*> Command::Sorted() const {
 void Command::InitDefaultHelpFlag() {
   if (Lookup("help") == nullptr) {
     std::string name = Name();
-    BoolFlag("help", LookupShort('h') == nullptr ? 'h' : 0, "help for " + (name.empty() ? "this command" : name));
+    Flag("help", LookupShort('h') == nullptr ? 'h' : 0, "help for " + (name.empty() ? "this command" : name),
+         &help_asked_);
   }
 }
 
 void Command::InitDefaultVersionFlag() {
   if (version.empty() || Lookup("version") != nullptr) return;
   std::string name = Name();
-  BoolFlag("version", LookupShort('v') == nullptr ? 'v' : 0, "version for " + (name.empty() ? "this command" : name));
+  Flag("version", LookupShort('v') == nullptr ? 'v' : 0, "version for " + (name.empty() ? "this command" : name),
+       &version_asked_);
 }
 
 std::ostream& Command::Out() {
@@ -324,7 +311,7 @@ struct Parser {
     std::string value;
     if (inline_value) {
       value = *inline_value;
-    } else if (f->is_bool) {
+    } else if (f->IsBool()) {
       value = "true";
     } else if (*i < in.size()) {
       value = in[(*i)++];
@@ -347,7 +334,7 @@ struct Parser {
     if (all.size() > 2 && all[1] == '=') {
       value = all.substr(2);
       shorthands->clear();
-    } else if (f->is_bool) {
+    } else if (f->IsBool()) {
       value = "true";
     } else if (all.size() > 1) {
       value = all.substr(1);
@@ -394,11 +381,11 @@ struct Runner {
       ex.err = e;
       return ex;
     }
-    if (cmd.GetBool("help")) {
+    if (cmd.help_asked_) {
       ex.err = ErrHelp();
       return ex;
     }
-    if (!cmd.version.empty() && cmd.GetBool("version")) {
+    if (!cmd.version.empty() && cmd.version_asked_) {
       cmd.Out() << cmd.Name() << " version " << cmd.version << "\n";
       return ex;
     }

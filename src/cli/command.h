@@ -13,6 +13,15 @@
 // Help goes to standard output; errors and usage text to standard error.
 // Flag syntax is POSIX long flags (--name, --name=value, --name value) and
 // one-letter shorthands (-y, -abc, -f=value); "--" ends the flags.
+//
+// A flag is bound when it is declared to the field that holds its value,
+// usually a member of the options record the command's handler takes:
+//
+//   auto opts = std::make_shared<install::UpdateOptions>();
+//   c->Flag("yes", 'y', "skip interactive prompts", &opts->yes);
+//   c->run = [opts](Command& cmd, const Args&) { return RunUpdate(..., *opts); };
+//
+// Parsing sets the field; nothing reads a flag back by name.
 #pragma once
 
 #include <functional>
@@ -30,9 +39,11 @@ struct Flag {
   std::string name;
   char shorthand = 0;  // 0: none
   std::string usage;
-  bool is_bool = true;
-  std::string value;  // "true"/"false" for booleans
-  bool changed = false;
+  bool* boolean = nullptr;      // the field a boolean flag sets
+  std::string* text = nullptr;  // the field a string flag sets
+  std::string default_value;    // the field's value when declared; "true"/"false" for booleans
+
+  bool IsBool() const { return boolean != nullptr; }
 };
 
 class Command;
@@ -68,12 +79,10 @@ class Command {
 
   Command* Add(std::unique_ptr<Command> sub);
   void Remove(const Command* sub);
-  void BoolFlag(const std::string& name, char shorthand, const std::string& usage);
-  void StringFlag(const std::string& name, const std::string& usage);
-
-  // Flag values by name; an unknown flag reads as false or empty.
-  bool GetBool(const std::string& name) const;
-  std::string GetString(const std::string& name) const;
+  // Declares a flag bound to *field, which must outlive the command; the
+  // field's value now is the default the reference pages show.
+  void Flag(const std::string& name, char shorthand, const std::string& usage, bool* field);
+  void Flag(const std::string& name, char shorthand, const std::string& usage, std::string* field);
 
   std::string Name() const;  // first word of the usage line
   std::string CommandPath() const;
@@ -86,9 +95,9 @@ class Command {
   // Subcommands sorted by name (insertion order is kept for suggestions).
   std::vector<Command*> Sorted() const;
   const std::vector<std::unique_ptr<Command>>& Children() const { return children_; }
-  const std::vector<Flag>& Flags() const { return flags_; }
-  Flag* Lookup(const std::string& name);
-  Flag* LookupShort(char c);
+  const std::vector<cli::Flag>& Flags() const { return flags_; }
+  cli::Flag* Lookup(const std::string& name);
+  cli::Flag* LookupShort(char c);
 
   // Adds -h/--help (and -v/--version on a command with a version) the first
   // time the command is executed or its help is shown.
@@ -111,7 +120,9 @@ class Command {
   friend struct Runner;
   friend Execution Execute(Command& root, const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
   std::vector<std::unique_ptr<Command>> children_;
-  std::vector<Flag> flags_;
+  std::vector<cli::Flag> flags_;
+  bool help_asked_ = false;     // bound to --help
+  bool version_asked_ = false;  // bound to --version
   Command* parent_ = nullptr;
   size_t max_name_len_ = 0;
   std::istream* in_ = nullptr;

@@ -15,6 +15,8 @@ struct Ran {
   Execution ex;
   std::string out, err;
   std::vector<std::string> args;  // the positional arguments the handler saw
+  bool all = false, dry_run = false;
+  std::string name;
 };
 
 // root "app" with "get" (flags --all, -n/--dry-run, --name string, at most 1
@@ -23,9 +25,9 @@ std::unique_ptr<Command> Tree(Ran* r) {
   auto root = std::make_unique<Command>("app", "An app");
   root->version = "v1.0.0";
   auto get = std::make_unique<Command>("get [thing]", "Get a thing");
-  get->BoolFlag("all", 0, "everything");
-  get->BoolFlag("dry-run", 'n', "pretend");
-  get->StringFlag("name", "the name");
+  get->Flag("all", 0, "everything", &r->all);
+  get->Flag("dry-run", 'n', "pretend", &r->dry_run);
+  get->Flag("name", 0, "the name", &r->name);
   get->args = MaximumNArgs(1);
   get->run = [r](Command&, const Args& a) {
     r->args = a;
@@ -78,27 +80,41 @@ TEST(ParserTest, FlagSyntax) {
   }
 }
 
-TEST(ParserTest, FlagValuesReachTheHandler) {
+TEST(ParserTest, FlagValuesReachTheBoundFields) {
+  struct Options {
+    bool all = false, dry = false, keep = true;
+    std::string name, scope = "user";
+  } o;
   auto root = std::make_unique<Command>("app", "");
   auto get = std::make_unique<Command>("get", "g");
-  get->BoolFlag("all", 0, "");
-  get->BoolFlag("dry-run", 'n', "");
-  get->StringFlag("name", "");
-  bool all = false, dry = false;
-  std::string name;
-  get->run = [&](Command& c, const Args&) {
-    all = c.GetBool("all");
-    dry = c.GetBool("dry-run");
-    name = c.GetString("name") + "|" + c.GetString("missing");
+  get->Flag("all", 0, "", &o.all);
+  get->Flag("dry-run", 'n', "", &o.dry);
+  get->Flag("keep", 0, "", &o.keep);
+  get->Flag("name", 0, "", &o.name);
+  get->Flag("scope", 's', "", &o.scope);
+  bool ran = false;
+  get->run = [&](Command&, const Args&) {
+    ran = true;
     return Error();
   };
   root->Add(std::move(get));
   std::istringstream in;
   std::ostringstream out, err;
-  Execute(*root, {"get", "--all=t", "-n", "--name", "x y"}, in, out, err);
-  EXPECT_TRUE(all);
-  EXPECT_TRUE(dry);
-  EXPECT_EQ(name, "x y|");
+  EXPECT_FALSE(Execute(*root, {"get", "--all=t", "-n", "--keep=false", "--name", "x y"}, in, out, err).err);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(o.all);
+  EXPECT_TRUE(o.dry);
+  EXPECT_FALSE(o.keep);
+  EXPECT_EQ(o.name, "x y");
+  EXPECT_EQ(o.scope, "user");  // not given: the field keeps its value
+
+  // The declared values are the defaults the flag table shows.
+  Command* cmd = root->Children()[0].get();
+  EXPECT_EQ(cmd->Lookup("all")->default_value, "false");
+  EXPECT_EQ(cmd->Lookup("keep")->default_value, "true");
+  EXPECT_EQ(cmd->Lookup("name")->default_value, "");
+  EXPECT_EQ(cmd->Lookup("scope")->default_value, "user");
+  EXPECT_EQ(cmd->LookupShort('s'), cmd->Lookup("scope"));
 }
 
 TEST(ParserTest, FlagErrorsHaveTheParserTexts) {

@@ -64,7 +64,7 @@ std::string StringFlagWords(const std::vector<Node>& nodes) {
   std::string out;
   for (const Node& n : nodes) {
     for (const Flag* f : n.flags) {
-      if (!f->is_bool && out.find("--" + f->name + "|") == std::string::npos) out += "--" + f->name + "|";
+      if (!f->IsBool() && out.find("--" + f->name + "|") == std::string::npos) out += "--" + f->name + "|";
     }
   }
   if (!out.empty()) out.pop_back();
@@ -206,7 +206,7 @@ std::string Fish(Command& root, const std::vector<Node>& nodes, bool description
       o << "complete -c " << name << " -n " << cond;
       if (f->shorthand) o << " -s " << f->shorthand;
       o << " -l " << f->name;
-      if (!f->is_bool) o << " -r";
+      if (!f->IsBool()) o << " -r";
       if (descriptions) o << " -d " << SingleQuoted(f->usage);
       o << "\n";
     }
@@ -218,11 +218,12 @@ std::unique_ptr<Command> ShellCommand(const std::string& shell, const std::strin
   auto c = std::make_unique<Command>(shell, "Generate the autocompletion script for " + shell);
   c->long_help = long_help;
   c->args = NoArgs();
-  c->BoolFlag("no-descriptions", 0, "disable completion descriptions");
-  c->run = [shell](Command& cmd, const Args&) {
+  auto no_descriptions = std::make_shared<bool>(false);
+  c->Flag("no-descriptions", 0, "disable completion descriptions", no_descriptions.get());
+  c->run = [shell, no_descriptions](Command& cmd, const Args&) {
     Command& root = cmd.Root();
     std::vector<Node> nodes = Collect(root);
-    bool descriptions = !cmd.GetBool("no-descriptions");
+    bool descriptions = !*no_descriptions;
     if (shell == "bash") cmd.Out() << Bash(root, nodes);
     if (shell == "zsh") cmd.Out() << Zsh(root, nodes, descriptions);
     if (shell == "fish") cmd.Out() << Fish(root, nodes, descriptions);

@@ -4,7 +4,7 @@
 // one per file that was not linted.
 #include "base/json.h"
 #include "base/sha256.h"
-#include "cli/go_lint_report.h"
+#include "cli/go_lint_render.h"
 
 namespace nuv::cli {
 
@@ -29,16 +29,16 @@ json::Record Issue(const std::string& check, std::string description, const std:
 
 }  // namespace
 
-void PrintGoLintCodeClimate(std::ostream& out, const GoLintReport& r, const GoLintWhere& where) {
+void PrintGoLintCodeClimate(std::ostream& out, const golint::Report& r, const GoLintWhere& where) {
   json::Record issues = json::Record::array();
   const std::vector<std::string> fingerprints = GoLintFingerprints(r, where);
   for (size_t i = 0; i < r.findings.size(); ++i) {
-    const GoLintReport::Found& item = r.findings[i];
+    const golint::Report::Found& item = r.findings[i];
     const golint::Finding& f = item.finding;
     issues.push_back(Issue(f.rule, f.message + " (" + f.convention + ")", fingerprints[i], Severity(f.tier),
                            ShowPath(f.file, item.origin, where).path, f.line));
   }
-  for (const GoLintReport::Missed& m : r.missed) {
+  for (const golint::Report::Missed& m : r.missed) {
     if (m.file.empty()) continue;  // a failed --diff range names no file; standard error has it
     const std::string path = ShowPath(m.file, m.origin, where).path;
     std::string key = "not-linted";

@@ -1,11 +1,11 @@
-// The go-lint report and its line-oriented forms: human text, the JSON
-// document, GitHub Actions workflow commands and checkstyle XML.
+// The go-lint report's line-oriented forms: the warnings, human text, the
+// JSON document, GitHub Actions workflow commands and checkstyle XML.
 #include <map>
 
 #include "base/json.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "cli/go_lint_report.h"
+#include "cli/go_lint_render.h"
 
 namespace nuv::cli {
 
@@ -95,30 +95,11 @@ Result<GoLintFormat> ParseGoLintFormat(bool json, const std::string& format) {
   return GoLintFormat::kJSON;
 }
 
-void GoLintReport::Add(golint::LintResult r, GoLintOrigin origin) {
-  for (golint::Finding& f : r.findings) findings.push_back({std::move(f), origin});
-  if (r.skipped) skipped.push_back({std::move(*r.skipped), origin});
-}
-
-bool GoLintReport::HasBlock() const {
-  for (const Found& f : findings) {
-    if (f.finding.tier == golint::Tier::kBlock) return true;
-  }
-  return false;
-}
-
-bool GoLintReport::Incomplete() const {
-  for (const Missed& m : missed) {
-    if (m.fails_gate) return true;
-  }
-  return false;
-}
-
-ShownPath ShowPath(const std::string& file, GoLintOrigin origin, const GoLintWhere& where) {
+ShownPath ShowPath(const std::string& file, golint::Origin origin, const GoLintWhere& where) {
   std::string abs;
   if (path::IsAbs(file)) {
     abs = path::Clean(file);
-  } else if (origin == GoLintOrigin::kRange && !where.root.empty()) {
+  } else if (origin == golint::Origin::kRange && !where.root.empty()) {
     abs = path::Join({where.root, file});
   } else {
     abs = path::Join({where.cwd, file});
@@ -129,50 +110,65 @@ ShownPath ShowPath(const std::string& file, GoLintOrigin origin, const GoLintWhe
   return {abs, false};
 }
 
-void PrintGoLintText(std::ostream& out, const GoLintReport& r) {
+void PrintGoLintWarnings(std::ostream& err, const golint::Report& r) {
+  using Why = golint::Report::Why;
+  for (const golint::Report::Missed& m : r.missed) {
+    err << "nuv go-lint: ";
+    switch (m.why) {
+      case Why::kOutsideRepo: err << "skipping path outside repo: " << text::Printable(m.file) << "\n"; break;
+      case Why::kNoTextDiff:
+        err << "git showed no text diff for " << text::Printable(m.file) << " — not linted\n";
+        break;
+      case Why::kRangeFailed: err << m.reason << "\n"; break;
+      case Why::kUnreadable: err << "read " << m.file << ": " << m.reason << "\n"; break;
+    }
+  }
+}
+
+void PrintGoLintText(std::ostream& out, const golint::Report& r) {
   if (r.findings.empty()) {
     if (r.missed.empty()) {
       out << "nuv go-lint: clean\n";
       return;
     }
     std::vector<std::string> names;
-    for (const GoLintReport::Missed& m : r.missed) names.push_back(m.file.empty() ? "the --diff range" : m.file);
+    for (const golint::Report::Missed& m : r.missed) names.push_back(m.file.empty() ? "the --diff range" : m.file);
     out << "nuv go-lint: no findings, but not everything was linted: "
         << text::Printable(text::JoinStrings(names, ", ")) << "\n";
     return;
   }
-  for (const GoLintReport::Found& item : r.findings) {
+  for (const golint::Report::Found& item : r.findings) {
     const golint::Finding& f = item.finding;
     out << text::Printable(f.file) << ":" << f.line << ":" << f.col << " [" << f.rule << "/" << golint::TierText(f.tier)
         << "] " << f.message << " (" << f.convention << ")\n";
   }
 }
 
-void PrintGoLintJSON(std::ostream& out, const GoLintReport& r) {
+void PrintGoLintJSON(std::ostream& out, const golint::Report& r) {
   json::Record doc;
   doc["version"] = 1;
   doc["findings"] = json::Record::array();
-  for (const GoLintReport::Found& f : r.findings) doc["findings"].push_back(golint::ToJSON(f.finding));
+  for (const golint::Report::Found& f : r.findings) doc["findings"].push_back(golint::ToJSON(f.finding));
   doc["skipped"] = json::Record::array();
-  for (const GoLintReport::Skipped& s : r.skipped) doc["skipped"].push_back(golint::ToJSON(s.skip));
+  for (const golint::Report::Skipped& s : r.skipped) doc["skipped"].push_back(golint::ToJSON(s.skip));
   out << json::Encode(doc) << "\n";
 }
 
-void PrintGoLintGitHub(std::ostream& out, const GoLintReport& r, const GoLintWhere& where) {
-  for (const GoLintReport::Found& item : r.findings) {
+void PrintGoLintGitHub(std::ostream& out, const golint::Report& r, const GoLintWhere& where) {
+  for (const golint::Report::Found& item : r.findings) {
     const golint::Finding& f = item.finding;
     out << "::" << Severity(f.tier) << " file=" << EscapeData(ShowPath(f.file, item.origin, where).path, true)
         << ",line=" << f.line << ",col=" << f.col << ",title=" << EscapeData(f.rule, true)
         << "::" << EscapeData(f.message + " (" + f.convention + ")", false) << "\n";
   }
-  for (const GoLintReport::Missed& m : r.missed) {
+  for (const golint::Report::Missed& m : r.missed) {
     out << "::" << (m.fails_gate ? "error" : "warning") << " ";
     if (!m.file.empty()) out << "file=" << EscapeData(ShowPath(m.file, m.origin, where).path, true) << ",";
     out << "title=not linted::" << EscapeData(m.reason, false) << "\n";
   }
 }
 
-void PrintGoLintCheckstyle(std::ostream& out, const GoLintReport& r, const GoLintWhere& where) {
+void PrintGoLintCheckstyle(std::ostream& out, const golint::Report& r, const GoLintWhere& where) {
   // Files in order of first appearance, each with its entries in report order.
   std::vector<std::string> order;
   std::map<std::string, std::vector<std::string>> entries;
@@ -181,14 +177,14 @@ void PrintGoLintCheckstyle(std::ostream& out, const GoLintReport& r, const GoLin
     if (inserted) order.push_back(file);
     it->second.push_back(std::move(entry));
   };
-  for (const GoLintReport::Found& item : r.findings) {
+  for (const golint::Report::Found& item : r.findings) {
     const golint::Finding& f = item.finding;
     add(ShowPath(f.file, item.origin, where).path,
         "<error line=\"" + std::to_string(f.line) + "\" column=\"" + std::to_string(f.col) + "\" severity=\"" +
             Severity(f.tier) + "\" message=\"" + EscapeXml(f.message + " (" + f.convention + ")") + "\" source=\"nuv." +
             EscapeXml(f.rule) + "\"/>");
   }
-  for (const GoLintReport::Missed& m : r.missed) {
+  for (const golint::Report::Missed& m : r.missed) {
     if (m.file.empty()) continue;  // a failed --diff range names no file; standard error has it
     add(ShowPath(m.file, m.origin, where).path,
         std::string("<error severity=\"") + (m.fails_gate ? "error" : "warning") + "\" message=\"" +

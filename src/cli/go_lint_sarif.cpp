@@ -9,7 +9,7 @@
 #include "base/sha256.h"
 #include "base/text.h"
 #include "build_info.h"
-#include "cli/go_lint_report.h"
+#include "cli/go_lint_render.h"
 
 namespace nuv::cli {
 
@@ -95,7 +95,7 @@ json::Record Driver() {
 }
 
 json::Record Notification(const std::string& level, const std::string& message, const std::string& file,
-                          GoLintOrigin origin, const GoLintWhere& where) {
+                          golint::Origin origin, const GoLintWhere& where) {
   json::Record n;
   n["level"] = level;
   n["message"]["text"] = message;
@@ -109,10 +109,10 @@ json::Record Notification(const std::string& level, const std::string& message, 
 
 }  // namespace
 
-std::vector<std::string> GoLintFingerprints(const GoLintReport& r, const GoLintWhere& where) {
+std::vector<std::string> GoLintFingerprints(const golint::Report& r, const GoLintWhere& where) {
   std::vector<std::string> out;
   std::map<std::tuple<std::string, std::string, std::string>, int> seen;
-  for (const GoLintReport::Found& item : r.findings) {
+  for (const golint::Report::Found& item : r.findings) {
     const golint::Finding& f = item.finding;
     std::string shown = ShowPath(f.file, item.origin, where).path;
     int occurrence = ++seen[{f.rule, shown, text::JoinStrings(text::Fields(f.line_text), " ")}];
@@ -132,7 +132,7 @@ std::string GoLintFingerprint(const std::string& rule, const std::string& shown_
   return sha256::Hex(key).substr(0, 32) + ":" + std::to_string(occurrence);
 }
 
-void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWhere& where) {
+void PrintGoLintSARIF(std::ostream& out, const golint::Report& r, const GoLintWhere& where) {
   std::map<std::string, int> rule_index;
   {
     int i = 0;
@@ -142,7 +142,7 @@ void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWher
   json::Record results = json::Record::array();
   const std::vector<std::string> fingerprints = GoLintFingerprints(r, where);
   for (size_t i = 0; i < r.findings.size(); ++i) {
-    const GoLintReport::Found& item = r.findings[i];
+    const golint::Report::Found& item = r.findings[i];
     const golint::Finding& f = item.finding;
     ShownPath shown = ShowPath(f.file, item.origin, where);
     json::Record res;
@@ -162,11 +162,11 @@ void PrintGoLintSARIF(std::ostream& out, const GoLintReport& r, const GoLintWher
   }
 
   json::Record notes = json::Record::array();
-  for (const GoLintReport::Missed& m : r.missed) {
+  for (const golint::Report::Missed& m : r.missed) {
     notes.push_back(
         Notification(m.fails_gate ? "error" : "warning", "not linted: " + m.reason, m.file, m.origin, where));
   }
-  for (const GoLintReport::Skipped& s : r.skipped) {
+  for (const golint::Report::Skipped& s : r.skipped) {
     bool generated = s.skip.reason == "generated";
     notes.push_back(Notification(generated ? "note" : "warning",
                                  generated ? "skipped: generated file" : "skipped: the file does not parse",

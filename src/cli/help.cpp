@@ -44,7 +44,7 @@ std::string FlagUsages(const std::vector<Flag>& flags) {
   size_t width = 0;
   for (const Flag* f : sorted) {
     std::string head = f->shorthand ? std::string("  -") + f->shorthand + ", --" + f->name : "      --" + f->name;
-    if (!f->is_bool) head += " string";
+    if (!f->IsBool()) head += " string";
     width = std::max(width, head.size());
     heads.push_back(head);
   }

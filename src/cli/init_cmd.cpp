@@ -1,9 +1,8 @@
-// `nuv init`: flags → install::RunInit → the summary. init accepts --json and
-// always prints text.
+// `nuv init`: flags → install::Initialize → the summary. init accepts --json
+// and always prints text.
 #include "cli/handlers.h"
 #include "cli/progress.h"
 #include "install/init.h"
-#include "install/prompt.h"
 
 namespace nuv::cli {
 
@@ -27,14 +26,8 @@ void PrintInitSummary(std::ostream& out, const install::InitResult& r) {
 
 }  // namespace
 
-Error RunInit(const IO& io, const InitFlags& flags) {
-  install::InitOptions opts;
-  opts.path = flags.path;
-  opts.project_parent = flags.project_parent;
-  opts.link_skills = flags.link_skills;
-  opts.register_mcp = flags.register_mcp;
-  opts.prompts = !flags.yes && install::isTTY();
-  auto r = install::RunInit(opts, ProgressOf(io, false));
+Error RunInit(const IO& io, const install::InitOptions& opts) {
+  auto r = install::Initialize(opts, ProgressOf(io, false));
   if (!r) return r.error();
   PrintInitSummary(io.out, *r);
   return Error();

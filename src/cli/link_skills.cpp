@@ -4,12 +4,11 @@
 #include "install/link_skills.h"
 #include "base/text.h"
 #include "cli/handlers.h"
-#include "install/prompt.h"
 
 namespace nuv::cli {
 
-Error RunLinkSkills(const IO& io, bool json, const std::string& groups) {
-  auto r = install::LinkSkills({.groups = groups, .prompts = !json && install::isTTY()});
+Error RunLinkSkills(const IO& io, const install::LinkSkillsOptions& opts) {
+  auto r = install::LinkSkills(opts);
   if (!r) return r.error();
   using Outcome = skills::LinkChoice::Outcome;
   if (r->outcome == Outcome::kAborted) {

@@ -4,8 +4,6 @@
 #include "cli/format.h"
 #include "cli/handlers.h"
 #include "install/register.h"
-#include "registrar/claude_paths.h"
-#include "registrar/hooks.h"
 
 namespace nuv::cli {
 
@@ -25,16 +23,13 @@ Error RunRegisterSpecContext(const IO& io, bool json) {
 }
 
 Error RunUnregisterSpecContext(const IO& io, bool json) {
-  Result<std::string> settings = registrar::UserClaudeSettingsPath();
+  Result<std::string> settings = install::UninstallSpecContextHook();
   if (!settings) return emit(io.out, json, "error", settings.error().Text(), ErrQuietExit);
-  if (Error err = registrar::RemoveSpecContextHook(*settings)) {
-    return emit(io.out, json, "error", err.Text(), ErrQuietExit);
-  }
   return emit(io.out, json, "unregistered", "Orvane spec-context hook removed from " + *settings, Error());
 }
 
 Error RunRegisterMCP(const IO& io, bool json, bool force) {
-  Result<install::MCPOutcome> outcome = install::RunRegisterMCP(force);
+  Result<install::MCPOutcome> outcome = install::RegisterMCPServer(force);
   if (!outcome) return emit(io.out, json, "error", outcome.error().Text(), ErrQuietExit);
   using install::MCPOutcome;
   switch (*outcome) {

@@ -1,8 +1,7 @@
-// `nuv update`: flags → install::RunUpdate → text or the compact JSON document.
+// `nuv update`: flags → install::Update → text or the compact JSON document.
 #include "cli/format.h"
 #include "cli/handlers.h"
 #include "cli/progress.h"
-#include "install/prompt.h"
 #include "install/update.h"
 
 namespace nuv::cli {
@@ -62,23 +61,16 @@ void PrintCheckSummary(std::ostream& out, const install::UpdateResult& r) {
 
 }  // namespace
 
-Error RunUpdate(const IO& io, const UpdateFlags& flags) {
-  install::UpdateOptions opts;
-  opts.yes = flags.yes;
-  opts.check = flags.check;
-  opts.ask_cli_upgrade = !flags.yes && install::isTTY();
-  opts.ask_rules_scope = install::isTTY() && !flags.json;
-  opts.child_output = flags.json ? install::ChildOutput::kDiscard : install::ChildOutput::kTerminal;
-
-  const install::UpdateResult r = install::RunUpdate(opts, ProgressOf(io, flags.json));
+Error RunUpdate(const IO& io, const install::UpdateOptions& opts) {
+  const install::UpdateResult r = install::Update(opts, ProgressOf(io, opts.json));
   if (r.err) {
     // In JSON mode the document carries the failure and is the whole report.
-    if (!flags.json) return r.err;
+    if (!opts.json) return r.err;
     (void)emitJSON(io.out, ToJSON(r));  // the exit status reports the failure either way
     return ErrQuietExit;
   }
-  if (flags.json) return emitJSON(io.out, ToJSON(r));
-  if (flags.check) PrintCheckSummary(io.out, r);
+  if (opts.json) return emitJSON(io.out, ToJSON(r));
+  if (opts.check) PrintCheckSummary(io.out, r);
   return Error();
 }
 

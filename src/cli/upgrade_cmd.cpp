@@ -1,4 +1,4 @@
-// `nuv upgrade`: flags → install::RunUpgrade → text or compact JSON.
+// `nuv upgrade`: flags → install::Upgrade → text or compact JSON.
 #include "cli/format.h"
 #include "cli/handlers.h"
 #include "cli/progress.h"
@@ -34,14 +34,11 @@ void PrintUpgradeText(std::ostream& out, const install::UpgradeResult& r, bool c
 
 }  // namespace
 
-Error RunUpgrade(const IO& io, const UpgradeFlags& flags) {
-  install::UpgradeOptions opts;
-  opts.check_only = flags.check_only;
-  opts.npm_output = flags.json ? install::ChildOutput::kDiscard : install::ChildOutput::kTerminal;
-  auto r = install::RunUpgrade(opts, ProgressOf(io, flags.json));
+Error RunUpgrade(const IO& io, const install::UpgradeOptions& opts) {
+  auto r = install::Upgrade(opts, ProgressOf(io, opts.json));
   if (!r) return r.error();
-  if (flags.json) return PrintUpgradeJSON(io.out, *r, flags.check_only);
-  PrintUpgradeText(io.out, *r, flags.check_only);
+  if (opts.json) return PrintUpgradeJSON(io.out, *r, opts.check_only);
+  PrintUpgradeText(io.out, *r, opts.check_only);
   return Error();
 }
 

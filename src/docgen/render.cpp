@@ -92,7 +92,7 @@ std::string RoffLine(const std::string& line) {
 
 std::string Bold(const std::string& s) { return "\\fB" + RoffChars(s) + "\\fR"; }
 
-std::string DefaultOf(const Flag& f) { return f.is_bool ? f.value : "\"" + f.value + "\""; }
+std::string DefaultOf(const Flag& f) { return f.IsBool() ? f.default_value : "\"" + f.default_value + "\""; }
 
 std::vector<const Flag*> SortedFlags(const Command& cmd) {
   std::vector<const Flag*> flags;
@@ -189,7 +189,7 @@ std::string ManPage(Command& cmd, const CommandDoc& doc, const std::map<std::str
   for (const Flag* f : SortedFlags(cmd)) {
     std::string head = f->shorthand ? Bold(std::string("-") + f->shorthand) + ", " : "";
     head += Bold("--" + f->name);
-    if (!f->is_bool) head += " \\fIstring\\fR";
+    if (!f->IsBool()) head += " \\fIstring\\fR";
     m += ".TP\n" + head + "\n" + RoffLine(RoffChars(f->usage)) + "\n.br\nDefault: " + Bold(DefaultOf(*f)) + ".\n";
   }
 
@@ -270,7 +270,7 @@ std::string MarkdownPage(Command& cmd, const CommandDoc& doc, const std::map<std
   for (const Flag* f : SortedFlags(cmd)) {
     std::string head = f->shorthand ? "`-" + std::string(1, f->shorthand) + "`, " : "";
     head += "`--" + f->name + "`";
-    m += "| " + head + " | " + (f->is_bool ? "bool" : "string") + " | `" + DefaultOf(*f) + "` | " + MdText(f->usage) +
+    m += "| " + head + " | " + (f->IsBool() ? "bool" : "string") + " | `" + DefaultOf(*f) + "` | " + MdText(f->usage) +
          " |\n";
   }
 

@@ -85,7 +85,7 @@ void emitGoLintFixSignal(std::ostream& err, const std::string& file, const golin
 }
 
 // The PostToolUse answer that adds one line to the agent's context.
-void emitTooLargeNotice(std::ostream& out, const std::string& file, uint64_t size) {
+void EmitTooLargeNotice(std::ostream& out, const std::string& file, uint64_t size) {
   json::Record specific;
   specific["hookEventName"] = "PostToolUse";
   specific["additionalContext"] = "nuv go-lint-post: " + text::Printable(file) + " was not linted: it has " +
@@ -117,7 +117,7 @@ int RunHookGoLintPost(std::istream& in, std::ostream& out, std::ostream& err) {
     if (markers::hookMarkerCountIncr("go-lint-post-too-large|" + target->session_id + "|" + target->file) > 1) {
       return 0;
     }
-    emitTooLargeNotice(out, target->file, info->size);
+    EmitTooLargeNotice(out, target->file, info->size);
     return 0;
   }
   Result<std::string> src = fs::ReadFile(target->file, kMaxLintedBytes);

@@ -2,13 +2,12 @@
 // then three of the host's view of it, and the offline repairs of
 // `nuv doctor --fix`.
 //
-//   install::Installation inst = install::LoadInstallation(version);
-//   std::vector<install::DoctorCheck> checks = install::RunDoctorChecks(inst);
+//   install::DoctorReport report = install::Diagnose({.fix = false});
+//   for (const install::DoctorCheck& c : report.checks) ...
 //
-// An Installation is read once (the record, the repo path, the home
-// directory, Claude Code's settings and ~/.claude.json) and every check
-// looks at that one reading. No check fails: every problem is a check that
-// did not pass, with its message. Nothing here prints.
+// No check fails: every problem is a check that did not pass, with its
+// message. Nothing here prints. The checks and repairs one by one are in
+// doctor_internal.h.
 //
 // Repairs put back what the program itself registered or linked, the way
 // the register commands and `update` put it there, and only when something
@@ -20,8 +19,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/json.h"
-#include "config/config.h"
 
 namespace nuv::install {
 
@@ -31,42 +28,6 @@ struct DoctorCheck {
   std::string Message;  // left out of the JSON when empty
 };
 
-// A settings file of Claude Code as read: its JSON document, or why it
-// cannot be used.
-struct SettingsFile {
-  std::string path;
-  json::Value doc;      // null when it cannot be used
-  std::string problem;  // why, or ""
-};
-
-// What the checks look at, read once.
-struct Installation {
-  Result<config::Config> record = Error::New("not loaded");  // config.json, or why it could not be loaded
-  std::string repo;                                          // the record's resolved repo path, or the default one
-  Result<std::string> home = Error::New("not resolved");
-  bool settings_read = false;    // ~/.claude/settings.json exists and holds a JSON object
-  json::Value settings;          // that object (null otherwise)
-  std::string settings_problem;  // why the existing file cannot be used, or ""
-  Result<std::string> claude_json_path = Error::New("not resolved");
-  // ~/.claude.json, read and parsed once for every check: nullopt when it
-  // cannot be read (over fs::kClaudeFileMax included), null when it is not a
-  // JSON object, else that object.
-  std::optional<json::Value> claude_json;
-  std::string claude_json_lock;                // where Claude Code makes its lock directory for it
-  std::string version;                         // the running version, for the spec-hooks gate
-  std::vector<SettingsFile> host_settings;     // the user's and the current project's settings files that exist
-  std::vector<SettingsFile> managed_settings;  // the managed settings files that exist
-};
-
-Installation LoadInstallation(const std::string& version);
-
-// The checks in report order: repo-exists, repo-remote, skill-symlinks,
-// mcp-registration, config, edit-guard, stale-go-hooks, go-lint-post-hook,
-// spec-context-hook, go-rules-file, orvane-test-mcp; then host-settings,
-// managed-settings and host-version (install/host_view.h).
-std::vector<DoctorCheck> RunDoctorChecks(const Installation& inst);
-bool AllPassed(const std::vector<DoctorCheck>& checks);
-
 // One repair of `doctor --fix`: the check it mends, what was done (or, when
 // err is set, what was tried), and why it failed.
 struct DoctorRepair {
@@ -75,13 +36,23 @@ struct DoctorRepair {
   Error err;
 };
 
-// Repairs what can be repaired offline, in check order, and returns what was
-// done; empty when nothing needed doing. Apart from removing the lock file
-// earlier versions left beside ~/.claude.json, needs a loaded record and a
-// valid repo; repo, remote, record and edit-guard problems are left alone.
-// One failed repair does not stop the others. A settings entry Claude Code
-// refuses that is not the program's own is never edited: it is named, as a
-// repair that could not be made.
-std::vector<DoctorRepair> RepairInstallation(const Installation& inst);
+// The options of `nuv doctor`, as its flags set them.
+struct DoctorOptions {
+  bool fix = false;  // repair first, then check
+};
+
+// What one `nuv doctor` run found.
+struct DoctorReport {
+  std::optional<std::vector<DoctorRepair>> repairs;  // with fix: what was repaired, in check order
+  std::vector<DoctorCheck> checks;                   // the installation as it is after any repairs
+  bool ok = false;                                   // every check passed
+
+  bool RepairFailed() const;
+};
+
+// `nuv doctor`: with fix, the offline repairs; then the checks. Each looks
+// at its own reading of the installation of the running version, so the
+// checks see what the repairs did.
+DoctorReport Diagnose(const DoctorOptions& opts);
 
 }  // namespace nuv::install

@@ -11,6 +11,7 @@
 #include "config/repo.h"
 #include "install/migrate_v1_internal.h"
 #include "install/progress_internal.h"
+#include "install/prompt.h"
 #include "install/record_lock_internal.h"
 #include "install/register.h"
 #include "install/register_internal.h"
@@ -82,10 +83,9 @@ Result<std::string> AbsolutePath(std::string given, const std::string& fallback,
 }
 
 // The install path; the cleaned form is what the home-directory test sees.
-Result<std::string> InstallPath(const InitOptions& opts, const Progress& p, const std::string& home) {
+Result<std::string> InstallPath(const InitOptions& opts, bool prompts, const Progress& p, const std::string& home) {
   std::string given = opts.path;
-  if (given.empty() && opts.prompts)
-    given = Ask(p, "Where to install Orvane NUV? [" + config::DefaultRepoPath() + "] ");
+  if (given.empty() && prompts) given = Ask(p, "Where to install Orvane NUV? [" + config::DefaultRepoPath() + "] ");
   auto repo = AbsolutePath(given, config::DefaultRepoPath(), home);
   if (!repo) return Error::Wrap("resolve path", repo.error());
   if (*repo == home) {
@@ -95,10 +95,9 @@ Result<std::string> InstallPath(const InitOptions& opts, const Progress& p, cons
 }
 
 // The project parent, stored absolute: the hooks compare it with resolved paths.
-Result<std::string> ProjectParent(const InitOptions& opts, const Progress& p, const std::string& home) {
+Result<std::string> ProjectParent(const InitOptions& opts, bool prompts, const Progress& p, const std::string& home) {
   std::string given = opts.project_parent;
-  if (given.empty() && opts.prompts)
-    given = Ask(p, "Where is your Orvane project parent directory? [~/workspace/orvane] ");
+  if (given.empty() && prompts) given = Ask(p, "Where is your Orvane project parent directory? [~/workspace/orvane] ");
   auto parent = AbsolutePath(given, path::Join({home, "workspace", "orvane"}), home);
   if (!parent) return Error::Wrap("resolve project parent", parent.error());
   return parent;
@@ -128,13 +127,13 @@ Result<std::string> CloneAndMigrate(const Progress& p, const std::string& repo, 
 }
 
 // The skill links, when asked for.
-Result<LinkOutcome> LinkStep(const InitOptions& opts, const Progress& p, const std::string& repo,
+Result<LinkOutcome> LinkStep(const InitOptions& opts, bool prompts, const Progress& p, const std::string& repo,
                              const std::string& home) {
   bool want = opts.link_skills;
-  if (!want && opts.prompts) want = IsYes(Ask(p, "Link NUV skills and workflows to ~/.claude/? [y/N] "));
+  if (!want && prompts) want = IsYes(Ask(p, "Link NUV skills and workflows to ~/.claude/? [y/N] "));
   LinkOutcome links;
   if (want) {
-    auto linked = LinkSkills(p, repo, home, opts.prompts);
+    auto linked = LinkSkills(p, repo, home, prompts);
     if (!linked) return linked.error();
     links = *linked;
   }
@@ -143,9 +142,10 @@ Result<LinkOutcome> LinkStep(const InitOptions& opts, const Progress& p, const s
 }
 
 // The MCP member, when asked for; otherwise (or on failure) how to add it by hand.
-bool McpStep(const InitOptions& opts, const Progress& p, const std::string& repo, const std::string& home) {
+bool McpStep(const InitOptions& opts, bool prompts, const Progress& p, const std::string& repo,
+             const std::string& home) {
   bool want = opts.register_mcp;
-  if (!want && opts.prompts) want = IsYes(Ask(p, "Register MCP server in ~/.claude.json? [y/N] "));
+  if (!want && prompts) want = IsYes(Ask(p, "Register MCP server in ~/.claude.json? [y/N] "));
   if (want) {
     Error err = registerMCP(home, repo);
     if (!err) return true;
@@ -164,36 +164,37 @@ bool McpStep(const InitOptions& opts, const Progress& p, const std::string& repo
 
 }  // namespace
 
-Result<InitResult> RunInit(const InitOptions& opts, const Progress& p) {
+Result<InitResult> Initialize(const InitOptions& opts, const Progress& p) {
+  const bool prompts = !opts.yes && isTTY();
   if (!process::LookPath("git")) return Error::New("git not found — install git first");
   auto home = env::Home();
   if (!home) return Error::Wrap("resolve home", home.error());
   InitResult res;
-  auto repo = InstallPath(opts, p, *home);
+  auto repo = InstallPath(opts, prompts, p, *home);
   if (!repo) return repo.error();
   res.repo = *repo;
   if (!config::ValidateWorkspace(*repo)) {
     res.already_initialized = true;
     return res;
   }
-  auto parent = ProjectParent(opts, p, *home);
+  auto parent = ProjectParent(opts, prompts, p, *home);
   if (!parent) return parent.error();
   res.project_parent = *parent;
-  if (opts.prompts) {
+  if (prompts) {
     std::string answer = Ask(p, "I'll clone nuv repo to " + *repo + " — proceed? [Y/n] ");
     if (!answer.empty() && !IsYes(answer)) return Error::New("aborted by user");
   }
   auto method = CloneAndMigrate(p, *repo, *home);
   if (!method) return method.error();
-  auto links = LinkStep(opts, p, *repo, *home);
+  auto links = LinkStep(opts, prompts, p, *repo, *home);
   if (!links) return links.error();
   res.skills_linked = links->linked;
-  res.mcp_registered = McpStep(opts, p, *repo, *home);
+  res.mcp_registered = McpStep(opts, prompts, p, *repo, *home);
 
   Flush(p);
   res.go_lint_hook = res.spec_context_hook = RegisterAllHooks(p.warn);
   // The record is not saved yet: link the document of the repo being installed.
-  ensureRulesLink(p, {.install_if_missing = true, .may_prompt = opts.prompts}, *repo);
+  ensureRulesLink(p, {.install_if_missing = true, .may_prompt = prompts}, *repo);
 
   config::Config cfg;
   cfg.ProjectParentDir = *parent;

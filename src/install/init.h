@@ -9,12 +9,14 @@
 
 namespace nuv::install {
 
+// The options of `nuv init`, as its flags set them. Questions are asked
+// only when standard input is a terminal and yes is not set.
 struct InitOptions {
   std::string path;            // install path; "" asks (when prompting) or takes the default
   std::string project_parent;  // "" asks (when prompting) or takes ~/workspace/orvane
+  bool yes = false;            // ask nothing
   bool link_skills = false;    // link without asking
   bool register_mcp = false;   // register without asking
-  bool prompts = false;        // questions may be asked (a terminal, no --yes)
 };
 
 struct InitResult {
@@ -29,6 +31,6 @@ struct InitResult {
 };
 
 // The whole installation, in order; progress and questions go through p.
-Result<InitResult> RunInit(const InitOptions& opts, const Progress& p);
+Result<InitResult> Initialize(const InitOptions& opts, const Progress& p);
 
 }  // namespace nuv::install

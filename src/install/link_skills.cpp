@@ -3,6 +3,7 @@
 #include "base/env.h"
 #include "config/config.h"
 #include "config/repo.h"
+#include "install/prompt.h"
 #include "install/record_lock_internal.h"
 
 namespace nuv::install {
@@ -55,7 +56,7 @@ Result<skills::LinkChoice> LinkSkills(const LinkSkillsOptions& opts) {
   if (!cfg) return cfg.error();
 
   const auto before = skills::LinkSnapshot::Take(in->home);
-  auto choice = skills::ChooseAndLink(in->repo, in->home, *manifest, opts.groups, opts.prompts, &*cfg);
+  auto choice = skills::ChooseAndLink(in->repo, in->home, *manifest, opts.groups, !opts.json && isTTY(), &*cfg);
   if (!choice) return choice.error();
   if (choice->outcome != skills::LinkChoice::Outcome::kLinked) return choice;
   if (choice->linked.err) return choice->linked.err;

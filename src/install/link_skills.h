@@ -12,9 +12,11 @@
 
 namespace nuv::install {
 
+// The options of `nuv link-skills`, as its flags set them. The picker is
+// shown only when standard input is a terminal and json is not set.
 struct LinkSkillsOptions {
-  std::string groups;    // the --groups text; "" leaves the choice to the picker or the record
-  bool prompts = false;  // the picker may be shown
+  bool json = false;
+  std::string groups;  // the --groups text; "" leaves the choice to the picker or the record
 };
 
 // Chooses and links, then saves the choice in the record.

@@ -87,6 +87,13 @@ Result<std::string> installSpecContextHook() {
   return InstallHooks(spec_context);
 }
 
+Result<std::string> UninstallSpecContextHook() {
+  Result<std::string> settings = registrar::UserClaudeSettingsPath();
+  if (!settings) return settings.error();
+  if (Error err = registrar::RemoveSpecContextHook(*settings)) return err;
+  return settings;
+}
+
 namespace {
 
 // A best-effort install: silent false on windows, a warning line per
@@ -178,7 +185,7 @@ Result<MCPOutcome> RegisterMCPForRepo(const std::string& repo, bool force) {
   return outcome;
 }
 
-Result<MCPOutcome> RunRegisterMCP(bool force) {
+Result<MCPOutcome> RegisterMCPServer(bool force) {
   if (env::GOOS() == "windows") return MCPOutcome::kUnsupported;
   Result<config::Config> record = config::Load();
   const std::string repo = record ? record->RepoPath : "";

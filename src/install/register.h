@@ -19,6 +19,9 @@ namespace nuv::install {
 // go-lint and go-rules entries.
 Result<std::string> installGoLintHook();
 Result<std::string> installSpecContextHook();
+// Remove the spec-context hook from ~/.claude/settings.json (on every
+// platform); return the settings path.
+Result<std::string> UninstallSpecContextHook();
 
 // What registering the MCP member found in mcpServers.nuv and did about it.
 enum class MCPOutcome {
@@ -34,6 +37,6 @@ enum class MCPOutcome {
 // register-mcp: kUnsupported on windows, else registers the member for the
 // record's repo (a record that cannot be loaded counts as an empty repo);
 // marks the record after a write.
-Result<MCPOutcome> RunRegisterMCP(bool force);
+Result<MCPOutcome> RegisterMCPServer(bool force);
 
 }  // namespace nuv::install

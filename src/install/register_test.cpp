@@ -111,7 +111,7 @@ TEST_F(RegisterTest, WindowsRefusesEveryRegistration) {
   EXPECT_FALSE(registerSpecContextHook(err_));
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(registerMCP(home_, home_).Text(), "MCP registration is POSIX-only on this version of nuv-cli");
-  EXPECT_EQ(RunRegisterMCP(false).value_or(MCPOutcome::kRegistered), MCPOutcome::kUnsupported);
+  EXPECT_EQ(RegisterMCPServer(false).value_or(MCPOutcome::kRegistered), MCPOutcome::kUnsupported);
   EXPECT_FALSE(fs::Exists(home_ + "/.claude"));
 }
 

@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "config/repo.h"
 #include "install/progress_internal.h"
+#include "install/prompt.h"
 #include "install/record_lock_internal.h"
 #include "install/register.h"
 #include "install/register_internal.h"
@@ -108,8 +109,7 @@ Error PullRepo(const UpdateOptions& opts, const Progress& p, const std::string& 
   const std::string old_rev = r->Repo.CurrentRev;
   p.say << "Pulling latest in " << repo << " ...\n";
   Flush(p);
-  const workspace::GitOutput pull_output =
-      opts.child_output == ChildOutput::kTerminal ? workspace::GitOutput::kTerminal : workspace::GitOutput::kQuiet;
+  const workspace::GitOutput pull_output = opts.json ? workspace::GitOutput::kQuiet : workspace::GitOutput::kTerminal;
   if (Error err = workspace::PullFastForward(repo, pull_output)) {
     return Error::New("git pull failed: " + err.Text() + "\n  Try: git -C " + repo + " stash && git -C " + repo +
                       " pull --ff-only");
@@ -149,7 +149,9 @@ Error RunSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
   if (!lock) return lock.error();
 
   p.say << "\n> NUV CLI - Update\n\n";
-  CLIUpdateStepOptions step{opts.yes, opts.ask_cli_upgrade, opts.check, opts.child_output};
+  const bool tty = isTTY();
+  CLIUpdateStepOptions step{opts.yes, !opts.yes && tty, opts.check,
+                            opts.json ? ChildOutput::kDiscard : ChildOutput::kTerminal};
   if (Error err = runCLIUpdateStep(step, p, &r->CLI, &r->SkippedReason)) return err;
 
   r->Repo.CurrentRev = gitRev(repo).value_or("");
@@ -167,13 +169,13 @@ Error RunSteps(const UpdateOptions& opts, const Progress& p, UpdateResult* r) {
     p.say << "Orvane spec-context hook ensured.\n";
   }
   markers::PruneStaleMarkers(kMarkerMaxAge);
-  ensureRulesLink(p, {.install_if_missing = true, .may_prompt = opts.ask_rules_scope}, repo);
+  ensureRulesLink(p, {.install_if_missing = true, .may_prompt = tty && !opts.json}, repo);
   return Error();
 }
 
 }  // namespace
 
-UpdateResult RunUpdate(const UpdateOptions& opts, const Progress& p) {
+UpdateResult Update(const UpdateOptions& opts, const Progress& p) {
   UpdateResult r;
   r.err = RunSteps(opts, p, &r);
   if (r.err) r.failure = r.err.Text();

@@ -50,17 +50,18 @@ struct UpdateResult {
   std::optional<UpdateSymlinksResult> Symlinks;
 };
 
+// The options of `nuv update`, as its flags set them. The CLI upgrade is
+// asked for only when standard input is a terminal and yes is not set; the
+// scope of a new rules link only on a terminal without json.
 struct UpdateOptions {
-  bool yes = false;                                   // upgrade the CLI without asking
-  bool check = false;                                 // report what is available, change nothing
-  bool ask_cli_upgrade = false;                       // the CLI upgrade may be asked for
-  bool ask_rules_scope = false;                       // the scope of a new rules link may be asked for
-  ChildOutput child_output = ChildOutput::kTerminal;  // git pull's and npm's output
+  bool yes = false;    // upgrade the CLI without asking
+  bool check = false;  // report what is available, change nothing
+  bool json = false;   // the report is a JSON document: git pull's and npm's output is discarded
 };
 
 // The whole update, in order. The result holds what was learnt, also when a
 // step failed (err and failure then say why), with the top-level flags
 // derived from the CLI and repo members.
-UpdateResult RunUpdate(const UpdateOptions& opts, const Progress& p);
+UpdateResult Update(const UpdateOptions& opts, const Progress& p);
 
 }  // namespace nuv::install

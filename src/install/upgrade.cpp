@@ -59,7 +59,7 @@ void WarnIfNotReplaced(const Progress& p, const UpgradeStatus& st) {
 
 }  // namespace
 
-Result<UpgradeResult> RunUpgrade(const UpgradeOptions& opts, const Progress& p) {
+Result<UpgradeResult> Upgrade(const UpgradeOptions& opts, const Progress& p) {
   if (!opts.check_only && ActiveSeams().npmLookPath()) {
     return Error::New("nuv upgrade requires npm. Install Node.js and re-run.");
   }
@@ -67,7 +67,7 @@ Result<UpgradeResult> RunUpgrade(const UpgradeOptions& opts, const Progress& p) 
   if (!st) return Error::Wrap("fetch latest release", st.error());
   UpgradeResult r{*st, false};
   if (opts.check_only || !st->upgrade_available) return r;
-  if (Error err = installNpmUpgrade(p, opts.npm_output)) return err;
+  if (Error err = installNpmUpgrade(p, opts.json ? ChildOutput::kDiscard : ChildOutput::kTerminal)) return err;
   WarnIfNotReplaced(p, *st);
   // The new binary may live elsewhere: point the hooks and rules links at it.
   RegisterAllHooks(p.warn);

@@ -17,9 +17,10 @@ struct UpgradeStatus {
   bool upgrade_available = false;  // latest strictly newer than current
 };
 
+// The options of `nuv upgrade`, as its flags set them.
 struct UpgradeOptions {
   bool check_only = false;
-  ChildOutput npm_output = ChildOutput::kTerminal;
+  bool json = false;  // the report is a JSON document: npm's output is discarded
 };
 struct UpgradeResult {
   UpgradeStatus status;
@@ -29,6 +30,6 @@ struct UpgradeResult {
 // npm. Install Node.js and re-run."); the status ("fetch latest release: ...");
 // when newer and not check_only, the npm install, then the hooks re-registered
 // and existing rules links repaired for the new binary.
-Result<UpgradeResult> RunUpgrade(const UpgradeOptions& opts, const Progress& p);
+Result<UpgradeResult> Upgrade(const UpgradeOptions& opts, const Progress& p);
 
 }  // namespace nuv::install

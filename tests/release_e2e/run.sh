@@ -7,6 +7,10 @@
 #
 # Usage: run.sh SOURCE_DIR BUILD_DIR OLD_NUV NEW_NUV
 #   OLD_NUV, NEW_NUV: linux-x64 builds of two versions, the older first.
+# With the macOS cross toolchain (scripts/install-deps --darwin) the newer
+# release also has its darwin-arm64 and darwin-x64 packages, built by
+# scripts/release; npm installs them with --os=darwin and --cpu, and the main
+# package's install step and launcher, told they run on a Mac, choose them.
 set -euo pipefail
 
 src=$(cd "$1" && pwd)
@@ -98,16 +102,29 @@ export NUV_REGISTRY_URL=${registry}vyr-nuv-cli/latest
 echo "registry on $registry (pid $server_pid)"
 
 # --- release and publish both versions; latest stays on the older ---------
+# shellcheck source=../../scripts/darwin/paths.sh
+. "$src/scripts/darwin/paths.sh"
+darwin=false
+if [ -x "$darwin_root/bin/zig-clang++" ] && [ -d "$darwin_root/aarch64-macos" ] && [ -d "$darwin_root/x86_64-macos" ]; then
+  darwin=true
+elif [ "${CI:-}" = true ]; then
+  bad "the macOS cross toolchain is missing — run scripts/install-deps --darwin"
+else
+  echo "skipped: the macOS packages (no macOS cross toolchain: scripts/install-deps --darwin)"
+fi
 for v in "$old" "$new"; do
   bin=$old_bin
   [ "$v" = "$new" ] && bin=$new_bin
-  bash "$src/scripts/release" "$v" --platforms linux-x64 --prebuilt "linux-x64=$bin" --out "$work/dist-$v" ||
-    fatal "scripts/release $v failed"
+  platforms=(linux-x64)
+  [ "$v" = "$new" ] && $darwin && platforms+=(darwin-arm64 darwin-x64)
+  bash "$src/scripts/release" "$v" --platforms "$(IFS=,; echo "${platforms[*]}")" --prebuilt "linux-x64=$bin" \
+    --out "$work/dist-$v" > "$work/release-$v.log" 2>&1 || { tail -30 "$work/release-$v.log" >&2; fatal "scripts/release $v failed"; }
   tag=latest
   [ "$v" = "$new" ] && tag=next
-  for pkg in "vyr-nuv-cli-linux-x64-$v" "vyr-nuv-cli-$v"; do
-    npm publish --tag "$tag" "$work/dist-$v/$pkg.tgz" >/dev/null || fatal "npm publish $pkg failed"
+  for p in "${platforms[@]}"; do
+    npm publish --tag "$tag" "$work/dist-$v/vyr-nuv-cli-$p-$v.tgz" >/dev/null || fatal "npm publish vyr-nuv-cli-$p-$v failed"
   done
+  npm publish --tag "$tag" "$work/dist-$v/vyr-nuv-cli-$v.tgz" >/dev/null || fatal "npm publish vyr-nuv-cli-$v failed"
 done
 [ -f "$work/dist-$new/debug/linux-x64/nuv.debug" ] && ok "debug information kept beside the tarballs" ||
   bad "no debug file in dist/debug"
@@ -305,6 +322,53 @@ err=$(node -e 'require(process.argv[1]).nativeBinary("freebsd", "x64")' \
   "$npm_config_prefix/lib/node_modules/vyr-nuv-cli/lib/platform.js" 2>&1 || true)
 check_has "an unsupported platform is named with its package" "$err" \
   "no native binary is published for freebsd-x64 (there is no package vyr-nuv-cli-freebsd-x64)"
+
+# --- the macOS packages: npm's choice, the install step's and the launcher's ---
+# A stand-in for uname that answers as a Mac would, for the launcher.
+fake_mac() {  # dir kernel machine
+  mkdir -p "$1"
+  printf '#!/bin/sh\ncase "$1" in -s) echo %s ;; -m) echo %s ;; *) exec /bin/uname "$@" ;; esac\n' "$2" "$3" > "$1/uname"
+  chmod 755 "$1/uname"
+}
+if $darwin; then
+  for cpu in arm64 x64; do
+    macho=$cpu
+    [ $cpu = x64 ] && macho=x86_64
+    other=x64
+    [ $cpu = x64 ] && other=arm64
+    export npm_config_prefix=$work/prefix-darwin-$cpu
+    npm install -g --os=darwin --cpu=$cpu --ignore-scripts "vyr-nuv-cli@$new" >/dev/null ||
+      fatal "npm install -g --os=darwin --cpu=$cpu failed"
+    [ -d "$work/dist-$new/debug/darwin-$cpu/nuv.dSYM" ] && ok "darwin-$cpu: the dSYM kept beside the tarballs" ||
+      bad "darwin-$cpu: no dSYM in dist/debug"
+    main=$npm_config_prefix/lib/node_modules/vyr-nuv-cli
+    mods=$main/node_modules
+    check_eq "--os=darwin --cpu=$cpu: npm installs the darwin-$cpu package alone" \
+      "$(cd "$mods" && ls -d vyr-nuv-cli-* 2>/dev/null | tr '\n' ' ')" "vyr-nuv-cli-darwin-$cpu "
+    mac_bin=$mods/vyr-nuv-cli-darwin-$cpu/bin/nuv
+    out=$(python3 "$src/scripts/darwin/check-macho" --cpu $macho --tbd "$darwin_tbd" --version "v$new" "$mac_bin" 2>&1) &&
+      ok "darwin-$cpu: the package's binary is a $macho Mach-O executable of v$new" ||
+      bad "darwin-$cpu: the package's binary: $out"
+    # The launcher, on a Mac (uname says so): it execs the darwin binary,
+    # which this Linux cannot run.
+    fake_mac "$work/mac-$cpu" Darwin "$macho"
+    err=$(PATH=$work/mac-$cpu:$PATH "$npm_config_prefix/bin/nuv" --version 2>&1) || true
+    check_has "darwin-$cpu: the launcher runs the darwin-$cpu package's binary" "$err" "exec: $mac_bin:"
+    fake_mac "$work/mac-$other" Darwin "$([ $other = x64 ] && echo x86_64 || echo arm64)"
+    err=$(PATH=$work/mac-$other:$PATH "$npm_config_prefix/bin/nuv" --version 2>&1) || true
+    check_has "darwin-$cpu: on a Mac of the other kind the launcher names the missing package" "$err" \
+      "the package vyr-nuv-cli-darwin-$other with the native binary for darwin-$other is not installed"
+    # The install step, on a Mac (process.platform and process.arch say so):
+    # the darwin binary takes the launcher's place.
+    HOME=$work/home-darwin-$cpu node -e '
+      const [main, arch] = process.argv.slice(1);
+      Object.defineProperty(process, "platform", { value: "darwin" });
+      Object.defineProperty(process, "arch", { value: arch });
+      require(main + "/install.js");' "$main" "$cpu" || bad "darwin-$cpu: the install step failed"
+    cmp -s "$main/bin/nuv" "$mac_bin" && ok "darwin-$cpu: the install step puts the darwin-$cpu binary in place" ||
+      bad "darwin-$cpu: bin/nuv after the install step is not the darwin-$cpu binary"
+  done
+fi
 
 # --- man pages, when the release has them -----------------------------------
 if compgen -G "$src/man/*.1" >/dev/null; then
