@@ -73,13 +73,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   double best = 0, best_cpu = 0;
-  size_t accepted = 0;
   for (int r = 0; r < rounds; r++) {
-    accepted = 0;
     auto start = std::chrono::steady_clock::now();
     double cpu_start = CpuSeconds();
     for (size_t i = 0; i < srcs.size(); i++) {
-      if (nuv::goparse::ParseFile(names[i], srcs[i])) accepted++;
+      (void)nuv::goparse::ParseFile(names[i], srcs[i]);  // the time is measured, not the verdict
     }
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double cpu = CpuSeconds() - cpu_start;

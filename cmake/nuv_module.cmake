@@ -1,5 +1,7 @@
 # nuv_module(NAME DEPS <targets...> [TEST_DEPS <targets...>])
 # One static library per folder under src/, nuv_<NAME>: every .cpp except *_test.cpp and *_fuzz.cpp.
+# A file named *_linux.cpp or *_darwin.cpp is one system's half of a platform seam: it is compiled
+# only for that system (CMAKE_SYSTEM_NAME Linux or Darwin).
 # DEPS names everything the folder's code uses: other modules (nuv_<module>) and imported
 # libraries (re2::re2, ...), linked PUBLIC so a user of the module gets them too. There is no
 # implicit linking: a module that includes another module's header lists it here.
@@ -24,7 +26,10 @@ function(nuv_module name)
   set(_tests)
   set(_fuzz)
   foreach(f ${_all})
-    if(f MATCHES "_test\\.cpp$")
+    if((f MATCHES "_linux\\.cpp$" AND NOT CMAKE_SYSTEM_NAME STREQUAL "Linux") OR
+       (f MATCHES "_darwin\\.cpp$" AND NOT CMAKE_SYSTEM_NAME STREQUAL "Darwin"))
+      continue()
+    elseif(f MATCHES "_test\\.cpp$")
       list(APPEND _tests ${f})
     elseif(f MATCHES "_fuzz\\.cpp$")
       list(APPEND _fuzz ${f})

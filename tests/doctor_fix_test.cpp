@@ -90,8 +90,9 @@ class DoctorFix : public ::testing::Test {
          ++it) {
       struct stat st {};
       lstat(it->path().c_str(), &st);
-      std::string state = std::to_string(st.st_mode) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
-                          std::to_string(st.st_mtim.tv_nsec) + ":";
+      const struct timespec mtime = fs::Lstat(it->path().string()).value_or(fs::FileInfo{}).mtime;
+      std::string state =
+          std::to_string(st.st_mode) + "@" + std::to_string(mtime.tv_sec) + "." + std::to_string(mtime.tv_nsec) + ":";
       if (it->is_symlink()) {
         state += fs::Readlink(it->path().string()).value_or("?");
       } else if (it->is_regular_file()) {

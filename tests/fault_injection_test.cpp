@@ -478,10 +478,14 @@ class SmallDisk {
  public:
   explicit SmallDisk(const std::string& dir) : dir_(dir) {
     EXPECT_FALSE(fs::MkdirAll(dir, 0755));
+#if defined(__linux__)
     mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k,mode=0755") == 0;
+#endif
   }
   ~SmallDisk() {
+#if defined(__linux__)
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+#endif
   }
   bool Mounted() const { return mounted_; }
   // Fills the file system with 4 KiB files, then frees `pages` of them.

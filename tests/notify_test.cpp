@@ -278,6 +278,9 @@ TEST_F(Notifier, SwitchAndGate) {
 
 TEST(NotifierBinary, LoadsNoHTTPOrTLSLibrary) {
   // The request is the program's own code: nothing is loaded at run time.
+#if !defined(__linux__)
+  GTEST_SKIP() << "ldd reads Linux executables only; the macOS build's libraries are checked where it is built";
+#endif
   process::Command c;
   c.argv = {"ldd", NUV_BINARY};
   process::Outcome out;

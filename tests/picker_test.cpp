@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "base/json.h"
@@ -43,7 +44,11 @@ class Tmux {
     process::Command cmd;
     cmd.argv = {"tmux", "-u", "-S", socket_};
     cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
+#if defined(__APPLE__)
+    cmd.env_set = {"LC_ALL=en_US.UTF-8", "TERM=xterm"};  // macOS has no C.UTF-8
+#else
     cmd.env_set = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+#endif
     cmd.env_unset = {"TMUX"};
     cmd.stdin_null = true;
     cmd.timeout = std::chrono::seconds(10);
@@ -244,7 +249,15 @@ TEST_F(PickerTest, ASignalRestoresTheTerminal) {
   Start();
   // The pane runs the shell; nuv is its only child.
   const std::string shell = tmux_->Display("#{pane_pid}");
+#if defined(__linux__)
   std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+#else
+  process::Command list;
+  list.argv = {"pgrep", "-P", shell};
+  process::Outcome listed;
+  (void)process::Run(list, &listed);
+  std::istringstream children(listed.out);
+#endif
   int pid = 0;
   ASSERT_TRUE(children >> pid) << "no child of the pane's shell";
   ASSERT_EQ(kill(pid, SIGTERM), 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -37,10 +38,20 @@ inline std::vector<std::string> WithEnv(std::vector<std::string> base, const std
   return base;
 }
 
+// fd (or -1) made close-on-exec.
+inline int Cloexec(int fd) {
+  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
 class RegistryServer {
  public:
   RegistryServer() {
+#if defined(__linux__)
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+    fd_ = Cloexec(::socket(AF_INET, SOCK_STREAM, 0));
+#endif
     int one = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     sockaddr_in addr{};
@@ -90,7 +101,11 @@ class RegistryServer {
     while (!stop_) {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
+#if defined(__linux__)
       int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+#else
+      int c = Cloexec(::accept(fd_, nullptr, nullptr));
+#endif
       if (c < 0) continue;
       Serve(c);
       ::close(c);

@@ -263,7 +263,15 @@ TEST_F(Update, SecondRunRefusedWhileLocked) {
 
 TEST_F(Update, StaleLockOfAGoneRunIsTakenOver) {
   std::string lock = home_ / ".config/orvane-nuv/update.lock";
+#if defined(__linux__)
   std::string boot = text::TrimSpace(fs::ReadFile("/proc/sys/kernel/random/boot_id").value_or(""));
+#else
+  process::Command sysctl;
+  sysctl.argv = {"sysctl", "-n", "kern.bootsessionuuid"};
+  process::Outcome uuid;
+  (void)process::Run(sysctl, &uuid);
+  std::string boot = text::TrimSpace(uuid.out);
+#endif
   ASSERT_FALSE(boot.empty());
   struct Case {
     std::string content;

@@ -1,11 +1,9 @@
 #include "base/env.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 
-#include "base/fs.h"
+#include "base/sys.h"
 
 namespace nuv::env {
 
@@ -17,16 +15,9 @@ std::optional<std::string> RealGetenv(const std::string& name) {
   return std::string(v);
 }
 
-// The password database is read from its file: the C library's lookup would
-// load name-service modules at run time, which a static program cannot do.
-constexpr const char* kPasswdFile = "/etc/passwd";
-constexpr size_t kMaxPasswdBytes = 16 << 20;
-
 Result<std::string> RealHome() {
   if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return std::string(h);
-  if (auto db = fs::ReadFile(kPasswdFile, kMaxPasswdBytes)) {
-    if (std::string dir = PasswdHome(*db, getuid()); !dir.empty()) return dir;
-  }
+  if (std::string dir = sys::UserDatabaseHome(); !dir.empty()) return dir;
   return Error::New("$HOME is not defined");
 }
 
@@ -34,6 +25,7 @@ Platform RealPlatform() {
   Platform p;
   p.getenv = RealGetenv;
   p.home = RealHome;
+  p.names_ignore_case = sys::NamesIgnoreCase;
 #if defined(__APPLE__)
   p.goos = "darwin";
 #elif defined(_WIN32)

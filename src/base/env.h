@@ -15,9 +15,14 @@ namespace nuv::env {
 struct Platform {
   // Value of an environment variable; nullopt when unset.
   std::function<std::optional<std::string>(const std::string&)> getenv;
-  // The user's home directory: $HOME, else the current user's entry in
-  // /etc/passwd; error "$HOME is not defined" when neither gives one.
+  // The user's home directory: $HOME, else the current user's entry in the
+  // user database (/etc/passwd read directly on Linux, getpwuid_r on macOS);
+  // error "$HOME is not defined" when neither gives one.
   std::function<Result<std::string>()> home;
+  // Whether the file system holding the existing directory compares names
+  // without regard to case and Unicode normalisation (pathconf
+  // _PC_CASE_SENSITIVE on macOS; never on Linux). Asked only on darwin.
+  std::function<bool(const std::string&)> names_ignore_case;
   std::string goos;    // "linux", "darwin", ... (Go names)
   std::string goarch;  // "amd64", "arm64", ...
 };

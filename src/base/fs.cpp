@@ -11,6 +11,7 @@
 #include "base/cleanup.h"
 #include "base/env.h"
 #include "base/path.h"
+#include "base/sys.h"
 
 namespace nuv::fs {
 
@@ -116,7 +117,7 @@ Error CreateTemp(const std::string& t, bool unique, std::string* tmp, Fd* f, boo
 Error FillTemp(Fd* f, const std::string& tmp, std::string_view data, mode_t mode, bool sync) {
   if (Error err = WriteAll(f->fd, tmp, data)) return err;
   if (::fchmod(f->fd, mode) != 0) return Error::FromErrno("chmod", tmp, errno);
-  if (sync && ::fsync(f->fd) != 0) return Error::FromErrno("sync", tmp, errno);
+  if (sync && sys::SyncToDisk(f->fd) != 0) return Error::FromErrno("sync", tmp, errno);
   if (::close(f->Release()) != 0) return Error::FromErrno("close", tmp, errno);
   return Error();
 }
@@ -125,7 +126,7 @@ Error FillTemp(Fd* f, const std::string& tmp, std::string_view data, mode_t mode
 // effort: the rename has happened whatever this reports.
 void SyncDir(const std::string& dir) {
   Fd d{OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY)};
-  if (d.fd >= 0) ::fsync(d.fd);
+  if (d.fd >= 0) sys::SyncToDisk(d.fd);
 }
 
 }  // namespace
@@ -509,7 +510,7 @@ Error OverwriteWithZeros(const std::string& p) {
   if (::fstat(f.fd, &st) != 0) return Error::FromErrno("stat", p, errno);
   if (!S_ISREG(st.st_mode)) return Error::FromErrno("open", p, EINVAL);
   if (Error err = WriteAll(f.fd, p, std::string(static_cast<size_t>(st.st_size), '\0'))) return err;
-  if (::fsync(f.fd) != 0) return Error::FromErrno("fsync", p, errno);
+  if (sys::SyncToDisk(f.fd) != 0) return Error::FromErrno("fsync", p, errno);
   return Error();
 }
 

@@ -188,10 +188,10 @@ TEST_F(FsTest, WriteFileAtomicChecksTheTargetIsTheFileThatWasRead) {
       // Same inode, size and modification time: only the bytes tell.
       {"rewritten in place within one clock tick", true,
        [&] {
-         struct stat st {};
-         ASSERT_EQ(::stat(f.c_str(), &st), 0);
+         auto before = Stat(f);
+         ASSERT_TRUE(before.Ok());
          ASSERT_FALSE(WriteFile(f, "{\"b\":2}", 0600));
-         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         const struct timespec times[2] = {{0, UTIME_OMIT}, before->mtime};
          ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
        },
        true},

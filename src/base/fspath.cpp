@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/env.h"
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -20,15 +21,46 @@ std::string absolutize(std::string_view p, std::string_view base) {
   return path::Clean(path::Join({b, p}));
 }
 
+namespace {
+
+bool UnderByBytes(std::string_view p, std::string_view d) {
+  if (p == d) return true;
+  if (d == "/") return p.size() > 1 && p[0] == '/';
+  return p.size() > d.size() && p.substr(0, d.size()) == d && p[d.size()] == '/';
+}
+
+// Whether the leading components of the absolute p, as many as the absolute
+// d has, name the same directory as d on a file system that takes names
+// without regard to case and normalisation ("/Users/me/Projects/x" and
+// "/Users/me/projects" on APFS). The file system answers: both are looked up
+// and compared by identity.
+bool UnderByIdentity(std::string_view p, std::string_view d) {
+  if (p.empty() || p[0] != '/' || d.size() < 2 || d[0] != '/') return false;
+  size_t end = 0;  // end of p's component that stands where d's last one does
+  for (size_t i = 0; i < d.size(); ++i) {
+    if (d[i] != '/') continue;
+    if (end >= p.size()) return false;
+    end = p.find('/', end + 1);
+    if (end == std::string_view::npos) end = p.size();
+  }
+  if (end <= 1 || end >= PATH_MAX || d.size() >= PATH_MAX) return false;
+  const std::string dir(d);
+  if (!env::Current().names_ignore_case(dir)) return false;
+  auto a = fs::Stat(std::string(p.substr(0, end)));
+  auto b = fs::Stat(dir);
+  return a && b && a->is_dir && b->is_dir && a->dev == b->dev && a->ino == b->ino;
+}
+
+}  // namespace
+
 bool underDir(std::string_view p, std::string_view dir, DirForm form) {
   std::string d(dir);
   if (form == DirForm::kResolved) {
     d = path::Clean(dir);
     if (auto resolved = fs::EvalSymlinks(d)) d = *resolved;
   }
-  if (p == d) return true;
-  if (d == "/") return p.size() > 1 && p[0] == '/';
-  return p.size() > d.size() && p.substr(0, d.size()) == d && p[d.size()] == '/';
+  if (UnderByBytes(p, d)) return true;
+  return env::GOOS() == "darwin" && UnderByIdentity(p, d);
 }
 
 namespace {

@@ -32,7 +32,11 @@ enum class DirForm {
 
 // True when p equals dir or begins with dir followed by "/". p is compared
 // as given, so pass a path that resolveExistingPrefix already resolved.
-// "/w/projects-old" is not under "/w/projects".
+// "/w/projects-old" is not under "/w/projects". On macOS, where dir lies on a
+// file system that ignores case and Unicode normalisation in names (the
+// default APFS), p's leading components that name the same directory as dir
+// in another spelling count too ("/Users/me/Projects/x" is under
+// "/Users/me/projects"): the file system decides, by the identity of the two.
 bool underDir(std::string_view p, std::string_view dir, DirForm form = DirForm::kResolved);
 
 // Resolves the symbolic links of the longest leading part of p that exists

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "base/env.h"
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/test_support.h"
@@ -43,6 +47,49 @@ TEST_F(HookPath, UnderDir) {
   EXPECT_TRUE(underDir("/a//b", "/a/", DirForm::kAsGiven));
   EXPECT_TRUE(underDir("/a/b", "/a", DirForm::kAsGiven));
   EXPECT_FALSE(underDir("/ab", "/a", DirForm::kAsGiven));
+}
+
+TEST_F(HookPath, UnderDirOnDarwinAsksTheFileSystem) {
+  // On a volume that ignores case (APFS), "Projects" names the directory
+  // "projects"; here a link stands in for that second spelling: the same
+  // directory under another name.
+  ASSERT_FALSE(fs::MkdirAll(At("projects/svc"), 0755));
+  ASSERT_FALSE(fs::MkdirAll(At("other"), 0755));
+  ASSERT_FALSE(fs::Symlink(At("projects"), At("Projects")));
+  const std::string dir = At("projects");
+  struct Case {
+    std::string p;
+    bool ignores_case;
+    bool under;
+  };
+  const Case cases[] = {
+      {At("Projects/svc/x.go"), true, true},    {At("Projects"), true, true},
+      {At("Projects/new/file.go"), true, true},  // the part below need not exist
+      {At("Projects/svc/x.go"), false, false},   // a case-sensitive volume: other names, other places
+      {At("projects/svc/x.go"), false, true},    // the same bytes always match
+      {At("other/x.go"), true, false},          {At("Projects-old/x"), true, false},
+      {"relative/Projects/x", true, false},     {"/", true, false},
+  };
+  std::vector<std::string> asked;
+  env::Current().goos = "darwin";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p);
+    env::Current().names_ignore_case = [&](const std::string& d) {
+      asked.push_back(d);
+      return c.ignores_case;
+    };
+    EXPECT_EQ(underDir(c.p, dir), c.under);
+    EXPECT_EQ(underDir(c.p, dir, DirForm::kAsGiven), c.under);
+  }
+  EXPECT_NE(std::find(asked.begin(), asked.end(), dir), asked.end()) << "the directory's volume is asked";
+  // Linux compares bytes only and never asks.
+  env::Current().goos = "linux";
+  env::Current().names_ignore_case = [](const std::string&) -> bool {
+    ADD_FAILURE() << "asked on linux";
+    return true;
+  };
+  EXPECT_FALSE(underDir(At("Projects/svc/x.go"), dir));
+  env::ResetPlatform();
 }
 
 TEST_F(HookPath, ResolveExistingPrefix) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/float_parse.h"
 #include "base/json.h"
 #include "base/text.h"
 
@@ -232,8 +233,7 @@ class Parser {
     }
     const std::string_view lit = s_.substr(start, i_ - start);
     double d = 0;
-    auto res = std::from_chars(lit.data(), lit.data() + lit.size(), d);
-    if (res.ec == std::errc::result_out_of_range) {
+    if (text::ParseFloat64(lit, &d) == text::FloatParse::kOutOfRange) {
       if (Overflows(lit)) {
         if (!number_error_) {
           number_error_at_ = start;

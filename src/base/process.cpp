@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +12,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "base/env.h"
 #include "base/path.h"
+#include "base/sys.h"
 #include "base/text.h"
 
 extern char** environ;  // NOLINT: POSIX
@@ -48,48 +47,6 @@ std::string FindExecutable(const std::string& file) {
   return ErrnoText(EACCES);
 }
 
-// Go's names of the signals (syscall.Signal.String on Linux).
-std::string SignalName(int sig) {
-  switch (sig) {
-    case SIGHUP: return "hangup";
-    case SIGINT: return "interrupt";
-    case SIGQUIT: return "quit";
-    case SIGILL: return "illegal instruction";
-    case SIGTRAP: return "trace/breakpoint trap";
-    case SIGABRT: return "aborted";
-    case SIGBUS: return "bus error";
-    case SIGFPE: return "floating point exception";
-    case SIGKILL: return "killed";
-    case SIGUSR1: return "user defined signal 1";
-    case SIGSEGV: return "segmentation fault";
-    case SIGUSR2: return "user defined signal 2";
-    case SIGPIPE: return "broken pipe";
-    case SIGALRM: return "alarm clock";
-    case SIGTERM: return "terminated";
-    case SIGCHLD: return "child exited";
-    case SIGCONT: return "continued";
-    case SIGSTOP: return "stopped (signal)";
-    case SIGTSTP: return "stopped";
-    case SIGTTIN: return "stopped (tty input)";
-    case SIGTTOU: return "stopped (tty output)";
-    case SIGURG: return "urgent I/O condition";
-    case SIGXCPU: return "CPU time limit exceeded";
-    case SIGXFSZ: return "file size limit exceeded";
-    case SIGVTALRM: return "virtual timer expired";
-    case SIGPROF: return "profiling timer expired";
-    case SIGWINCH: return "window changed";
-    case SIGIO: return "I/O possible";
-    case SIGSYS: return "bad system call";
-#ifdef SIGPWR
-    case SIGPWR: return "power failure";
-#endif
-#ifdef SIGSTKFLT
-    case SIGSTKFLT: return "stack fault";
-#endif
-    default: return "signal " + std::to_string(sig);
-  }
-}
-
 // The error for a finished child (Go's ProcessState.String), empty on success.
 Error StatusError(int status, Outcome* outcome) {
   if (WIFEXITED(status)) {
@@ -99,7 +56,7 @@ Error StatusError(int status, Outcome* outcome) {
   }
   outcome->exit_code = -1;
   if (WIFSIGNALED(status)) {
-    std::string text = "signal: " + SignalName(WTERMSIG(status));
+    std::string text = "signal: " + sys::SignalName(WTERMSIG(status));
     if (WCOREDUMP(status)) text += " (core dumped)";
     return Error::New(text);
   }
@@ -139,7 +96,7 @@ struct Pipe {
   }
   bool Open() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (!sys::PipeCloexec(fds)) return false;
     r = fds[0];
     w = fds[1];
     return true;
@@ -180,30 +137,10 @@ int RemainingMs(Clock::time_point deadline) {
 
 // Waits for the child until the deadline; false when the deadline passed first.
 bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status) {
-#ifdef SYS_pidfd_open
-  const int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pfd >= 0) {
-    for (;;) {
-      struct pollfd p = {pfd, POLLIN, 0};
-      const int n = ::poll(&p, 1, RemainingMs(deadline));
-      if (n < 0 && errno == EINTR) continue;
-      ::close(pfd);
-      if (n == 0) return false;
-      break;
-    }
-    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
-    }
-    return true;
+  if (!sys::AwaitChildExit(pid, deadline)) return false;
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
   }
-#endif
-  auto step = std::chrono::milliseconds(1);
-  for (;;) {
-    const pid_t r = ::waitpid(pid, status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(step, deadline - Clock::now()));
-    step = std::min(step * 2, std::chrono::milliseconds(20));
-  }
+  return true;
 }
 
 // Keeps SIGPIPE from killing the process while this thread writes to the
@@ -224,11 +161,7 @@ class SigpipeGuard {
       sigset_t pending;
       sigemptyset(&pending);
       sigpending(&pending);
-      if (sigismember(&pending, SIGPIPE) == 1) {
-        struct timespec zero = {0, 0};
-        while (sigtimedwait(&set_, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-      }
+      if (sigismember(&pending, SIGPIPE) == 1) sys::ConsumePendingSignal(SIGPIPE);
     }
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
   }
@@ -323,10 +256,8 @@ Error Run(const Command& cmd, Outcome* outcome) {
   route(cmd.out, out, 1);
   route(cmd.err, err, 2);
   if (!cmd.dir.empty()) posix_spawn_file_actions_addchdir_np(&s.fa, cmd.dir.c_str());
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Descriptors opened elsewhere without close-on-exec stay out of the child.
-  posix_spawn_file_actions_addclosefrom_np(&s.fa, 3);
-#endif
+  const short close_others = sys::CloseOtherDescriptors(&s.fa);
   // The child starts with default signal handling and an empty mask, whatever
   // this process ignores or blocks.
   sigset_t all, none;
@@ -336,7 +267,7 @@ Error Run(const Command& cmd, Outcome* outcome) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&s.attr, &all);
   posix_spawnattr_setsigmask(&s.attr, &none);
-  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setflags(&s.attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | close_others));
 
   pid_t pid;
   const int rc = ::posix_spawn(&pid, prog.c_str(), &s.fa, &s.attr, argp.data(), envp.data());

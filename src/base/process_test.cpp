@@ -178,10 +178,18 @@ TEST(Process, LookPath) {
 TEST(Process, NoDescriptorLeaks) {
   const int leaky = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
   ASSERT_GE(leaky, 3);
+#if defined(__linux__)
   Command c = Sh("ls /proc/$$/fd");
+  const std::string want = "0\n1\n2\n";
+#else
+  // No listing of a process's own descriptors without one of its own: the
+  // shell reads from the leaked number instead.
+  Command c = Sh("if (: <&" + std::to_string(leaky) + ") 2>/dev/null; then echo open; else echo closed; fi");
+  const std::string want = "closed\n";
+#endif
   Outcome o;
   ASSERT_FALSE(process::Run(c, &o));
-  EXPECT_EQ(o.out, "0\n1\n2\n");
+  EXPECT_EQ(o.out, want);
   ::close(leaky);
 }
 

@@ -64,7 +64,7 @@ bool matchPath(const std::string& p, const std::string& pattern, std::ostream& w
   if (*matched) return true;
   if (pattern.find_first_of("*?[") == std::string::npos) {
     auto info = fs::Stat(pattern);
-    if (info && info->is_dir) return text::HasPrefix(p, pattern + "/");
+    if (info && info->is_dir) return p != pattern && fspath::underDir(p, pattern, fspath::DirForm::kAsGiven);
   }
   return false;
 }

@@ -52,8 +52,8 @@ struct Installation {
   // cannot be read (over fs::kClaudeFileMax included), null when it is not a
   // JSON object, else that object.
   std::optional<json::Value> claude_json;
-  std::string claude_json_lock;  // where Claude Code makes its lock directory for it
-  std::string version;           // the running version, for the spec-hooks gate
+  std::string claude_json_lock;                // where Claude Code makes its lock directory for it
+  std::string version;                         // the running version, for the spec-hooks gate
   std::vector<SettingsFile> host_settings;     // the user's and the current project's settings files that exist
   std::vector<SettingsFile> managed_settings;  // the managed settings files that exist
 };

@@ -35,7 +35,13 @@ std::string refuseHookBinaryReason(const std::string& p) {
   if (text::HasSuffix(p, ".test")) return "go-test binary";
   std::string tmp = env::GetOr("TMPDIR");
   if (tmp.empty()) tmp = "/tmp";
-  if (isPathUnder(p, tmp) || isPathUnder(p, "/tmp")) return "temp-dir binary will not survive cleanup";
+  constexpr const char* kTempDir = "temp-dir binary will not survive cleanup";
+  for (const std::string& dir : {tmp, std::string("/tmp")}) {
+    // The executable's path is resolved, so the directory is compared
+    // resolved too (on macOS /tmp leads to /private/tmp).
+    if (isPathUnder(p, dir)) return kTempDir;
+    if (auto real = fs::EvalSymlinks(path::Clean(dir)); real && isPathUnder(p, *real)) return kTempDir;
+  }
   return "";
 }
 

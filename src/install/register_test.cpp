@@ -55,6 +55,24 @@ TEST_F(RegisterTest, RefuseHookBinaryReason) {
   EXPECT_EQ(refuseHookBinaryReason("/usr/bin/nuv"), "");
 }
 
+TEST_F(RegisterTest, RefuseHookBinaryReasonComparesTheResolvedTemporaryDirectory) {
+  // The executable's path is resolved; a temporary directory reached through
+  // a link (macOS: /tmp and $TMPDIR under /var lead to /private) still
+  // holds it.
+  // Made outside /tmp, which is refused anyway.
+  fixtures::TempDir outside("nuv-register-", "/var/tmp");
+  const std::string root = outside.Path();
+  ASSERT_FALSE(fs::MkdirAll(root + "/private/tmp/build", 0755));
+  ASSERT_FALSE(fs::Symlink(root + "/private/tmp", root + "/tmp"));
+  const std::string temp = "temp-dir binary will not survive cleanup";
+  vars_["TMPDIR"] = root + "/tmp/";
+  EXPECT_EQ(refuseHookBinaryReason(root + "/private/tmp/build/nuv"), temp);
+  EXPECT_EQ(refuseHookBinaryReason(root + "/tmp/build/nuv"), temp);
+  EXPECT_EQ(refuseHookBinaryReason(root + "/private/tmp"), "");
+  EXPECT_EQ(refuseHookBinaryReason(root + "/private/tmpfoo/nuv"), "");
+  EXPECT_EQ(refuseHookBinaryReason(root + "/private/nuv"), "");
+}
+
 TEST_F(RegisterTest, HookExecutablePathWrapsTheLookupAndAppliesTheRule) {
   EXPECT_EQ(hookExecutablePath().value_or(""), "/opt/nuv/bin/nuv");
   ActiveSeams().hookExecutable = []() -> Result<std::string> { return Error::New("readlink /proc/self/exe: gone"); };

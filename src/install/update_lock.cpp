@@ -7,6 +7,7 @@
 
 #include "base/cleanup.h"
 #include "base/fs.h"
+#include "base/sys.h"
 #include "base/text.h"
 
 namespace nuv::install {
@@ -54,9 +55,7 @@ bool TakeOver(const std::string& p, const std::string& judged) {
 
 }  // namespace
 
-std::string BootID() {
-  return std::string(text::TrimSpace(fs::ReadFile("/proc/sys/kernel/random/boot_id", 256).value_or("")));
-}
+std::string BootID() { return sys::BootID(); }
 
 Result<std::unique_ptr<UpdateLock>> UpdateLock::Acquire(const std::string& p, std::ostream& notice) {
   std::unique_ptr<UpdateLock> lock(new UpdateLock(p));  // removes the lock on every way out, signals included

@@ -33,7 +33,8 @@ class UpdateLock {
   cleanup::OnSignal remove_on_signal_;  // registered while this run holds the lock
 };
 
-// This boot's id (Linux: /proc/sys/kernel/random/boot_id); "" when unknown.
+// This boot's id (Linux: /proc/sys/kernel/random/boot_id; macOS: the
+// kern.bootsessionuuid sysctl); "" when unknown.
 std::string BootID();
 
 }  // namespace nuv::install

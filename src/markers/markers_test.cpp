@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/env.h"
 #include "base/sha256.h"
 #include "base/test_support.h"
 
@@ -34,6 +35,24 @@ TEST(Markers, CounterFileLayout) {
 
   EXPECT_EQ(*markerCountIncr("Key"), 1);  // keys differing in case are different files
   EXPECT_EQ(*markerCountIncr("key"), 1);
+}
+
+TEST(Markers, OnDarwinTheStateLivesInLibraryCaches) {
+  TempDir dir;
+  const std::string home = dir.Path();
+  env::Current().goos = "darwin";
+  env::Current().getenv = [home](const std::string& name) -> std::optional<std::string> {
+    if (name == "HOME") return home;
+    if (name == "XDG_CACHE_HOME") return home + "/xdg";  // not consulted on macOS
+    return std::nullopt;
+  };
+  env::Current().home = [home]() -> Result<std::string> { return home; };
+  EXPECT_EQ(*hookMarkerPath("k"), home + "/Library/Caches/nuv-hooks/" + sha256::Hex("k"));
+  EXPECT_EQ(fs::Stat(home + "/Library/Caches/nuv-hooks")->mode & 07777, 0700u);
+  EXPECT_FALSE(fs::Exists(home + "/xdg"));
+  env::Current().home = []() -> Result<std::string> { return Error::New("$HOME is not defined"); };
+  EXPECT_EQ(hookStateDir().error().Text(), "$HOME is not defined");
+  env::ResetPlatform();
 }
 
 TEST(Markers, ExistenceMarkers) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "base/sys.h"
 #include "net/resolve.h"
 
 namespace nuv::net {
@@ -28,7 +29,7 @@ Result<bool> WaitReady(int fd, short events, int timeout_ms) {
 
 // One connection attempt, bounded by its own share of the time.
 Result<int> Connect(const Address& a, Deadline share) {
-  int fd = socket(a.addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int fd = sys::StreamSocket(a.addr.ss_family);
   if (fd < 0) return Error::FromErrno("socket", "", errno);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.len) != 0 && errno != EINPROGRESS) {
     int e = errno;

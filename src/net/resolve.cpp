@@ -13,7 +13,10 @@
 #include <list>
 #include <optional>
 
+#include "base/env.h"
+#include "base/sys.h"
 #include "base/text.h"
+#include "net/resolve_system.h"
 
 namespace nuv::net {
 
@@ -178,7 +181,7 @@ int Preference(const Address& a) {
     }
   }
   // A UDP connect sends nothing; it fails when no route leads there.
-  int fd = socket(a.addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int fd = sys::DatagramSocket(a.addr.ss_family);
   bool routed = fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.len) == 0;
   if (fd >= 0) close(fd);
   return precedence + (routed ? 100 : 0);
@@ -299,7 +302,7 @@ Result<std::vector<Address>> Resolve(const std::string& host, int port, Deadline
   if (auto literal = Literal(host)) {
     found.push_back(*literal);  // connected to as it is: no resolver is asked
   } else {
-    auto looked_up = LookupName(host, deadline);
+    auto looked_up = env::GOOS() == "darwin" ? LookupWithSystem(host, deadline) : LookupName(host, deadline);
     std::string prefix = "lookup " + host + ": ";
     if (!looked_up) {
       const Error& err = looked_up.error();

@@ -1,6 +1,7 @@
 // Host-name resolution without the C library's name service. An address
 // literal is the address itself: no resolver is asked. A name is looked up
-// by the system's resolver (LookupName in resolve.cpp; c-ares here): the
+// by the system's resolver (on Linux LookupName in resolve.cpp, c-ares; on
+// macOS the system's getaddrinfo, resolve_system.h): with c-ares the
 // hosts file first, then DNS to the servers of /etc/resolv.conf for each
 // name of its search list in turn, one lookup for A and one for AAAA records
 // (the first name with an address of either family answers). Retries

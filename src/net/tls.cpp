@@ -16,6 +16,7 @@
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "net/tls_internal.h"
 #include "net/url.h"
 
 namespace nuv::net {
@@ -103,6 +104,10 @@ Error LoadRoots(Roots* r, Deadline deadline) {
   }
   for (const std::string& d : dirs) {
     if (Error err = AddDir(r, d, deadline)) return err;
+  }
+  // On macOS the roots an administrator or a profile adds live in the keychains.
+  if (env::GOOS() == "darwin" && file.empty() && env::GetOr("SSL_CERT_DIR").empty()) {
+    AddKeychainRoots(&r->chain, deadline);
   }
   if (deadline.RemainingMs() == 0) return TimeoutError();
   for (const mbedtls_x509_crt* c = &r->chain; c != nullptr && c->raw.len > 0; c = c->next) ++r->count;

@@ -6,7 +6,11 @@
 // in the usual places (/etc/ssl/certs/ca-certificates.crt, the Fedora, RHEL,
 // openSUSE and Alpine locations); plus every certificate file in the
 // directories of SSL_CERT_DIR (colon-separated), or in /etc/ssl/certs and
-// /etc/pki/tls/certs when neither a bundle nor SSL_CERT_DIR gave one. It is
+// /etc/pki/tls/certs when neither a bundle nor SSL_CERT_DIR gave one; on
+// macOS, unless SSL_CERT_FILE or SSL_CERT_DIR is set, also the self-signed CA
+// certificates of the system keychains (System.keychain and
+// SystemRootCertificates.keychain, exported by /usr/bin/security within the
+// request's deadline). It is
 // read on the first TLS connection of the process, inside that request's
 // deadline, and kept once read whole. Its files are opened without blocking
 // and read only when regular and at most 4 MiB: a FIFO, a device or a huge

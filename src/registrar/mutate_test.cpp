@@ -32,9 +32,7 @@ Error SetKey(const std::string& path, const std::string& key, json::Value value)
 }
 
 struct timespec MtimeOf(const std::string& p) {
-  struct stat st {};
-  stat(p.c_str(), &st);
-  return st.st_mtim;
+  return fs::Stat(p).value_or(fs::FileInfo{}).mtime;
 }
 
 TEST(MutateJSONAtomic, CreatesMissingDirectoryAndFileWithPrivateModesAndNoBackup) {
@@ -99,12 +97,13 @@ TEST(MutateJSONAtomic, UnchangedBytesAreNotWritten) {
   WriteText(t, canonical);
   struct stat before {};
   ASSERT_EQ(stat(t.c_str(), &before), 0);
+  const struct timespec before_mtime = MtimeOf(t);
   ForgetBackups();
   ASSERT_FALSE(SetKey(t, "a", 1));
   struct stat after {};
   ASSERT_EQ(stat(t.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(MtimeOf(t).tv_nsec, before_mtime.tv_nsec);
   EXPECT_EQ(ReadText(t), canonical);
   EXPECT_THAT(NamesWithPrefix(dir.Path(), "t.json.nuv-backup-"), ::testing::IsEmpty());
   // A hand-formatted file with the same members is rewritten (its bytes change).
@@ -365,10 +364,9 @@ TEST(MutateJSONAtomic, ReappliesTheMutationWhenAnotherWriterChangedTheFile) {
       // Same inode, size and modification time: only the bytes differ.
       {"rewritten in place",
        [](const std::string& t) {
-         struct stat st {};
-         ASSERT_EQ(stat(t.c_str(), &st), 0);
+         const struct timespec mtime = MtimeOf(t);
          WriteText(t, "{\"host\":2}");
-         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         const struct timespec times[2] = {{0, UTIME_OMIT}, mtime};
          ASSERT_EQ(utimensat(AT_FDCWD, t.c_str(), times, 0), 0);
        },
        "{\n  \"host\": 2,\n  \"nuv\": true\n}\n"},

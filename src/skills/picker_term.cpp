@@ -2,6 +2,9 @@
 // work of its own, so commands that never show the picker do not pay for it.
 #include <fcntl.h>
 #include <langinfo.h>
+// The wide-character API (get_wch, ...): the header offers it on its own only
+// where the C library's feature macros ask for X/Open (glibc, not macOS).
+#define NCURSES_WIDECHAR 1  // NOLINT: ncurses's own switch
 #include <ncursesw/curses.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,10 +13,12 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
 
+#include "base/env.h"
 #include "skills/picker.h"
 
 namespace nuv::skills::picker {
@@ -50,14 +55,18 @@ void AppendCap(const char* name) {
 }
 
 // Switches LC_CTYPE to a UTF-8 locale for the screen's lifetime (the labels
-// are UTF-8 whatever the user's locale), and back afterwards.
+// are UTF-8 whatever the user's locale), and back afterwards. The user's own
+// when it is UTF-8, else the first that exists: C.UTF-8 (glibc), then the
+// names macOS has (which lacks C.UTF-8).
 class Utf8Locale {
  public:
   Utf8Locale() {
     const char* cur = std::setlocale(LC_CTYPE, nullptr);
     saved_ = cur != nullptr ? cur : "C";
     if (std::setlocale(LC_CTYPE, "") == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-      std::setlocale(LC_CTYPE, "C.UTF-8");
+      for (const char* name : {"C.UTF-8", "en_US.UTF-8", "UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, name) != nullptr) break;
+      }
     }
   }
   ~Utf8Locale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
@@ -65,6 +74,18 @@ class Utf8Locale {
  private:
   std::string saved_;
 };
+
+// newterm for the terminal of $TERM. On macOS its description is searched for
+// in the system's own database, /usr/share/terminfo, before the places the
+// ncurses build names, unless the user chose with TERMINFO or TERMINFO_DIRS
+// (an empty entry of TERMINFO_DIRS stands for the built-in places).
+SCREEN* NewTerm(FILE* out, FILE* in) {
+  const bool system_db = env::GOOS() == "darwin" && !env::Get("TERMINFO") && !env::Get("TERMINFO_DIRS");
+  if (system_db) ::setenv("TERMINFO_DIRS", "/usr/share/terminfo:", 1);
+  SCREEN* s = newterm(nullptr, out, in);
+  if (system_db) ::unsetenv("TERMINFO_DIRS");
+  return s;
+}
 
 // The ncurses screen on the controlling terminal. Everything it changes (the
 // terminal modes, the signal handlers, the locale) is put back by the
@@ -86,7 +107,7 @@ class Screen {
     if (tcgetattr(g_restore.fd, &g_restore.modes) != 0) {
       return Error::FromErrno("picker: tcgetattr", "", errno);
     }
-    screen_ = newterm(nullptr, out, in);
+    screen_ = NewTerm(out, in);
     if (screen_ == nullptr) return Error::New(std::string("picker: cannot use terminal type ") + term);
     set_term(screen_);
     g_restore.len = 0;

@@ -3,27 +3,6 @@
 # conversation receives them again; without a compaction a resumed
 # conversation does not.
 
-add_scenarios() {  # add_scenarios JSON: merges scenarios into the stand-in's file (read again for each request)
-  python3 - "$scenarios" "$1" <<'PY'
-import json, sys
-merged = json.load(open(sys.argv[1]))
-merged.update(json.loads(sys.argv[2]))
-json.dump(merged, open(sys.argv[1] + ".tmp", "w"), indent=1)
-PY
-  mv "$scenarios.tmp" "$scenarios"
-}
-
-turn() {  # turn NAME DIR PROMPT [ARGS...]: one `claude -p` turn; its JSON result in logs/NAME.out, rc in logs/NAME.rc
-  local rc=0
-  (cd "$2" && timeout 120 "$claude" -p "$3" "${@:4}" --permission-mode acceptEdits \
-    --allowedTools "Bash Edit Write Read" --output-format json </dev/null >"$work/logs/$1.out" 2>&1) || rc=$?
-  echo "$rc" >"$work/logs/$1.rc"
-}
-
-session_of() {  # session_of NAME: the session id of a turn's JSON result
-  python3 -c 'import json, sys; print(json.load(open(sys.argv[1])).get("session_id", ""))' "$work/logs/$1.out" 2>/dev/null || true
-}
-
 commit_step() { printf '{"tool": "Bash", "input": {"command": "git commit --allow-empty -m \\"%s\\"", "description": "commit"}}' "$1"; }
 add_scenarios "{
   \"compact-before\": [$(commit_step "VYR-2001: before compaction"), {\"text\": \"Done.\"}],
