@@ -1,4 +1,4 @@
-// The PreToolUse hook output: one compact JSON line on standard output.
+// The lines of the PreToolUse answers (Answer::Line): one compact JSON line each.
 //   deny:   {"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"deny",
 //            "permissionDecisionReason":"..."}}
 //   inject: {"hookSpecificOutput":{"hookEventName":"PreToolUse","additionalContext":"..."},
