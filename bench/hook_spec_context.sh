@@ -18,9 +18,11 @@
 # and page faults of each.
 #
 # The binary is measured as it ships: a stripped copy (scripts/release strips
-# it), since the debug sections of build/nuv cost page-cache reads.
+# it), since the debug sections of build/nuv cost page-cache reads. With
+# BASELINE set to another build (the one before a change), its gate-out and
+# deny are measured in the same runs, as gate-out-base and deny-base.
 #
-# Usage: [RUNS=n] bench/hook_spec_context.sh [path/to/nuv] [extra hyperfine options]
+# Usage: [RUNS=n] [BASELINE=path/to/nuv] bench/hook_spec_context.sh [path/to/nuv] [extra hyperfine options]
 set -eu
 . "$(dirname "$0")/lib.sh"
 
@@ -29,6 +31,11 @@ nuv=${1:-build/nuv}
 bench_setup "$nuv"
 strip -o "$work/nuv" "$nuv"
 nuv=$work/nuv
+base=
+if [ -n "${BASELINE:-}" ]; then
+  strip -o "$work/nuv-base" "$BASELINE"
+  base=$work/nuv-base
+fi
 export HOME="$work/home"
 unset XDG_CACHE_HOME NUV_SPEC_CONTEXT_OFF
 projects="$HOME/projects"
@@ -63,18 +70,23 @@ key=$(printf '%s' 'spec-context-deny|bench|git-commit-msg' | sha256sum | cut -d'
 counter="$HOME/.cache/nuv-hooks/$key"
 
 # The two paths must do what they are named for.
-out=$("$nuv" hook spec-context < "$work/gateout.json")
-[ -z "$out" ] || { echo "gate-out event produced output: $out" >&2; exit 1; }
-out=$("$nuv" hook spec-context < "$work/deny.json")
-case $out in
-  *'"permissionDecision":"deny"'*) ;;
-  *) echo "deny event produced no denial: $out" >&2; exit 1 ;;
-esac
+for n in "$nuv" $base; do
+  out=$("$n" hook spec-context < "$work/gateout.json")
+  [ -z "$out" ] || { echo "gate-out event produced output: $out" >&2; exit 1; }
+  rm -f "$counter"
+  out=$("$n" hook spec-context < "$work/deny.json")
+  case $out in
+    *'"permissionDecision":"deny"'*) ;;
+    *) echo "deny event produced no denial: $out" >&2; exit 1 ;;
+  esac
+done
 
-hyperfine --warmup 20 --min-runs "${RUNS:-300}" --prepare "rm -f '$counter'" "$@" \
-  -n /bin/true "/bin/true < '$work/gateout.json'" \
+set -- "$@" -n /bin/true "/bin/true < '$work/gateout.json'" \
   -n gate-out "'$nuv' hook spec-context < '$work/gateout.json'" \
   -n deny "'$nuv' hook spec-context < '$work/deny.json'"
+[ -z "$base" ] || set -- "$@" -n gate-out-base "'$base' hook spec-context < '$work/gateout.json'" \
+  -n deny-base "'$base' hook spec-context < '$work/deny.json'"
+hyperfine --warmup 20 --min-runs "${RUNS:-300}" --prepare "rm -f '$counter'" "$@"
 
 if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; then
   cpu() {  # mean task-clock in ms of sh -c "$1"
@@ -83,20 +95,27 @@ if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; t
   }
   shell=$(cpu ": < '$work/gateout.json'")
   t=$(cpu "/bin/true < '$work/gateout.json'")
-  g=$(cpu "'$nuv' hook spec-context < '$work/gateout.json'")
   # The deny run removes the counter first; its baseline does the same.
   rs=$(cpu "rm -f '$counter'; : < '$work/gateout.json'")
-  d=$(cpu "rm -f '$counter'; '$nuv' hook spec-context < '$work/deny.json'")
-  d=$(awk -v d="$d" -v rs="$rs" -v s="$shell" 'BEGIN { print d - rs + s }')
-  awk -v s="$shell" -v t="$t" -v g="$g" -v d="$d" 'BEGIN {
-    printf "CPU time per run (task-clock, shell %.2f ms subtracted):\n", s
-    printf "  /bin/true %.2f ms\n  gate-out  %.2f ms (%.2fx)\n  deny      %.2f ms (%.2fx)\n",
-      t - s, g - s, (g - s) / (t - s), d - s, (d - s) / (t - s)
-  }'
+  echo "CPU time per run (task-clock, shell $shell ms subtracted):"
+  awk -v s="$shell" -v t="$t" 'BEGIN { printf "  /bin/true      %.2f ms\n", t - s }'
+  for n in "$nuv" $base; do
+    suffix=; [ "$n" = "$nuv" ] || suffix=-base
+    g=$(cpu "'$n' hook spec-context < '$work/gateout.json'")
+    d=$(cpu "rm -f '$counter'; '$n' hook spec-context < '$work/deny.json'")
+    awk -v s="$shell" -v t="$t" -v g="$g" -v d="$d" -v rs="$rs" -v x="$suffix" 'BEGIN {
+      d = d - rs + s
+      printf "  %-14s %.2f ms (%.2fx)\n  %-14s %.2f ms (%.2fx)\n",
+        "gate-out" x, g - s, (g - s) / (t - s), "deny" x, d - s, (d - s) / (t - s)
+    }'
+  done
 fi
 
+set -- "gate-out=$work/gateout.json=$nuv hook spec-context" \
+  "deny=$work/deny.json:$counter=$nuv hook spec-context"
+[ -z "$base" ] || set -- "$@" "gate-out-base=$work/gateout.json=$base hook spec-context" \
+  "deny-base=$work/deny.json:$counter=$base hook spec-context"
+
 python3 "$(dirname "$0")/interleaved.py" --runs "${RUNS:-300}" \
-  "/bin/true=$work/gateout.json=/bin/true" \
-  "gate-out=$work/gateout.json=$nuv hook spec-context" \
-  "deny=$work/deny.json:$counter=$nuv hook spec-context" \
+  "/bin/true=$work/gateout.json=/bin/true" "$@" \
   "session-start=$work/compact.json=$nuv hook session-start"

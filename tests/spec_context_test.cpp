@@ -234,6 +234,30 @@ TEST_F(SpecContextHook, UnwritableMarkerStoreNeitherDeniesNorRepeats) {
   }
 }
 
+// A line that cannot be written (standard output on a full device): the
+// injection's marker is taken back, so the next call injects; a denial
+// counts as given, so the reminders run out all the same.
+TEST_F(SpecContextHook, ALineThatCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto to_full_device = [&](const std::string& event) {
+    home_.Write("event.json", event);
+    MustRun(home_,
+            {"sh", "-c",
+             "exec env -u XDG_CACHE_HOME -u NUV_SPEC_CONTEXT_OFF NO_NUV_UPDATE_NOTIFIER=1 \"$0\" hook spec-context "
+             "<\"$1\" >/dev/full",
+             testutil::NuvBinary(), home_ / "event.json"},
+            svc_);
+  };
+  to_full_device(Bash("git tag rc1", svc_));
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_)), kGitInjection);
+  EXPECT_EQ(Hook(Bash("git tag rc1", svc_)), "");
+
+  SetSpecHooks(R"({"git_enforce_enabled": true, "git_inject_enabled": false})");
+  for (int i = 0; i < 3; ++i) to_full_device(Bash("git commit -m wip", svc_, "deny"));
+  EXPECT_EQ(Hook(Bash("git commit -m wip", svc_, "deny")), "");
+  EXPECT_NE(Hook(Bash("git commit -m wip", svc_, "other")), "");
+}
+
 TEST_F(SpecContextHook, GatedOff) {
   const std::string denied = Bash("git commit -m wip", svc_);
   EXPECT_NE(Hook(Bash("git commit -m wip", svc_, "probe")), "");

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <ostream>
-#include <streambuf>
 
 #include "base/env.h"
 #include "base/fspath.h"
@@ -18,33 +18,19 @@ namespace nuv::hooks {
 
 namespace {
 
-// An unbuffered stream buffer on a file descriptor: each write of the stream
-// is one write(2) (repeated only for a partial write), and a failed write
-// fails the stream, so the hook knows whether its line went out.
-class FdWriter : public std::streambuf {
- public:
-  explicit FdWriter(int fd) : fd_(fd) {}
-
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    std::streamsize done = 0;
-    while (done < n) {
-      ssize_t w = ::write(fd_, s + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += w;
-    }
-    return done;
+// The line in one write(2) (repeated only for a partial write), after
+// whatever stdio still holds; false when it did not all go out.
+bool WriteStdout(const std::string& line) {
+  std::fflush(stdout);
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t w = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
   }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    char ch = traits_type::to_char_type(c);
-    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
-  }
-
- private:
-  int fd_;
-};
+  return true;
+}
 
 // A tool call that passed every gate, with what it is checked against.
 struct Gated {
@@ -71,45 +57,45 @@ std::optional<Gated> PassGates(std::string data, const std::string& version) {
   return Gated{std::move(*ev), std::move(*gate), std::move(repo), sw};
 }
 
+// The whole hook, whatever the event comes from and the line goes to: the
+// switch, the event, the gates, the domain's answer, its line, then its
+// marker committed. Nothing escapes towards the tool call.
+int Run(const std::function<Result<std::string>()>& read, const std::string& version,
+        const std::function<bool(const std::string&)>& write) {
+  try {
+    if (env::Get("NUV_SPEC_CONTEXT_OFF") == "1") return 0;
+    Result<std::string> data = read();
+    if (!data) return 0;
+    std::optional<Gated> g = PassGates(std::move(*data), version);
+    if (!g) return 0;
+    std::optional<speccontext::Answer> answer = speccontext::runGated(g->Call(), g->gate, g->repo, g->sw);
+    if (answer) speccontext::Settle(*answer, write(answer->Line()));
+  } catch (...) {
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunHookSpecContext() {
-  // The decision line goes out in a single write(2) whatever its length
-  // (stdio would split a long line at its buffer size). A reader that went
-  // away must not turn the hook's exit status into a signal death: the write
+  // The answer line goes out in a single write(2) whatever its length (stdio
+  // would split a long line at its buffer size). A reader that went away
+  // must not turn the hook's exit status into a signal death: the write
   // fails instead, and the hook still exits 0. The event is read straight
-  // from the descriptor and the output stream is made only when there is
-  // something to say: a call outside the service projects sets up no stream.
+  // from the descriptor and no stream is set up at all.
   std::signal(SIGPIPE, SIG_IGN);
-  try {
-    if (env::Get("NUV_SPEC_CONTEXT_OFF") == "1") return 0;
-    Result<std::string> data = ReadAll(STDIN_FILENO);
-    if (!data) return 0;
-    std::optional<Gated> g = PassGates(std::move(*data), build::kVersion);
-    if (!g) return 0;
-    std::fflush(stdout);
-    FdWriter buf(STDOUT_FILENO);
-    std::ostream direct(&buf);
-    return speccontext::runGated(g->Call(), g->gate, g->repo, g->sw, direct);
-  } catch (...) {
-    return 0;
-  }
+  return Run([] { return ReadAll(STDIN_FILENO); }, build::kVersion, WriteStdout);
 }
 
 int RunSpecContext(std::istream& in, std::ostream& out) { return RunSpecContext(in, out, build::kVersion); }
 
 int RunSpecContext(std::istream& in, std::ostream& out, const std::string& version) {
-  try {
-    if (env::Get("NUV_SPEC_CONTEXT_OFF") == "1") return 0;
-    Result<std::string> data = ReadAll(in);
-    if (!data) return 0;
-    std::optional<Gated> g = PassGates(std::move(*data), version);
-    if (!g) return 0;
-    return speccontext::runGated(g->Call(), g->gate, g->repo, g->sw, out);
-  } catch (...) {
-    // Fail open: nothing escapes towards the tool call.
-    return 0;
-  }
+  return Run([&in] { return ReadAll(in); }, version,
+             [&out](const std::string& line) {
+               out.write(line.data(), static_cast<std::streamsize>(line.size()));
+               out.flush();
+               return static_cast<bool>(out);
+             });
 }
 
 std::optional<std::string> gatePath(const Event& ev) {

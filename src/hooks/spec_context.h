@@ -3,7 +3,9 @@
 // by NUV_SPEC_CONTEXT_OFF=1, an event it understands, a path inside the
 // user's service projects (outside the nuv repo and the CLI's own source
 // tree), and spec-hooks.json switching something on for this version. Then
-// it runs git enforcement and spec injection (speccontext/), in that order.
+// the domain (speccontext/) decides, git enforcement before spec injection,
+// and answers with a value; the hook writes the answer's line, then commits
+// the answer's marker. Both entries below run that one pipeline.
 //
 // Towards the tool call it always fails open: status 0, nothing on standard
 // error, at most one JSON line on standard output. A working directory or
@@ -20,7 +22,7 @@
 namespace nuv::hooks {
 
 // The whole hook on the process's standard input and output: the event read
-// from the descriptor, the decision line written in one write(2), SIGPIPE
+// from the descriptor, the answer's line written in one write(2), SIGPIPE
 // ignored. Always returns 0.
 int RunHookSpecContext();
 // The whole hook writing to out, for this program version (tests pass

@@ -7,7 +7,6 @@
 #include "base/text.h"
 #include "markers/markers.h"
 #include "speccontext/match_internal.h"
-#include "speccontext/output_internal.h"
 #include "speccontext/specread_internal.h"
 #include "workspace/git.h"
 
@@ -159,12 +158,12 @@ std::optional<Denial> checkPushBranch(const std::string& cwd) {
 
 std::optional<std::string> currentBranch(const std::string& cwd) { return workspace::CurrentBranch(cwd); }
 
-bool emitDeny(std::ostream& out, const std::string& session_id, const std::string& repo, const Denial& d) {
-  auto count = markers::markerCountIncr("spec-context-deny|" + session_id + "|" + d.validatorID);
-  if (!count || *count > kMaxReminders) return false;
-  std::string reason = d.violation + ". Rule: " + ruleQuote(repo, d.feature, d.fallback);
-  WriteLine(out, DenyLine(reason));
-  return true;  // a failed write is not detected: the decision counts as given
+std::optional<Answer> emitDeny(const std::string& session_id, const std::string& repo, const Denial& d) {
+  // Counted before it is given: a store that cannot count it gives no denial.
+  std::string key = "spec-context-deny|" + session_id + "|" + d.validatorID;
+  auto count = markers::markerCountIncr(key);
+  if (!count || *count > kMaxReminders) return std::nullopt;
+  return Answer{Answer::Kind::kDeny, d.violation + ". Rule: " + ruleQuote(repo, d.feature, d.fallback), key};
 }
 
 std::string ruleQuote(const std::string& repo, const std::string& feature, const std::string& fallback) {

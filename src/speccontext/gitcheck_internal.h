@@ -4,7 +4,6 @@
 // git failures give no denial.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "speccontext/shell_internal.h"
+#include "speccontext/speccontext.h"
 
 namespace nuv::speccontext {
 
@@ -50,9 +50,11 @@ std::optional<Denial> checkPushBranch(const std::string& cwd);
 // user's global and system git configuration.
 std::optional<std::string> currentBranch(const std::string& cwd);
 
-// Counts the denial for the conversation and, up to the third time, writes the
-// deny decision quoting the governing rule. Returns whether it was written.
-bool emitDeny(std::ostream& out, const std::string& session_id, const std::string& repo, const Denial& d);
+// Counts the denial for the conversation and, up to the third time, returns
+// the deny answer quoting the governing rule; nullopt beyond the third and
+// when the count cannot be recorded. The count stays whatever becomes of the
+// answer.
+std::optional<Answer> emitDeny(const std::string& session_id, const std::string& repo, const Denial& d);
 // The first must rule of the feature's spec file, or fallback.
 std::string ruleQuote(const std::string& repo, const std::string& feature, const std::string& fallback);
 

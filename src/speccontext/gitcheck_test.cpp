@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "speccontext/test_support.h"
 
 namespace nuv::speccontext {
@@ -284,16 +282,27 @@ TEST(EmitDeny, ThreeRemindersPerConversationAndValidator) {
       "commit message must be prefixed with the JIRA ID — e.g. \\\"VYR-1234: add retry to "
       "dispatch\\\"\"}}\n";
   for (int i = 1; i <= 3; ++i) {
-    std::ostringstream out;
-    EXPECT_TRUE(emitDeny(out, "s1", dir / "no-repo", d)) << i;
-    EXPECT_EQ(out.str(), line);
+    std::optional<Answer> deny = emitDeny("s1", dir / "no-repo", d);
+    ASSERT_TRUE(deny.has_value()) << i;
+    EXPECT_EQ(deny->Line(), line);
+    EXPECT_EQ(deny->marker, "spec-context-deny|s1|git-commit-msg");
   }
-  std::ostringstream fourth;
-  EXPECT_FALSE(emitDeny(fourth, "s1", dir / "no-repo", d));
-  EXPECT_EQ(fourth.str(), "");
-  std::ostringstream other;
-  EXPECT_TRUE(emitDeny(other, "s2", dir / "no-repo", d));
-  EXPECT_TRUE(emitDeny(other, "s1", dir / "no-repo", checkBranchName("x").value()));
+  EXPECT_FALSE(emitDeny("s1", dir / "no-repo", d).has_value());
+  EXPECT_TRUE(emitDeny("s2", dir / "no-repo", d).has_value());
+  EXPECT_TRUE(emitDeny("s1", dir / "no-repo", checkBranchName("x").value()).has_value());
+}
+
+// A denial stays counted when its line cannot be written: it counts as given.
+TEST(EmitDeny, CountedWhateverBecomesOfTheLine) {
+  TempDir dir;
+  CacheHome cache(dir.Path());
+  const Denial d = checkBranchName("x").value();
+  for (int i = 1; i <= 3; ++i) {
+    std::optional<Answer> deny = emitDeny("s", dir / "no-repo", d);
+    ASSERT_TRUE(deny.has_value()) << i;
+    Settle(*deny, false);
+  }
+  EXPECT_FALSE(emitDeny("s", dir / "no-repo", d).has_value());
 }
 
 TEST(EmitDeny, QuotesTheSpecRuleAndEscapesHtml) {
@@ -301,23 +310,21 @@ TEST(EmitDeny, QuotesTheSpecRuleAndEscapesHtml) {
   CacheHome cache(dir.Path());
   dir.Write("repo/nuv-mcp/wiki/specs/_global/git-workflow.conventions.md",
             "## Conventions\n- **[must]** Use <kind>/<KEY> & kebab-case\n");
-  std::ostringstream out;
-  EXPECT_TRUE(emitDeny(out, "s", dir / "repo", checkBranchName("x").value()));
-  EXPECT_EQ(out.str(),
+  std::optional<Answer> deny = emitDeny("s", dir / "repo", checkBranchName("x").value());
+  ASSERT_TRUE(deny.has_value());
+  EXPECT_EQ(deny->Line(),
             "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"permissionDecision\":"
             "\"deny\",\"permissionDecisionReason\":\"Branch name violates the Orvane git branch "
             "convention. Rule: Use \\u003ckind\\u003e/\\u003cKEY\\u003e \\u0026 kebab-case\"}}\n");
 }
 
-TEST(EmitDeny, StoreFailureWritesNothing) {
+TEST(EmitDeny, StoreFailureGivesNoDenial) {
   TempDir dir;
   env::Current().getenv = [](const std::string& name) -> std::optional<std::string> {
     if (name == "XDG_CACHE_HOME") return std::string("relative/cache");
     return std::nullopt;
   };
-  std::ostringstream out;
-  EXPECT_FALSE(emitDeny(out, "s", dir.Path(), checkBranchName("x").value()));
-  EXPECT_EQ(out.str(), "");
+  EXPECT_FALSE(emitDeny("s", dir.Path(), checkBranchName("x").value()).has_value());
   env::ResetPlatform();
 }
 

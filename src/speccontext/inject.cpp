@@ -5,7 +5,6 @@
 #include "base/text.h"
 #include "markers/markers.h"
 #include "speccontext/match_internal.h"
-#include "speccontext/output_internal.h"
 #include "speccontext/shell_internal.h"
 #include "speccontext/specread_internal.h"
 
@@ -85,23 +84,23 @@ Error MarkCompacted(std::string_view session_id) {
   return count ? Error() : count.error();
 }
 
-void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo, const Switches& sw,
-                 bool git_activity, std::ostream& out) {
+std::optional<Answer> injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo,
+                                  const Switches& sw, bool git_activity) {
   auto topic = detectTopic(call, gate_path, sw, git_activity);
-  if (!topic) return;
+  if (!topic) return std::nullopt;
   // Once per conversation, agent and topic, and never more often: a store
   // that cannot be read, or cannot record the marker (a read-only cache),
   // means no injection rather than one on every call. The marker is made
-  // before the line goes out and taken back when the line cannot be written,
-  // so that a later call tries again.
+  // before the line goes out; Settle takes it back when the line cannot be
+  // written, so that a later call tries again.
   Result<std::string> key = InjectionKey(call.session_id, call.agent_id, *topic);
-  if (!key) return;
+  if (!key) return std::nullopt;
   auto exists = markers::markerExists(*key);
-  if (!exists || *exists) return;
+  if (!exists || *exists) return std::nullopt;
   auto payload = buildInjectPayload(repo, *topic);
-  if (!payload) return;
-  if (markers::markerCreate(*key)) return;
-  if (!WriteLine(out, InjectLine(*payload))) (void)markers::RemoveMarker(*key);
+  if (!payload) return std::nullopt;
+  if (markers::markerCreate(*key)) return std::nullopt;
+  return Answer{Answer::Kind::kInject, std::move(*payload), std::move(*key)};
 }
 
 }  // namespace nuv::speccontext

@@ -3,7 +3,6 @@
 // added to the agent's context, once per conversation, agent and topic.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +14,12 @@ namespace nuv::speccontext {
 
 inline constexpr size_t kPayloadCap = kSpecPayloadCap;
 
-// The whole step: writes at most one injection line to out, and none when
-// the marker store cannot record that it was written.
-void injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo, const Switches& sw,
-                 bool git_activity, std::ostream& out);
+// The whole step: the injection due for the call, its marker made; nullopt
+// when the call has no topic, its topic was injected already, the topic's
+// specs give nothing, or the marker store cannot be read or cannot record
+// the marker.
+std::optional<Answer> injectSpecs(const ToolCall& call, const std::string& gate_path, const std::string& repo,
+                                  const Switches& sw, bool git_activity);
 
 // The injection marker of the conversation, agent and topic. A compaction of
 // the conversation (MarkCompacted) raises its compaction counter, which the

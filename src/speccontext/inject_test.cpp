@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 
 #include "markers/markers.h"
 #include "speccontext/test_support.h"
@@ -28,6 +27,12 @@ Call Bash(const std::string& command, const std::string& session = "s", const st
 }
 
 Call Edit(const std::string&) { return {}; }
+
+// The line injectSpecs answers with; "" for no answer.
+std::string Injected(const Call& ev, const std::string& gate, const std::string& repo, const Switches& sw, bool git) {
+  std::optional<Answer> inject = injectSpecs(ev, gate, repo, sw, git);
+  return inject ? inject->Line() : "";
+}
 
 TEST(TruncateAtBullet, Cases) {
   const std::string t = "## File: a\n- one\n- two\n- three\n";  // bullets at 10, 16, 22
@@ -124,11 +129,7 @@ TEST(InjectSpecs, OncePerConversationAgentAndTopic) {
   dir.Write(kGlobal + "git-workflow.conventions.md", "## Conventions\n- **[must]** A <b> & c\n");
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\nJust prose.\n");
   Switches sw{false, true, true};
-  auto run = [&](const Call& ev, bool git) {
-    std::ostringstream out;
-    injectSpecs(ev, "/w/x", dir.Path(), sw, git, out);
-    return out.str();
-  };
+  auto run = [&](const Call& ev, bool git) { return Injected(ev, "/w/x", dir.Path(), sw, git); };
   const std::string line =
       "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"additionalContext\":\"## File: "
       "git-workflow.conventions.md\\n- **[must]** A \\u003cb\\u003e \\u0026 c\\n\\n## File: "
@@ -153,11 +154,7 @@ TEST(InjectSpecs, AgainAfterCompactionOfThatConversationOnly) {
     dir.Write(kGlobal + stem + ".conventions.md", std::string("## Conventions\n- **[must]** ") + stem + "\n");
   }
   Switches sw{true, true, true};
-  auto injects = [&](const Call& ev, bool git) {
-    std::ostringstream out;
-    injectSpecs(ev, "/w/x", dir.Path(), sw, git, out);
-    return !out.str().empty();
-  };
+  auto injects = [&](const Call& ev, bool git) { return !Injected(ev, "/w/x", dir.Path(), sw, git).empty(); };
   ASSERT_TRUE(injects(Bash("git push", "s1", "a1"), true));
   ASSERT_TRUE(injects(Bash("git push", "s1", "a2"), true));
   ASSERT_TRUE(injects(Bash("psql", "s1", "a1"), false));
@@ -193,24 +190,21 @@ TEST(InjectionKey, PlainUntilTheFirstCompaction) {
   EXPECT_FALSE(InjectionKey("u", "a", "git").Ok());
 }
 
-// A stream buffer that accepts nothing, as a closed standard output.
-struct RejectingBuf : std::streambuf {
-  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
-  int_type overflow(int_type) override { return traits_type::eof(); }
-};
-
 TEST(InjectSpecs, FailedWriteLeavesNoMarker) {
   TempDir dir;
   CacheHome cache(dir.Path());
   dir.Write(kGlobal + "git-workflow.conventions.md", "## Conventions\n- **[must]** A\n");
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n- **[must]** B\n");
   Switches sw{false, true, false};
-  RejectingBuf rejecting;
-  std::ostream closed(&rejecting);
-  injectSpecs(Bash("git push"), "/w", dir.Path(), sw, true, closed);
-  std::ostringstream out;
-  injectSpecs(Bash("git push"), "/w", dir.Path(), sw, true, out);
-  EXPECT_NE(out.str(), "");  // the failed injection is tried again
+  std::optional<Answer> failed = injectSpecs(Bash("git push"), "/w", dir.Path(), sw, true);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_TRUE(*markers::markerExists(failed->marker));  // made before the line goes out
+  Settle(*failed, false);
+  std::optional<Answer> again = injectSpecs(Bash("git push"), "/w", dir.Path(), sw, true);
+  ASSERT_TRUE(again.has_value());  // the failed injection is tried again
+  EXPECT_EQ(again->Line(), failed->Line());
+  Settle(*again, true);
+  EXPECT_FALSE(injectSpecs(Bash("git push"), "/w", dir.Path(), sw, true).has_value());
 }
 
 // A marker store that cannot record the marker: the state directory cannot
@@ -241,9 +235,8 @@ TEST(InjectSpecs, NoInjectionWhereTheMarkerCannotBeRecorded) {
       return std::nullopt;
     };
     for (int i = 0; i < 3; ++i) {
-      std::ostringstream out;
-      injectSpecs(Bash("git push"), "/w", dir.Path(), Switches{false, true, false}, true, out);
-      EXPECT_EQ(out.str(), "") << c.name << " call " << i;
+      EXPECT_EQ(Injected(Bash("git push"), "/w", dir.Path(), Switches{false, true, false}, true), "")
+          << c.name << " call " << i;
     }
     env::ResetPlatform();
   }
@@ -256,9 +249,7 @@ TEST(InjectSpecs, ControlCharactersOfTheSpecAreEscaped) {
   dir.Write(kGlobal + "git-workflow.conventions.md",
             std::string("## Conventions\n- **[must]** A\x1b]0;t\x07\r\x00\x7f\u009b\tB\n- **[must]** C\n", 58));
   dir.Write(kGlobal + "repo-hygiene.conventions.md", "## Conventions\n- **[must]** D\n");
-  std::ostringstream out;
-  injectSpecs(Bash("git push"), "/w", dir.Path(), Switches{false, true, false}, true, out);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(Injected(Bash("git push"), "/w", dir.Path(), Switches{false, true, false}, true),
             "{\"hookSpecificOutput\":{\"hookEventName\":\"PreToolUse\",\"additionalContext\":\"## File: "
             "git-workflow.conventions.md\\n- **[must]** A\\\\x1b]0;t\\\\a\\\\r\\\\x00\\\\x7f\\\\u009b\\tB\\n"
             "- **[must]** C\\n\\n## File: repo-hygiene.conventions.md\\n- **[must]** D\"},\"suppressOutput\":true}\n");

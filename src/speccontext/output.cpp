@@ -1,9 +1,8 @@
 #include "speccontext/output_internal.h"
 
-#include <ostream>
-
 #include "base/json.h"
 #include "base/text.h"
+#include "speccontext/speccontext.h"
 
 namespace nuv::speccontext {
 
@@ -27,10 +26,6 @@ std::string InjectLine(const std::string& context) {
   return json::Encode(out) + "\n";
 }
 
-bool WriteLine(std::ostream& out, const std::string& line) {
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
-  return static_cast<bool>(out);
-}
+std::string Answer::Line() const { return kind == Kind::kDeny ? DenyLine(text) : InjectLine(text); }
 
 }  // namespace nuv::speccontext

@@ -1,4 +1,4 @@
-// The PreToolUse hook output: one compact JSON line on standard output.
+// The lines of the PreToolUse answers (Answer::Line): one compact JSON line each.
 //   deny:   {"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"deny",
 //            "permissionDecisionReason":"..."}}
 //   inject: {"hookSpecificOutput":{"hookEventName":"PreToolUse","additionalContext":"..."},
@@ -7,15 +7,11 @@
 // characters are escaped (text::PrintableLines), line feeds and tabs kept.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 namespace nuv::speccontext {
 
 std::string DenyLine(const std::string& reason);
 std::string InjectLine(const std::string& context);
-
-// Writes line in one write and flushes; false when the stream reports a failure.
-bool WriteLine(std::ostream& out, const std::string& line);
 
 }  // namespace nuv::speccontext

@@ -1,23 +1,24 @@
 // The spec-context hook's domain: git convention enforcement and spec
 // injection for one tool call that already passed the hook's gates, and the
-// spec-hooks.json switches that decide what runs.
+// spec-hooks.json switches that decide what runs. It decides and the hook
+// speaks:
 //
 //   Switches sw = loadSpecHooksConfig(repo, version);
-//   if (sw.Any()) runGated(call, gate_path, repo, sw, out);
+//   if (!sw.Any()) return;
+//   std::optional<Answer> answer = runGated(call, gate_path, repo, sw);
+//   if (answer) Settle(*answer, WriteTheLine(answer->Line()));
 //
-// Nothing here fails a tool call: every error ends in "no output". At most
-// one JSON line is written per call: a deny decision or an injection.
+// Nothing here fails a tool call: every error ends in "no answer". A call
+// gets at most one answer: a deny decision or an injection.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "base/error.h"
 
 #include "base/error.h"
 
@@ -95,9 +96,30 @@ std::vector<SpecTopicCheck> CheckSpecTopics(const std::string& repo);
 // and other conversations are untouched. Returns the marker store's error.
 Error MarkCompacted(std::string_view session_id);
 
+// What the hook says to a tool call, and the marker of the store that
+// records it.
+struct Answer {
+  enum class Kind { kDeny, kInject };
+  Kind kind = Kind::kDeny;
+  std::string text;    // kDeny: the reason; kInject: the conventions
+  std::string marker;  // kDeny: the reminder counter's key; kInject: the injection marker's key
+  // The PreToolUse line: one compact JSON object and "\n".
+  std::string Line() const;
+};
+
 // Git enforcement (Bash calls), then spec injection; gate_path is the
-// resolved directory or file the gates tested. Always returns 0.
-int runGated(const ToolCall& call, const std::string& gate_path, const std::string& repo, const Switches& sw,
-             std::ostream& out);
+// resolved directory or file the gates tested. The answer's marker is in the
+// store when it is returned, before its line goes out: a denial is counted
+// (the fourth and later of a conversation and check, and one the store
+// cannot count, are no denial: the call goes on to injection), an
+// injection's marker is made (a store that cannot be read or cannot record
+// it means no injection, never one on every call). nullopt: nothing to say.
+std::optional<Answer> runGated(const ToolCall& call, const std::string& gate_path, const std::string& repo,
+                               const Switches& sw);
+
+// Commits the answer's marker once its line was written, or failed to be: an
+// injection that did not go out has its marker taken back, so that a later
+// call tries again; a denial stays counted either way.
+void Settle(const Answer& answer, bool written);
 
 }  // namespace nuv::speccontext
