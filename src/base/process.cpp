@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/env.h"
 #include "base/path.h"
@@ -90,6 +91,9 @@ std::vector<std::string> BuildEnv(const Command& cmd) {
 
 struct Pipe {
   int r = -1, w = -1;
+  Pipe() = default;
+  Pipe(Pipe&& o) noexcept : r(std::exchange(o.r, -1)), w(std::exchange(o.w, -1)) {}
+  Pipe& operator=(Pipe&&) = delete;
   ~Pipe() {
     CloseR();
     CloseW();
@@ -135,14 +139,6 @@ int RemainingMs(Clock::time_point deadline) {
   return static_cast<int>(std::min<long long>(left + 1, 1 << 30));
 }
 
-// Waits for the child until the deadline; false when the deadline passed first.
-bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status) {
-  if (!sys::AwaitChildExit(pid, deadline)) return false;
-  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
-  }
-  return true;
-}
-
 // Keeps SIGPIPE from killing the process while this thread writes to the
 // child's standard input; a SIGPIPE raised meanwhile is consumed.
 class SigpipeGuard {
@@ -186,6 +182,179 @@ class SpawnSetup {
   posix_spawnattr_t attr;
 };
 
+// A started child: its pid, this process's ends of its pipes (the write end
+// of its standard input, the read ends of its captured output), the input
+// still to feed it, and its deadline.
+struct Child {
+  pid_t pid = -1;
+  Pipe in, out, err;
+  std::string_view pending;
+  bool limited = false;
+  Clock::time_point deadline;
+  bool killed = false;  // the time limit passed and SIGKILL was sent
+};
+
+// The program to start: argv[0], looked up on PATH unless it has a '/'; an
+// error too when the working directory is missing.
+Result<std::string> ProgramPath(const Command& cmd) {
+  if (cmd.argv.empty()) return Error::New("exec: no command");
+  std::string prog = cmd.argv[0];
+  if (prog.find('/') == std::string::npos) {
+    Result<std::string> found = LookPath(prog);
+    if (!found) return found.error();
+    prog = *found;
+  }
+  if (!cmd.dir.empty()) {
+    struct stat st;
+    if (::stat(cmd.dir.c_str(), &st) != 0) return Error::FromErrno("chdir", cmd.dir, errno);
+  }
+  return prog;
+}
+
+// The child's standard streams (the pipes' child ends, /dev/null or this
+// process's own), its directory, and no other descriptor of this process.
+short RouteStreams(const Command& cmd, const Child& child, posix_spawn_file_actions_t* fa) {
+  if (cmd.stdin_data) {
+    posix_spawn_file_actions_adddup2(fa, child.in.r, 0);
+  } else if (cmd.stdin_null) {
+    posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
+  }
+  const auto route = [&](Stream how, const Pipe& p, int fd) {
+    if (how == Stream::kCapture) posix_spawn_file_actions_adddup2(fa, p.w, fd);
+    if (how == Stream::kDiscard) posix_spawn_file_actions_addopen(fa, fd, "/dev/null", O_WRONLY, 0);
+  };
+  route(cmd.out, child.out, 1);
+  route(cmd.err, child.err, 2);
+  if (!cmd.dir.empty()) posix_spawn_file_actions_addchdir_np(fa, cmd.dir.c_str());
+  // Descriptors opened elsewhere without close-on-exec stay out of the child.
+  return sys::CloseOtherDescriptors(fa);
+}
+
+// The child starts with default signal handling and an empty mask, whatever
+// this process ignores or blocks.
+void ResetSignals(posix_spawnattr_t* attr, short flags) {
+  sigset_t all, none;
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(attr, &all);
+  posix_spawnattr_setsigmask(attr, &none);
+  posix_spawnattr_setflags(attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | flags));
+}
+
+// Starts the command's program with its pipes open and its time limit set.
+Result<Child> Spawn(const Command& cmd) {
+  Result<std::string> prog = ProgramPath(cmd);
+  if (!prog) return prog.error();
+  const std::vector<std::string> envv = BuildEnv(cmd);
+  std::vector<char*> argp;
+  for (const std::string& a : cmd.argv) argp.push_back(const_cast<char*>(a.c_str()));
+  argp.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : envv) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  Child child;
+  if ((cmd.stdin_data && !child.in.Open()) || (cmd.out == Stream::kCapture && !child.out.Open()) ||
+      (cmd.err == Stream::kCapture && !child.err.Open())) {
+    return Error::FromErrno("pipe", "", errno);
+  }
+  SpawnSetup s;
+  ResetSignals(&s.attr, RouteStreams(cmd, child, &s.fa));
+  const int rc = ::posix_spawn(&child.pid, prog->c_str(), &s.fa, &s.attr, argp.data(), envp.data());
+  if (rc != 0) return Error::FromErrno("fork/exec", *prog, rc);
+  child.in.CloseR();
+  child.out.CloseW();
+  child.err.CloseW();
+
+  child.limited = cmd.timeout.count() > 0;
+  child.deadline = Clock::now() + cmd.timeout;
+  if (cmd.stdin_data) child.pending = *cmd.stdin_data;
+  return child;
+}
+
+// Feeds the child its input and collects its output, in one poll loop over
+// the three pipes, until every pipe is closed or the deadline passes; then,
+// under a time limit, waits for the child to end until the deadline and
+// kills it (SIGKILL) when the deadline comes first.
+void Pump(Child& child, Outcome* outcome) {
+  Pipe& in = child.in;
+  Pipe& out = child.out;
+  Pipe& err = child.err;
+  if (in.w >= 0 && child.pending.empty()) in.CloseW();
+  if (in.w >= 0) SetNonBlocking(in.w);
+  for (Pipe* p : {&out, &err}) {
+    if (p->r >= 0) SetNonBlocking(p->r);
+  }
+
+  bool passed = false;
+  {
+    std::optional<SigpipeGuard> guard;
+    if (in.w >= 0) guard.emplace();
+    while (in.w >= 0 || out.r >= 0 || err.r >= 0) {
+      struct pollfd fds[3];
+      nfds_t n = 0;
+      int idx_in = -1, idx_out = -1, idx_err = -1;
+      if (in.w >= 0) {
+        idx_in = static_cast<int>(n);
+        fds[n++] = {in.w, POLLOUT, 0};
+      }
+      if (out.r >= 0) {
+        idx_out = static_cast<int>(n);
+        fds[n++] = {out.r, POLLIN, 0};
+      }
+      if (err.r >= 0) {
+        idx_err = static_cast<int>(n);
+        fds[n++] = {err.r, POLLIN, 0};
+      }
+      const int wait_ms = child.limited ? RemainingMs(child.deadline) : -1;
+      if (child.limited && wait_ms == 0) {
+        passed = true;
+        break;
+      }
+      const int ready = ::poll(fds, n, wait_ms);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (ready == 0) continue;  // the deadline check above decides
+      if (idx_in >= 0 && fds[idx_in].revents != 0) {
+        std::string_view& pending = child.pending;
+        const ssize_t w = ::write(in.w, pending.data(), std::min<size_t>(pending.size(), 65536));
+        if (w > 0) pending.remove_prefix(static_cast<size_t>(w));
+        if ((w < 0 && errno != EINTR && errno != EAGAIN) || pending.empty()) in.CloseW();
+      }
+      if (idx_out >= 0 && fds[idx_out].revents != 0) Drain(&out, &outcome->out);
+      if (idx_err >= 0 && fds[idx_err].revents != 0) Drain(&err, &outcome->err);
+    }
+    in.CloseW();
+  }
+
+  if (!passed && child.limited) passed = !sys::AwaitChildExit(child.pid, child.deadline);
+  if (passed) {
+    ::kill(child.pid, SIGKILL);
+    child.killed = true;
+  }
+}
+
+// Waits for the child to end and gives its end as an error: "exit status N",
+// "signal: killed", none for exit status 0.
+Error Reap(Child& child, Outcome* outcome) {
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (child.killed) {
+    // Keep what the child wrote before it died, without waiting for
+    // descendants that may still hold the pipes open.
+    if (child.out.r >= 0) Drain(&child.out, &outcome->out);
+    if (child.err.r >= 0) Drain(&child.err, &outcome->err);
+    // A child that ended on its own before the kill keeps its own status.
+    outcome->timed_out = !WIFEXITED(status);
+  }
+  return StatusError(status, outcome);
+}
+
 }  // namespace
 
 std::vector<std::string> Environ() {
@@ -216,140 +385,10 @@ Result<std::string> LookPath(const std::string& name) {
 
 Error Run(const Command& cmd, Outcome* outcome) {
   *outcome = Outcome{};
-  if (cmd.argv.empty()) return Error::New("exec: no command");
-  std::string prog = cmd.argv[0];
-  if (prog.find('/') == std::string::npos) {
-    Result<std::string> found = LookPath(prog);
-    if (!found) return found.error();
-    prog = *found;
-  }
-  if (!cmd.dir.empty()) {
-    struct stat st;
-    if (::stat(cmd.dir.c_str(), &st) != 0) return Error::FromErrno("chdir", cmd.dir, errno);
-  }
-
-  const std::vector<std::string> envv = BuildEnv(cmd);
-  std::vector<char*> argp;
-  for (const std::string& a : cmd.argv) argp.push_back(const_cast<char*>(a.c_str()));
-  argp.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : envv) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-
-  Pipe in, out, err;
-  const bool feed = cmd.stdin_data.has_value();
-  if ((feed && !in.Open()) || (cmd.out == Stream::kCapture && !out.Open()) ||
-      (cmd.err == Stream::kCapture && !err.Open())) {
-    return Error::FromErrno("pipe", "", errno);
-  }
-
-  SpawnSetup s;
-  if (feed) {
-    posix_spawn_file_actions_adddup2(&s.fa, in.r, 0);
-  } else if (cmd.stdin_null) {
-    posix_spawn_file_actions_addopen(&s.fa, 0, "/dev/null", O_RDONLY, 0);
-  }
-  const auto route = [&](Stream how, Pipe& p, int fd) {
-    if (how == Stream::kCapture) posix_spawn_file_actions_adddup2(&s.fa, p.w, fd);
-    if (how == Stream::kDiscard) posix_spawn_file_actions_addopen(&s.fa, fd, "/dev/null", O_WRONLY, 0);
-  };
-  route(cmd.out, out, 1);
-  route(cmd.err, err, 2);
-  if (!cmd.dir.empty()) posix_spawn_file_actions_addchdir_np(&s.fa, cmd.dir.c_str());
-  // Descriptors opened elsewhere without close-on-exec stay out of the child.
-  const short close_others = sys::CloseOtherDescriptors(&s.fa);
-  // The child starts with default signal handling and an empty mask, whatever
-  // this process ignores or blocks.
-  sigset_t all, none;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&s.attr, &all);
-  posix_spawnattr_setsigmask(&s.attr, &none);
-  posix_spawnattr_setflags(&s.attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | close_others));
-
-  pid_t pid;
-  const int rc = ::posix_spawn(&pid, prog.c_str(), &s.fa, &s.attr, argp.data(), envp.data());
-  if (rc != 0) return Error::FromErrno("fork/exec", prog, rc);
-  in.CloseR();
-  out.CloseW();
-  err.CloseW();
-
-  const bool limited = cmd.timeout.count() > 0;
-  const Clock::time_point deadline = Clock::now() + cmd.timeout;
-  std::string_view pending = feed ? std::string_view(*cmd.stdin_data) : std::string_view();
-  if (feed && pending.empty()) in.CloseW();
-  for (Pipe* p : {&in}) {
-    if (p->w >= 0) SetNonBlocking(p->w);
-  }
-  for (Pipe* p : {&out, &err}) {
-    if (p->r >= 0) SetNonBlocking(p->r);
-  }
-
-  bool timed_out = false;
-  {
-    std::optional<SigpipeGuard> guard;
-    if (in.w >= 0) guard.emplace();
-    while (in.w >= 0 || out.r >= 0 || err.r >= 0) {
-      struct pollfd fds[3];
-      nfds_t n = 0;
-      int idx_in = -1, idx_out = -1, idx_err = -1;
-      if (in.w >= 0) {
-        idx_in = static_cast<int>(n);
-        fds[n++] = {in.w, POLLOUT, 0};
-      }
-      if (out.r >= 0) {
-        idx_out = static_cast<int>(n);
-        fds[n++] = {out.r, POLLIN, 0};
-      }
-      if (err.r >= 0) {
-        idx_err = static_cast<int>(n);
-        fds[n++] = {err.r, POLLIN, 0};
-      }
-      const int wait_ms = limited ? RemainingMs(deadline) : -1;
-      if (limited && wait_ms == 0) {
-        timed_out = true;
-        break;
-      }
-      const int ready = ::poll(fds, n, wait_ms);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      if (ready == 0) continue;  // the deadline check above decides
-      if (idx_in >= 0 && fds[idx_in].revents != 0) {
-        const ssize_t w = ::write(in.w, pending.data(), std::min<size_t>(pending.size(), 65536));
-        if (w > 0) pending.remove_prefix(static_cast<size_t>(w));
-        if ((w < 0 && errno != EINTR && errno != EAGAIN) || pending.empty()) in.CloseW();
-      }
-      if (idx_out >= 0 && fds[idx_out].revents != 0) Drain(&out, &outcome->out);
-      if (idx_err >= 0 && fds[idx_err].revents != 0) Drain(&err, &outcome->err);
-    }
-    in.CloseW();
-  }
-
-  int status = 0;
-  if (!timed_out) {
-    if (limited) {
-      timed_out = !WaitUntil(pid, deadline, &status);
-    } else {
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-  }
-  if (timed_out) {
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    // Keep what the child wrote before it died, without waiting for
-    // descendants that may still hold the pipes open.
-    if (out.r >= 0) Drain(&out, &outcome->out);
-    if (err.r >= 0) Drain(&err, &outcome->err);
-    // A child that ended on its own before the kill keeps its own status.
-    outcome->timed_out = !WIFEXITED(status);
-  }
-  return StatusError(status, outcome);
+  Result<Child> child = Spawn(cmd);
+  if (!child) return child.error();
+  Pump(*child, outcome);
+  return Reap(*child, outcome);
 }
 
 }  // namespace nuv::process

@@ -88,6 +88,10 @@ TEST(Process, StdinDataWithoutDeadlock) {
   ASSERT_FALSE(process::Run(c, &o));
   EXPECT_EQ(o.out, big);
 
+  c.stdin_data = "";
+  ASSERT_FALSE(process::Run(c, &o));
+  EXPECT_EQ(o.out, "");
+
   Command null_in = Sh("cat; echo done");
   null_in.stdin_null = true;
   ASSERT_FALSE(process::Run(null_in, &o));
@@ -108,6 +112,20 @@ TEST(Process, ChildIgnoringStdinDoesNotKillUs) {
   ::signal(SIGPIPE, SIG_DFL);
 }
 
+TEST(Process, ChildStartsWithDefaultSignals) {
+  // What this process ignores or blocks, the child does not.
+  ::signal(SIGTERM, SIG_IGN);
+  sigset_t usr1, old;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, &old);
+  Outcome o;
+  EXPECT_EQ(process::Run(Sh("kill -TERM $$; sleep 5"), &o).Text(), "signal: terminated");
+  EXPECT_EQ(process::Run(Sh("kill -USR1 $$; sleep 5"), &o).Text(), "signal: user defined signal 1");
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::signal(SIGTERM, SIG_DFL);
+}
+
 TEST(Process, TimeoutKills) {
   Command c = Sh("echo started; exec sleep 10");
   c.timeout = 200ms;
@@ -126,6 +144,16 @@ TEST(Process, TimeoutKills) {
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(process::Run(holder, &o).Text(), "signal: killed");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+  // A child that closes its output and keeps running is killed at the limit
+  // as well, with what it wrote before kept.
+  Command closed = Sh("echo before; exec >&- 2>&-; exec sleep 10");
+  closed.timeout = 200ms;
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(process::Run(closed, &o).Text(), "signal: killed");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_TRUE(o.timed_out);
+  EXPECT_EQ(o.out, "before\n");
 
   Command quick = Sh("exit 0");
   quick.timeout = 5s;
