@@ -13,6 +13,7 @@
 # Usage: run.sh SOURCE_DIR BUILD_DIR NUV_BINARY [oldest|newest]
 # Exits 77 (skipped) when Claude Code is not cached and npm cannot reach its registry.
 set -euo pipefail
+args=("$@")
 
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -86,6 +87,15 @@ if ! installed; then
   installed || fatal "$claude does not report version $version"
 fi
 echo "Claude Code $version: $claude"
+
+# The host never reaches the network: older releases look names up even with
+# their non-essential traffic switched off, so the sessions run in a network
+# namespace of their own that holds only loopback, where the model stand-in
+# listens (as root; elsewhere the environment variables below have to do).
+if [ -z "${NUV_HOST_E2E_NETNS:-}" ] && [ "$(id -u)" = 0 ] && unshare --net true 2>/dev/null; then
+  echo "in a network namespace with loopback only"
+  exec env NUV_HOST_E2E_NETNS=1 unshare --net -- sh -c 'ip link set lo up && exec "$@"' sh bash "$0" "${args[@]}"
+fi
 
 # --- the throw-away HOME: the kit served, nuv installed and registered -------
 # Below /var/tmp, not the temporary directory: nuv refuses to register an
