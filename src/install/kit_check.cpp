@@ -1,6 +1,7 @@
 #include "install/kit_check.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "base/fs.h"
@@ -62,6 +63,12 @@ class Checker {
 
  private:
   std::string Abs(const std::string& rel) const { return path::Join({dir_, rel}); }
+
+  // Whether the kit lies in a git work tree: asked of git once per check.
+  bool InWorkTree() {
+    if (!in_work_tree_) in_work_tree_ = static_cast<bool>(workspace::TopLevel(dir_));
+    return *in_work_tree_;
+  }
 
   void Add(Severity s, std::string rel, size_t line, size_t col, std::string message) {
     report_.findings.push_back({std::move(rel), line, col, s, std::move(message)});
@@ -133,7 +140,7 @@ class Checker {
         Error("nuv-mcp/wiki/", "missing — `nuv init` fails with \"<dir>: missing nuv-mcp/wiki/\"");
       }
     }
-    if (workspace::TopLevel(dir_)) {
+    if (InWorkTree()) {
       auto kept = workspace::KeptFiles(dir_, {"nuv.yaml", kWiki});
       if (!kept) return true;
       bool yaml = false;
@@ -453,7 +460,7 @@ class Checker {
       if (fs::Exists(Abs(rel))) present.emplace_back(rel);
     }
     std::map<std::string, std::string> modes;
-    if (!present.empty() && workspace::TopLevel(dir_))
+    if (!present.empty() && InWorkTree())
       modes = workspace::IndexModes(dir_, present).value_or(std::map<std::string, std::string>());
     bool usable = false;
     for (const std::string& rel : present) {
@@ -482,6 +489,7 @@ class Checker {
 
   std::string dir_;
   std::string version_;
+  std::optional<bool> in_work_tree_;
   KitReport report_;
 };
 
