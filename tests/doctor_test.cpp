@@ -65,8 +65,20 @@ class DoctorTest : public ::testing::Test {
     // TMPDIR elsewhere, so the fake executable under HOME counts as a lasting install.
     testutil::RunOptions opts;
     opts.dir = dir;
-    opts.env_set = {"TMPDIR=" + (home_ / "tmp")};
+    opts.env_set = {"TMPDIR=" + (home_ / "tmp"), "PATH=" + PathWithoutClaude()};
     return RunNuv(home_, args, opts);
+  }
+
+  // The machine's PATH without the directories that hold a `claude`, so that
+  // a Claude Code installed on this machine stays out of the report.
+  static std::string PathWithoutClaude() {
+    std::string kept;
+    std::stringstream path(getenv("PATH") ? getenv("PATH") : "");
+    for (std::string dir; std::getline(path, dir, ':');) {
+      if (access((dir + "/claude").c_str(), X_OK) == 0) continue;
+      kept += (kept.empty() ? "" : ":") + dir;
+    }
+    return kept;
   }
 
   // The message of one check in the JSON report.
@@ -92,6 +104,7 @@ class DoctorTest : public ::testing::Test {
 };
 
 TEST_F(DoctorTest, HealthyInstallation) {
+  if (fs::Exists("/etc/claude-code")) GTEST_SKIP() << "this machine has managed settings in /etc/claude-code";
   auto r = Doctor({"extra", "words"});
   std::string remote = std::string("git@") + build::kGitHost + ":orvane/nuv.git";
   EXPECT_EQ(
