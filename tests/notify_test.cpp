@@ -193,6 +193,7 @@ TEST_F(Notifier, SlowRegistryIsCutOff) {
   c.argv = {NUV_BINARY, "version"};
   c.env_set = {"HOME=" + home_.Path(), "NO_NUV_UPDATE_NOTIFIER=0", server_.Env()};
   c.stdin_null = true;
+  c.err = process::Stream::kCapture;
   c.timeout = std::chrono::milliseconds(5000);  // far beyond the notifier's own limit
   process::Outcome out;
   (void)process::Run(c, &out);
