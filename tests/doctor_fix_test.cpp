@@ -401,6 +401,34 @@ TEST_F(DoctorFix, RepairsThatCannotBeMadeFailTheCommand) {
   EXPECT_THAT(locked.err, HasSubstr("doctor: one or more repairs could not be made"));
 }
 
+// The skill repair follows the record as it is once its lock is free: an
+// unlink-skills that holds the lock while doctor starts is not undone.
+TEST_F(DoctorFix, SkillRepairWaitsForTheRecordsLockAndReadsItAgain) {
+  const std::string record = home / ".config/orvane-nuv/config.json";
+  ASSERT_FALSE(fs::Remove(home / ".claude/skills/go-testing"));
+  json::Value unlinked = ReadJSON(".config/orvane-nuv/config.json");
+  unlinked["skills_linked"] = false;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    int fd = open((record + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+    usleep(1000 * 1000);  // doctor starts meanwhile and reads the record as it was
+    _exit(fs::WriteFile(record, unlinked.dump(2) + "\n", 0644) ? 1 : 0);
+  }
+  close(ready[1]);
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  auto r = Doctor({"--fix"});
+  int status = 0;
+  waitpid(holder, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_THAT(r.out, Not(HasSubstr("linked go-testing"))) << r.out;
+  EXPECT_FALSE(fs::Lstat(home / ".claude/skills/go-testing").Ok());
+}
+
 // The empty lock file earlier versions of nuv left beside ~/.claude.json
 // breaks Claude Code's own lock: doctor reports it, --fix removes it, and
 // anything else at that path is not nuv's to remove.

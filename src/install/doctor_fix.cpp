@@ -8,6 +8,7 @@
 #include "config/repo.h"
 #include "install/doctor.h"
 #include "install/doctor_internal.h"
+#include "install/record_lock_internal.h"
 #include "install/register.h"
 #include "install/register_internal.h"
 #include "install/rules_link.h"
@@ -30,14 +31,23 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 }
 
 // Re-applies the saved selection and removes our links whose target is gone.
+// The links follow the record as it is now, read again under its lock, so
+// that a link-skills or unlink-skills running meanwhile is not undone.
 void RepairSkillLinks(const Installation& inst, Repairs* out) {
   if (!inst.record->SkillsLinked || !inst.home) return;
+  auto lock = LockRecord();
+  if (!lock) {
+    out->push_back({"skill-symlinks", "re-apply the saved skill selection", Error::Wrap("re-symlink", lock.error())});
+    return;
+  }
+  const Result<config::Config> record = config::Load();
+  if (!record || !record->SkillsLinked) return;
   // Dangling links go first: re-applying the selection would drop those
   // outside it without naming them.
   std::vector<std::string> removed =
       Concat(skills::RemoveOrphanedSymlinks(skills::skillClass, inst.repo, *inst.home),
              skills::RemoveOrphanedSymlinks(skills::workflowClass, inst.repo, *inst.home));
-  skills::Linked linked = skills::LinkSkillArtifactsForSelection(inst.repo, *inst.home, *inst.record);
+  skills::Linked linked = skills::LinkSkillArtifactsForSelection(inst.repo, *inst.home, *record);
   std::vector<std::string> created = Concat(linked.skills, linked.workflows);
   std::vector<std::string> parts;
   if (!created.empty()) parts.push_back("linked " + text::JoinStrings(created, ", "));
