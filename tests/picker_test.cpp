@@ -174,6 +174,28 @@ TEST_F(PickerTest, ConfirmingAtOnceKeepsThePrefill) {
   ExpectTerminalRestored();
 }
 
+// A person at the picker holds up no other command: one that changes the
+// record meanwhile goes ahead at once, and the choice is saved beside its
+// change.
+TEST_F(PickerTest, OtherCommandsGoAheadWhileThePickerIsOpen) {
+  home_.Write(".claude/nuv/nuv-mcp/index.js", "");
+  Start();
+  auto mcp = testutil::RunNuv(home_, {"register-mcp"});
+  EXPECT_EQ(mcp.exit_code, 0) << mcp.out << mcp.err;
+  EXPECT_THAT(mcp.out + mcp.err, Not(HasSubstr("holding the install lock")));
+  EXPECT_EQ(Record().value("mcp_registered", false), true);
+  tmux_->Keys({"Down", "Space", "Enter"});  // untick c2
+  ASSERT_TRUE(tmux_->WaitFor("[2/3] Extra (2)"));
+  tmux_->Keys({"Tab"});
+  ASSERT_TRUE(tmux_->WaitFor("[3/3] Workflows (2)"));
+  tmux_->Keys({"Right"});
+  EXPECT_THAT(Finish(), HasSubstr("exit=0"));
+  const auto rec = Record();
+  EXPECT_EQ(rec.value("mcp_registered", false), true);
+  EXPECT_EQ(rec.value("linked_skills", json::Value::array()), json::Value::array({"c1", "c3"}));
+  EXPECT_THAT(Links(".claude/skills"), ElementsAre("c1", "c3"));
+}
+
 TEST_F(PickerTest, SpaceAndCtrlAChangeTheResult) {
   Start();
   tmux_->Keys({"Down", "Space"});  // untick c2

@@ -50,15 +50,21 @@ Result<skills::LinkChoice> LinkSkills(const LinkSkillsOptions& opts) {
   if (!in) return in.error();
   auto manifest = skills::LoadSkillGroups(in->repo);
   if (!manifest) return manifest.error();
+  // The picker starts from the record as it is now. The lock is taken once
+  // the choice is made, and the record read again under it, so that no other
+  // command waits on a person at the picker, nor loses its change to them.
+  auto shown = LoadRecord();
+  if (!shown) return shown.error();
+  auto choice = skills::ChooseLinks(in->repo, *manifest, opts.groups, !opts.json && isTTY(), &*shown);
+  if (!choice) return choice.error();
+  if (choice->outcome != skills::LinkChoice::Outcome::kLinked) return choice;
+
   auto lock = LockRecord();  // held until the record names the links made
   if (!lock) return lock.error();
   auto cfg = LoadRecord();
   if (!cfg) return cfg.error();
-
   const auto before = skills::LinkSnapshot::Take(in->home);
-  auto choice = skills::ChooseAndLink(in->repo, in->home, *manifest, opts.groups, !opts.json && isTTY(), &*cfg);
-  if (!choice) return choice.error();
-  if (choice->outcome != skills::LinkChoice::Outcome::kLinked) return choice;
+  skills::MakeChosenLinks(in->repo, in->home, *manifest, &*choice);
   if (choice->linked.err) return choice->linked.err;
 
   cfg->SkillsLinked = true;

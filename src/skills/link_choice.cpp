@@ -5,14 +5,10 @@
 
 namespace nuv::skills {
 
-Result<LinkChoice> ChooseAndLink(const std::string& repo, const std::string& home,
-                                 const std::optional<GroupedSkills>& manifest, const std::string& groups, bool prompt,
-                                 const config::Config* record) {
+Result<LinkChoice> ChooseLinks(const std::string& repo, const std::optional<GroupedSkills>& manifest,
+                               const std::string& groups, bool prompt, const config::Config* record) {
   LinkChoice res;
-  if (!manifest) {
-    res.linked = LinkSkillArtifacts(repo, home);
-    return res;
-  }
+  if (!manifest) return res;
   auto sel = resolveSelection(repo, *manifest, groups, prompt, record);
   if (!sel) {
     if (!Is(sel.error(), ErrSelectionAborted)) return sel.error();
@@ -20,12 +16,22 @@ Result<LinkChoice> ChooseAndLink(const std::string& repo, const std::string& hom
     return res;
   }
   res.selection = std::move(*sel);
-  if (res.selection.IsEmpty()) {
-    res.outcome = LinkChoice::Outcome::kNothingSelected;
-    return res;
-  }
-  res.linked = applySelection(repo, home, *manifest, res.selection);
+  if (res.selection.IsEmpty()) res.outcome = LinkChoice::Outcome::kNothingSelected;
   return res;
+}
+
+void MakeChosenLinks(const std::string& repo, const std::string& home, const std::optional<GroupedSkills>& manifest,
+                     LinkChoice* choice) {
+  if (choice->outcome != LinkChoice::Outcome::kLinked) return;
+  choice->linked = manifest ? applySelection(repo, home, *manifest, choice->selection) : LinkSkillArtifacts(repo, home);
+}
+
+Result<LinkChoice> ChooseAndLink(const std::string& repo, const std::string& home,
+                                 const std::optional<GroupedSkills>& manifest, const std::string& groups, bool prompt,
+                                 const config::Config* record) {
+  auto choice = ChooseLinks(repo, manifest, groups, prompt, record);
+  if (choice) MakeChosenLinks(repo, home, manifest, &*choice);
+  return choice;
 }
 
 std::string SkippedLine(const std::string& name) { return "skipped " + name + ": not a link into the kit\n"; }

@@ -29,10 +29,19 @@ struct LinkChoice {
   Linked linked;
 };
 
-// Without a manifest everything is linked; with one the selection comes from
-// resolveSelection (groups text, picker, record) and is applied. An error is
-// the choice's own (unknown group, picker failure); link failures are in
-// linked.err, with what was done before them.
+// The choice alone, nothing linked yet: without a manifest everything (an
+// empty selection); with one the selection from resolveSelection (groups
+// text, picker, record). An error is the choice's own (unknown group, picker
+// failure).
+Result<LinkChoice> ChooseLinks(const std::string& repo, const std::optional<GroupedSkills>& manifest,
+                               const std::string& groups, bool prompt, const config::Config* record);
+
+// Makes the links a choice of kLinked asks for; link failures are in
+// choice->linked.err, with what was done before them.
+void MakeChosenLinks(const std::string& repo, const std::string& home, const std::optional<GroupedSkills>& manifest,
+                     LinkChoice* choice);
+
+// ChooseLinks, then MakeChosenLinks.
 Result<LinkChoice> ChooseAndLink(const std::string& repo, const std::string& home,
                                  const std::optional<GroupedSkills>& manifest, const std::string& groups, bool prompt,
                                  const config::Config* record);
