@@ -82,6 +82,25 @@ class DoctorFix : public ::testing::Test {
 
   std::string Link(const std::string& rel) { return fs::Readlink(home / rel).value_or(""); }
 
+  // Another process takes the advisory lock at lock_path and, once it holds
+  // it, runs then() and exits with its result, the lock going with it. The
+  // holder's pid, or -1 when it could not take the lock.
+  static pid_t HoldLock(const std::string& lock_path, const std::function<int()>& then) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t holder = fork();
+    if (holder == 0) {
+      int fd = open(lock_path.c_str(), O_RDWR | O_CREAT, 0600);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+      _exit(then());
+    }
+    close(ready[1]);
+    char c;
+    const bool held = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    return held ? holder : -1;
+  }
+
   // Every entry below HOME: kind, bytes or link target, modification time.
   std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> snap;
@@ -377,19 +396,11 @@ TEST_F(DoctorFix, RepairsThatCannotBeMadeFailTheCommand) {
 
   home.Write(".claude/settings.json", "{}");
   // Another process holds the lock until it is killed.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    int fd = open((settings_path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+  const pid_t holder = HoldLock(settings_path + ".lock", [] {
     pause();
-    _exit(0);
-  }
-  close(ready[1]);
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
+    return 0;
+  });
+  ASSERT_GT(holder, 0);
   auto locked = Doctor({"--fix"});
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
@@ -408,19 +419,11 @@ TEST_F(DoctorFix, SkillRepairWaitsForTheRecordsLockAndReadsItAgain) {
   ASSERT_FALSE(fs::Remove(home / ".claude/skills/go-testing"));
   json::Value unlinked = ReadJSON(".config/orvane-nuv/config.json");
   unlinked["skills_linked"] = false;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    int fd = open((record + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+  const pid_t holder = HoldLock(record + ".lock", [&] {
     usleep(1000 * 1000);  // doctor starts meanwhile and reads the record as it was
-    _exit(fs::WriteFile(record, unlinked.dump(2) + "\n", 0644) ? 1 : 0);
-  }
-  close(ready[1]);
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
+    return fs::WriteFile(record, unlinked.dump(2) + "\n", 0644) ? 1 : 0;
+  });
+  ASSERT_GT(holder, 0);
   auto r = Doctor({"--fix"});
   int status = 0;
   waitpid(holder, &status, 0);
