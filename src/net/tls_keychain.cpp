@@ -2,6 +2,8 @@
 // Security framework in the program (it links libSystem alone): security(1)
 // exports the keychains' certificates as PEM, and the self-signed CAs among
 // them are taken.
+#include <mbedtls/version.h>
+
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -17,6 +19,18 @@ namespace {
 constexpr const char* kKeychains[] = {"/Library/Keychains/System.keychain",
                                       "/System/Library/Keychains/SystemRootCertificates.keychain"};
 
+// Whether the basic constraints name the certificate a CA (mbedTLS 3 keeps
+// the member private, and names an accessor from 3.6 on).
+bool IsCA(const mbedtls_x509_crt* crt) {
+#if MBEDTLS_VERSION_NUMBER >= 0x03060000
+  return mbedtls_x509_crt_get_ca_istrue(crt) == 1;
+#elif MBEDTLS_VERSION_MAJOR >= 3
+  return crt->MBEDTLS_PRIVATE(ca_istrue) != 0;
+#else
+  return crt->ca_istrue != 0;
+#endif
+}
+
 }  // namespace
 
 int AddSelfSignedCAs(mbedtls_x509_crt* chain, std::string_view pem) {
@@ -28,7 +42,7 @@ int AddSelfSignedCAs(mbedtls_x509_crt* chain, std::string_view pem) {
   for (const mbedtls_x509_crt* crt = &found; crt != nullptr && crt->raw.len > 0; crt = crt->next) {
     const bool self_signed = crt->subject_raw.len == crt->issuer_raw.len &&
                              std::memcmp(crt->subject_raw.p, crt->issuer_raw.p, crt->subject_raw.len) == 0;
-    if (crt->ca_istrue != 0 && self_signed && mbedtls_x509_crt_parse_der(chain, crt->raw.p, crt->raw.len) == 0) {
+    if (IsCA(crt) && self_signed && mbedtls_x509_crt_parse_der(chain, crt->raw.p, crt->raw.len) == 0) {
       ++added;
     }
   }
