@@ -334,8 +334,19 @@ check_lacks "lock: nuv never met the host's lock directory" "$(cat "$work/logs"/
 servers=$(python3 -c 'import json,sys; print(" ".join(sorted(json.load(open(sys.argv[1]))["mcpServers"])))' "$HOME/.claude.json")
 check_has "lock: nuv's entry is in ~/.claude.json" " $servers " " nuv "
 check_has "lock: Claude Code's entry is in ~/.claude.json" " $servers " " e2e-extra "
-check_no_line "lock: Claude Code logged no lock error" "with lock\|ock file is already being held" \
-  "$work/logs/lock.debug" "$work/logs/mcp-add.debug"
+# Releases shipped as JavaScript take the lock with proper-lockfile's lockSync,
+# which never waits: any other holder at that instant, their own second
+# process as much as nuv, makes them log "Lock file is already being held"
+# and save without it (eight concurrent `claude mcp add` of 2.1.69 alone:
+# four such lines). Only a host that waits for its lock can be held to none.
+host_js=$cache/node_modules/@anthropic-ai/claude-code/cli.js
+if [ -f "$host_js" ] && grep -q lockSync "$host_js"; then
+  skipped=$((skipped + 1))
+  echo "skipped: lock: Claude Code logged no lock error (Claude Code $version takes its lock without waiting)"
+else
+  check_no_line "lock: Claude Code logged no lock error" "with lock\|ock file is already being held" \
+    "$work/logs/lock.debug" "$work/logs/mcp-add.debug"
+fi
 check "lock: no lock is left behind" test ! -e "$HOME/.claude.json.lock"
 
 # --- the host's view of the settings, beside doctor's ------------------------
