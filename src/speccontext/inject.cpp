@@ -49,12 +49,16 @@ std::string truncateAtBullet(const std::string& text, long long limit) {
   return text.substr(0, at + 1);
 }
 
+std::string SpecBlock(const std::string& stem, const std::string& conventions) {
+  return "## File: " + stem + ".conventions.md\n" + conventions + "\n\n";
+}
+
 std::optional<std::string> buildInjectPayload(const std::string& repo, const std::string& topic) {
   std::string text;
   for (const std::string& stem : SpecTopicStems(topic)) {
     auto conventions = readMustConventions(repo, stem);
     if (!conventions) return std::nullopt;
-    std::string block = "## File: " + stem + ".conventions.md\n" + *conventions + "\n\n";
+    std::string block = SpecBlock(stem, *conventions);
     if (text.size() + block.size() > kPayloadCap) {
       std::string cut = truncateAtBullet(block, static_cast<long long>(kPayloadCap - text.size()));
       text += cut;

@@ -34,7 +34,10 @@ std::optional<std::string> detectTopic(const ToolCall& call, const std::string& 
                                        bool git_activity);
 // True when a segment's command word is mongosh, mongo, redis-cli or psql.
 bool bashInvokesDBCLI(std::string_view command);
-// The topic's conventions, "## File: <stem>.conventions.md" blocks capped at
+// One file's block of the injected text: "## File: <stem>.conventions.md",
+// its conventions and a blank line.
+std::string SpecBlock(const std::string& stem, const std::string& conventions);
+// The topic's conventions, SpecBlock blocks capped at
 // kPayloadCap bytes; nullopt when a file fails, or the text is empty or
 // carries an injection marker.
 std::optional<std::string> buildInjectPayload(const std::string& repo, const std::string& topic);

@@ -84,7 +84,7 @@ void MeasureTopic(const std::string& repo, SpecTopicCheck* t) {
   for (size_t i = 0; i < t->files.size(); ++i) {
     auto conventions = readMustConventions(repo, t->files[i].stem);
     if (!conventions) return;
-    std::string block = "## File: " + t->files[i].stem + ".conventions.md\n" + *conventions + "\n\n";
+    std::string block = SpecBlock(t->files[i].stem, *conventions);
     if (!cut && text.size() + block.size() > kPayloadCap) {
       std::string kept = truncateAtBullet(block, static_cast<long long>(kPayloadCap - text.size()));
       std::string dropped = block.substr(kept.size());
