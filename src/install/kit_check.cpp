@@ -26,7 +26,6 @@ constexpr const char* kManifest = ".claude/skill-groups.json";
 constexpr const char* kSpecHooks = "nuv-mcp/spec-hooks.json";
 constexpr const char* kRulesConfig = "nuv-mcp/golint-rules.json";
 constexpr const char* kWiki = "nuv-mcp/wiki";
-constexpr size_t kSkillHead = 4096;  // what the picker reads of a SKILL.md
 
 // A kit-relative path of a file below dir.
 std::string Rel(const std::string& dir, const std::string& file) {
@@ -64,6 +63,12 @@ class Checker {
  private:
   std::string Abs(const std::string& rel) const { return path::Join({dir_, rel}); }
 
+  // The kit's skill directories, listed once per check.
+  const Result<std::vector<std::string>>& SkillDirs() {
+    if (!skill_dirs_) skill_dirs_ = skills::listSkillDirs(dir_);
+    return *skill_dirs_;
+  }
+
   // Whether the kit lies in a git work tree: asked of git once per check.
   bool InWorkTree() {
     if (!in_work_tree_) in_work_tree_ = static_cast<bool>(workspace::TopLevel(dir_));
@@ -87,11 +92,15 @@ class Checker {
     At(s, f, f.at.Of(v), std::move(message));
   }
 
-  // Reads a JSON file for positions; false when it cannot be read.
-  bool Read(const std::string& rel, JsonFile* f) {
+  // Reads a JSON file for positions; false when it cannot be read, and then
+  // why, when asked.
+  bool Read(const std::string& rel, JsonFile* f, nuv::Error* why = nullptr) {
     f->rel = rel;
     auto data = fs::ReadFile(Abs(rel), fs::kConfigFileMax);
-    if (!data) return false;
+    if (!data) {
+      if (why) *why = data.error();
+      return false;
+    }
     f->text = std::move(*data);
     auto doc = json::Parse(f->text, &f->at);
     f->parsed = doc.Ok();
@@ -176,9 +185,9 @@ class Checker {
 
   void Manifest() {
     JsonFile f;
-    if (!Read(kManifest, &f)) {
-      auto probe = fs::ReadFile(Abs(kManifest), fs::kConfigFileMax);
-      if (!probe.Ok() && !probe.error().IsNotExist()) Error(kManifest, probe.error().Text());
+    nuv::Error unread;
+    if (!Read(kManifest, &f, &unread)) {
+      if (!unread.IsNotExist()) Error(kManifest, unread.Text());
       return;
     }
     auto loaded = skills::LoadSkillGroups(dir_);
@@ -208,7 +217,7 @@ class Checker {
     const skills::GroupedSkills& gs = **loaded;
     const json::Value* groups = json::FindMember(f.doc, "groups");
     UnknownMembers(f, f.doc, {"groups"});
-    auto dirs = skills::listSkillDirs(dir_);
+    const auto& dirs = SkillDirs();
     const std::set<std::string> on_disk =
         dirs ? std::set<std::string>(dirs->begin(), dirs->end()) : std::set<std::string>();
     std::set<std::string> ids;
@@ -295,8 +304,7 @@ class Checker {
   }
 
   void Skills() {
-    auto dirs = skills::listSkillDirs(dir_);
-    if (dirs) {
+    if (const auto& dirs = SkillDirs()) {
       for (const std::string& name : *dirs) SkillFile(name);
     }
     for (const std::string& name : skills::listWorkflowNames(dir_)) {
@@ -309,7 +317,7 @@ class Checker {
 
   void SkillFile(const std::string& name) {
     const std::string rel = ".claude/skills/" + name + "/SKILL.md";
-    auto head = fs::ReadHead(Abs(rel), kSkillHead);
+    auto head = fs::ReadHead(Abs(rel), skills::kHeadBytes);
     if (!head) {
       Error(rel, head.error().IsNotExist() ? "missing — Claude Code does not load the skill" : head.error().Text());
       return;
@@ -320,7 +328,7 @@ class Checker {
     } else if (!fm.yaml_error.empty()) {
       Error(rel, "front matter is not YAML: " + fm.yaml_error + " — Claude Code cannot read the skill's description",
             fm.error_line, fm.error_col);
-    } else if (!fm.closed && head->size() < kSkillHead) {
+    } else if (!fm.closed && head->size() < skills::kHeadBytes) {
       Error(rel, "front matter never closed by a \"---\" line", 1, 1);
     } else if (!fm.mapping) {
       Error(rel, "front matter is not a mapping of names to values", 2, 1);
@@ -490,6 +498,7 @@ class Checker {
   std::string dir_;
   std::string version_;
   std::optional<bool> in_work_tree_;
+  std::optional<Result<std::vector<std::string>>> skill_dirs_;
   KitReport report_;
 };
 

@@ -12,7 +12,6 @@ namespace nuv::skills {
 namespace {
 
 constexpr size_t kMaxSummary = 80;  // code points
-constexpr size_t kHeadBytes = 4096;
 
 // The workflow patterns, compiled on first use. Latin-1 mode matches byte by
 // byte, so a multi-byte character cut at the end of the head still matches

@@ -2,11 +2,15 @@
 // skill's SKILL.md front matter or a workflow's exported meta.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace nuv::skills {
+
+// How much of a SKILL.md or workflow file the summaries read.
+inline constexpr size_t kHeadBytes = 4096;
 
 // Summary of <repo>/.claude/skills/<name>/SKILL.md; empty when unreadable.
 std::string skillSummary(const std::string& repo, const std::string& name);
@@ -40,7 +44,7 @@ std::string unquoteYAML(std::string_view text);
 // White space collapsed; the first sentence when it is at most 80 code
 // points, else at most 80 code points followed by "…".
 std::string truncateSummary(std::string_view text);
-// At most the first 4096 bytes of a file; empty when it cannot be opened.
+// At most the first kHeadBytes of a file; empty when it cannot be opened.
 std::string readHead(const std::string& path);
 
 }  // namespace nuv::skills
